@@ -1,0 +1,22 @@
+# Build constants, compiled into one generated header. A plain build carries no
+# keys and therefore accepts no manifest; official and test builds pass both.
+set(KELVORA_VERSION "1.0.0" CACHE STRING "The patcher's own version")
+set(KELVORA_WEBSEITE "https://kelvora.example/" CACHE STRING "Publisher home page, https, ending in /")
+set(KELVORA_WEBDOMAIN "kelvora.example" CACHE STRING "Publisher domain as written in messages")
+set(KELVORA_SEITENHOST "patcher.kelvora.localhost" CACHE STRING "Virtual host that serves the page")
+set(KELVORA_WEBVIEW2SEITE "https://developer.microsoft.com/de-de/microsoft-edge/webview2/"
+    CACHE STRING "Download page of the web view runtime")
+set(KELVORA_SIGNATURLABEL "kelvora-manifest-signatur-1" CACHE STRING "Label in front of signed data (27 ASCII characters)")
+set(KELVORA_HAUPTSCHLUESSEL "" CACHE STRING "Main public key, ed25519:<base64url>")
+set(KELVORA_RESERVESCHLUESSEL "" CACHE STRING "Reserve public key, ed25519:<base64url>")
+
+string(LENGTH "${KELVORA_SIGNATURLABEL}" _label_laenge)
+if(NOT _label_laenge EQUAL 27)
+  message(FATAL_ERROR "KELVORA_SIGNATURLABEL must be exactly 27 characters, is ${_label_laenge}")
+endif()
+if(NOT KELVORA_VERSION MATCHES "^(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)\\.(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)\\.(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)$")
+  message(FATAL_ERROR "KELVORA_VERSION must be three numbers from 0 to 99999: ${KELVORA_VERSION}")
+endif()
+
+set(KELVORA_GENERIERT ${CMAKE_BINARY_DIR}/generiert)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/konstanten.hpp.in ${KELVORA_GENERIERT}/kelvora/konstanten.hpp @ONLY)

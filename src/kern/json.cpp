@@ -1,0 +1,341 @@
+#include "kern/json.hpp"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace kelvora::kern::json {
+
+namespace {
+
+// Builds our tree from nlohmann's SAX events, so that objects keep every
+// member (duplicates and case variants included) in document order.
+class Bauer : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  Wert wurzel;
+  bool fertig = false;
+  Lesefehler fehler;
+
+  bool null() override { return skalar(Wert{}); }
+  bool boolean(bool b) override {
+    Wert w;
+    w.art = Wert::Art::Wahrheit;
+    w.wahrheit = b;
+    return skalar(std::move(w));
+  }
+  bool number_integer(number_integer_t n) override {
+    Wert w;
+    w.art = Wert::Art::Zahl;
+    w.ganz = true;
+    w.zahl = n;
+    w.text = std::to_string(n);
+    return skalar(std::move(w));
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    Wert w;
+    w.art = Wert::Art::Zahl;
+    w.text = std::to_string(n);
+    if (n <= static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
+      w.ganz = true;
+      w.zahl = static_cast<std::int64_t>(n);
+    } else {
+      w.gross = true;
+    }
+    return skalar(std::move(w));
+  }
+  bool number_float(number_float_t, const string_t& lexem) override {
+    Wert w;
+    w.art = Wert::Art::Zahl;
+    w.text = lexem;
+    return skalar(std::move(w));
+  }
+  bool string(string_t& s) override {
+    Wert w;
+    w.art = Wert::Art::Text;
+    w.text = std::move(s);
+    return skalar(std::move(w));
+  }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return oeffne(Wert::Art::Objekt); }
+  bool key(string_t& k) override {
+    schluessel_ = std::move(k);
+    return true;
+  }
+  bool end_object() override { return schliesse(); }
+  bool start_array(std::size_t) override { return oeffne(Wert::Art::Liste); }
+  bool end_array() override { return schliesse(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    std::string text = ex.what();
+    // Drop nlohmann's "[json.exception.parse_error.101] " prefix: users see the rest.
+    if (auto pos = text.find("] "); text.starts_with("[json.exception.") && pos != std::string::npos) {
+      text.erase(0, pos + 2);
+    }
+    fehler = Lesefehler{std::move(text), fertig};
+    return false;
+  }
+
+ private:
+  Wert& platz() {
+    if (stapel_.empty()) return wurzel;
+    Wert& oben = *stapel_.back();
+    if (oben.art == Wert::Art::Liste) return oben.liste.emplace_back();
+    return oben.objekt.emplace_back(std::move(schluessel_), Wert{}).second;
+  }
+  bool skalar(Wert w) {
+    platz() = std::move(w);
+    if (stapel_.empty()) fertig = true;
+    return true;
+  }
+  bool oeffne(Wert::Art art) {
+    Wert& w = platz();
+    w.art = art;
+    stapel_.push_back(&w);
+    return true;
+  }
+  bool schliesse() {
+    stapel_.pop_back();
+    if (stapel_.empty()) fertig = true;
+    return true;
+  }
+
+  std::vector<Wert*> stapel_;
+  std::string schluessel_;
+};
+
+bool gleichOhneFall(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto klein = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (klein(a[i]) != klein(b[i])) return false;
+  }
+  return true;
+}
+
+const char* artName(const Wert& w) {
+  switch (w.art) {
+    case Wert::Art::Null: return "null";
+    case Wert::Art::Wahrheit: return "bool";
+    case Wert::Art::Zahl: return "number";
+    case Wert::Art::Text: return "string";
+    case Wert::Art::Liste: return "array";
+    case Wert::Art::Objekt: return "object";
+  }
+  return "value";
+}
+
+Fehler falscheArt(const Wert& w, std::string_view schluessel, std::string_view typ) {
+  std::string was = artName(w);
+  if (w.art == Wert::Art::Zahl) was += " " + w.text;
+  return Fehler::neu("json: cannot unmarshal " + was + " into field \"" + std::string(schluessel) +
+                     "\" of type " + std::string(typ));
+}
+
+}  // namespace
+
+std::expected<Wert, Lesefehler> lies(std::string_view daten) {
+  Bauer bauer;
+  const bool ok = nlohmann::json::sax_parse(daten.begin(), daten.end(), &bauer);
+  if (!ok) return std::unexpected(std::move(bauer.fehler));
+  return std::move(bauer.wurzel);
+}
+
+const Wert* feld(const Wert& objekt, std::string_view schluessel) {
+  const Wert* treffer = nullptr;
+  for (const auto& [name, wert] : objekt.objekt) {
+    if (gleichOhneFall(name, schluessel)) treffer = &wert;
+  }
+  return treffer;
+}
+
+Status lies(const Wert& objekt, std::string_view schluessel, std::string& ziel) {
+  const Wert* w = feld(objekt, schluessel);
+  if (w == nullptr || w->istNull()) return ok();
+  if (w->art != Wert::Art::Text) return falscheArt(*w, schluessel, "string");
+  ziel = w->text;
+  return ok();
+}
+
+Status lies(const Wert& objekt, std::string_view schluessel, std::int64_t& ziel) {
+  const Wert* w = feld(objekt, schluessel);
+  if (w == nullptr || w->istNull()) return ok();
+  if (w->art != Wert::Art::Zahl || !w->ganz) return falscheArt(*w, schluessel, "int64");
+  ziel = w->zahl;
+  return ok();
+}
+
+Status lies(const Wert& objekt, std::string_view schluessel, bool& ziel) {
+  const Wert* w = feld(objekt, schluessel);
+  if (w == nullptr || w->istNull()) return ok();
+  if (w->art != Wert::Art::Wahrheit) return falscheArt(*w, schluessel, "bool");
+  ziel = w->wahrheit;
+  return ok();
+}
+
+Status lies(const Wert& objekt, std::string_view schluessel, std::vector<std::string>& ziel) {
+  const Wert* w = feld(objekt, schluessel);
+  if (w == nullptr) return ok();
+  if (w->istNull()) {
+    ziel.clear();
+    return ok();
+  }
+  if (w->art != Wert::Art::Liste) return falscheArt(*w, schluessel, "[]string");
+  std::vector<std::string> neu;
+  for (const Wert& e : w->liste) {
+    if (e.istNull()) {
+      neu.emplace_back();
+    } else if (e.art != Wert::Art::Text) {
+      return falscheArt(e, schluessel, "string");
+    } else {
+      neu.push_back(e.text);
+    }
+  }
+  ziel = std::move(neu);
+  return ok();
+}
+
+Status erwarteObjekt(const Wert& wert, std::string_view wo) {
+  if (wert.art == Wert::Art::Objekt || wert.istNull()) return ok();
+  return falscheArt(wert, wo, "object");
+}
+
+// ---- Writing ----------------------------------------------------------------
+
+void schreibeText(std::string& aus, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  auto unicode = [&](unsigned wert) {
+    aus += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) aus += hex[(wert >> shift) & 0xF];
+  };
+  aus += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': aus += "\\\""; break;
+        case '\\': aus += "\\\\"; break;
+        case '\n': aus += "\\n"; break;
+        case '\r': aus += "\\r"; break;
+        case '\t': aus += "\\t"; break;
+        case '\b': aus += "\\b"; break;
+        case '\f': aus += "\\f"; break;
+        case '<': case '>': case '&': unicode(c); break;
+        default:
+          if (c < 0x20) {
+            unicode(c);
+          } else {
+            aus += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    // Multi-byte: validate, pass through, escape the two line separators.
+    std::size_t laenge = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    unsigned wert = laenge == 4 ? c & 0x07u : laenge == 3 ? c & 0x0Fu : c & 0x1Fu;
+    bool gueltig = laenge != 0 && c >= 0xC2 && c <= 0xF4 && i + laenge <= text.size();
+    for (std::size_t k = 1; gueltig && k < laenge; ++k) {
+      const auto f = static_cast<unsigned char>(text[i + k]);
+      gueltig = (f & 0xC0) == 0x80;
+      wert = (wert << 6) | (f & 0x3Fu);
+    }
+    const unsigned minimum = laenge == 4 ? 0x10000 : laenge == 3 ? 0x800 : 0x80;
+    gueltig = gueltig && wert >= minimum && wert <= 0x10FFFF && !(wert >= 0xD800 && wert <= 0xDFFF);
+    if (!gueltig) {
+      aus += "\\ufffd";
+      ++i;
+    } else if (wert == 0x2028 || wert == 0x2029) {
+      unicode(wert);
+      i += laenge;
+    } else {
+      aus += text.substr(i, laenge);
+      i += laenge;
+    }
+  }
+  aus += '"';
+}
+
+void Schreiber::zeilenumbruch() {
+  if (!einrueckung_) return;
+  aus_ += '\n';
+  aus_.append(2 * ebenen_.size(), ' ');
+}
+
+void Schreiber::vorWert() {
+  if (nachSchluessel_) {
+    nachSchluessel_ = false;
+    return;
+  }
+  if (ebenen_.empty()) return;
+  if (!ebenen_.back().leer) aus_ += ',';
+  ebenen_.back().leer = false;
+  zeilenumbruch();
+}
+
+Schreiber& Schreiber::objektAnfang() {
+  vorWert();
+  aus_ += '{';
+  ebenen_.push_back({});
+  return *this;
+}
+
+Schreiber& Schreiber::listeAnfang() {
+  vorWert();
+  aus_ += '[';
+  ebenen_.push_back({});
+  return *this;
+}
+
+Schreiber& Schreiber::objektEnde() {
+  const bool leer = ebenen_.back().leer;
+  ebenen_.pop_back();
+  if (!leer) zeilenumbruch();
+  aus_ += '}';
+  return *this;
+}
+
+Schreiber& Schreiber::listeEnde() {
+  const bool leer = ebenen_.back().leer;
+  ebenen_.pop_back();
+  if (!leer) zeilenumbruch();
+  aus_ += ']';
+  return *this;
+}
+
+Schreiber& Schreiber::schluessel(std::string_view name) {
+  vorWert();
+  schreibeText(aus_, name);
+  aus_ += einrueckung_ ? ": " : ":";
+  nachSchluessel_ = true;
+  return *this;
+}
+
+Schreiber& Schreiber::text(std::string_view wert) {
+  vorWert();
+  schreibeText(aus_, wert);
+  return *this;
+}
+
+Schreiber& Schreiber::zahl(std::int64_t wert) {
+  vorWert();
+  aus_ += std::to_string(wert);
+  return *this;
+}
+
+Schreiber& Schreiber::wahrheit(bool wert) {
+  vorWert();
+  aus_ += wert ? "true" : "false";
+  return *this;
+}
+
+Schreiber& Schreiber::null() {
+  vorWert();
+  aus_ += "null";
+  return *this;
+}
+
+Schreiber& Schreiber::roh(std::string_view json) {
+  vorWert();
+  aus_ += json;
+  return *this;
+}
+
+}  // namespace kelvora::kern::json

@@ -1,0 +1,9 @@
+#include <vector>
+#include <string>
+
+#include "main/start.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return kelvora::starte(args);
+}
