@@ -69,7 +69,8 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
     if (auto pos = text.find("] "); text.starts_with("[json.exception.") && pos != std::string::npos) {
       text.erase(0, pos + 2);
     }
-    fehler = Lesefehler{std::move(text), fertig};
+    fehler = Lesefehler{std::move(text), fertig, {}};
+    if (fertig) fehler.wert = std::move(wurzel);
     return false;
   }
 
@@ -112,12 +113,18 @@ bool gleichOhneFall(std::string_view a, std::string_view b) {
 
 const char* artName(const Wert& w) {
   switch (w.art) {
-    case Wert::Art::Null: return "null";
-    case Wert::Art::Wahrheit: return "bool";
-    case Wert::Art::Zahl: return "number";
-    case Wert::Art::Text: return "string";
-    case Wert::Art::Liste: return "array";
-    case Wert::Art::Objekt: return "object";
+    case Wert::Art::Null:
+      return "null";
+    case Wert::Art::Wahrheit:
+      return "bool";
+    case Wert::Art::Zahl:
+      return "number";
+    case Wert::Art::Text:
+      return "string";
+    case Wert::Art::Liste:
+      return "array";
+    case Wert::Art::Objekt:
+      return "object";
   }
   return "value";
 }
@@ -197,6 +204,11 @@ Status erwarteObjekt(const Wert& wert, std::string_view wo) {
   return falscheArt(wert, wo, "object");
 }
 
+Status erwarteListe(const Wert& wert, std::string_view wo) {
+  if (wert.art == Wert::Art::Liste || wert.istNull()) return ok();
+  return falscheArt(wert, wo, "array");
+}
+
 // ---- Writing ----------------------------------------------------------------
 
 void schreibeText(std::string& aus, std::string_view text) {
@@ -210,14 +222,32 @@ void schreibeText(std::string& aus, std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': aus += "\\\""; break;
-        case '\\': aus += "\\\\"; break;
-        case '\n': aus += "\\n"; break;
-        case '\r': aus += "\\r"; break;
-        case '\t': aus += "\\t"; break;
-        case '\b': aus += "\\b"; break;
-        case '\f': aus += "\\f"; break;
-        case '<': case '>': case '&': unicode(c); break;
+        case '"':
+          aus += "\\\"";
+          break;
+        case '\\':
+          aus += "\\\\";
+          break;
+        case '\n':
+          aus += "\\n";
+          break;
+        case '\r':
+          aus += "\\r";
+          break;
+        case '\t':
+          aus += "\\t";
+          break;
+        case '\b':
+          aus += "\\b";
+          break;
+        case '\f':
+          aus += "\\f";
+          break;
+        case '<':
+        case '>':
+        case '&':
+          unicode(c);
+          break;
         default:
           if (c < 0x20) {
             unicode(c);

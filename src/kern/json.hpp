@@ -39,10 +39,12 @@ struct Wert {
 };
 
 // Decoding failures. `nachDemWert` is set when the one value was complete and
-// something other than white space followed.
+// something other than white space followed; `wert` then holds that value, so
+// a caller can judge its type before it complains about the tail.
 struct Lesefehler {
   std::string beschreibung;
   bool nachDemWert = false;
+  Wert wert;
 };
 
 // Parses exactly one JSON value; only white space may follow it.
@@ -61,6 +63,8 @@ Status lies(const Wert& objekt, std::string_view schluessel, bool& ziel);
 Status lies(const Wert& objekt, std::string_view schluessel, std::vector<std::string>& ziel);
 // Checks that `wert` is an object (or null); the description names `wo`.
 Status erwarteObjekt(const Wert& wert, std::string_view wo);
+// Checks that `wert` is an array (or null); the description names `wo`.
+Status erwarteListe(const Wert& wert, std::string_view wo);
 
 // ---- Writing ----------------------------------------------------------------
 
