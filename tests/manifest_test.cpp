@@ -1,0 +1,449 @@
+#include "kern/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
+
+namespace kelvora::kern {
+namespace {
+
+const std::string hashA(64, 'a');
+const std::string hashB(64, 'b');
+
+std::string datei(std::string_view name, std::string_view sha, std::int64_t size) {
+  return format(R"({"name":"%s","sha256":"%s","size":%d})", name, sha, size);
+}
+
+std::string patcher(std::string_view version, std::int64_t size = 1000) {
+  return format(R"({"version":"%s","name":"%s","sha256":"%s","size":%d})", version, PatcherName(version),
+                hashB, size);
+}
+
+// The version one patch level above the running patcher.
+std::string naechsteVersion() {
+  std::string v(PatcherVersion);
+  const auto punkt = v.rfind('.');
+  return v.substr(0, punkt + 1) + std::to_string(std::stoi(v.substr(punkt + 1)) + 1);
+}
+
+// A valid manifest with some members replaced (raw JSON), removed (nullopt) or added.
+using Aenderungen = std::vector<std::pair<std::string, std::optional<std::string>>>;
+std::string manifestMit(const Aenderungen& aenderungen = {}) {
+  std::vector<std::pair<std::string, std::optional<std::string>>> felder = {
+      {"schema", "1"},
+      {"release", R"("2024.05-1")"},
+      {"created", R"("2024-05-01T10:00:00Z")"},
+      {"client", R"("zan5")"},
+      {"min_patcher", format("%q", std::string(PatcherVersion))},
+      {"zip", datei("paket.zip", hashA, 4096)},
+      {"files", "[" + datei("ovhost.txt", hashA, 10) + "," + datei("ovlex_us.txt", hashB, 20) + "]"},
+  };
+  for (const auto& [schluessel, roh] : aenderungen) {
+    auto it =
+        std::find_if(felder.begin(), felder.end(), [&](const auto& f) { return f.first == schluessel; });
+    if (it != felder.end()) {
+      it->second = roh;
+    } else {
+      felder.emplace_back(schluessel, roh);
+    }
+  }
+  std::string text = "{";
+  for (const auto& [schluessel, roh] : felder) {
+    if (!roh) continue;
+    if (text.size() > 1) text += ",";
+    text += format("%q:%s", schluessel, *roh);
+  }
+  return text + "}";
+}
+
+std::string aufLaenge(std::string text, std::size_t laenge) {
+  text.resize(laenge, ' ');
+  return text;
+}
+
+const std::string schemaText =
+    "wird nicht unterstützt (erwartet 1); bitte neuen Patcher von " + std::string(Webdomain) + " laden";
+const std::string erlaubt = "ovlex_us.txt, ovrun_us.txt, ovhost.txt, ovstr_us.txt";
+constexpr std::string_view keinJson = "Manifest ist kein gültiges JSON: ";
+constexpr std::string_view datenDanach = "Manifest enthält Daten nach dem JSON-Objekt";
+
+struct Fall {
+  std::string name;
+  std::string dokument;
+  // Empty: accepted. Ending in ": ": the message begins with it (the JSON reader's own words follow).
+  std::string fehler;
+};
+
+TEST(ParseManifest, RulesAndTheirMessages) {
+  const std::string zuGross = "Manifest ist größer als 65536 Bytes";
+  const Fall faelle[] = {
+      {"valid", manifestMit(), ""},
+      {"exactly the size limit", aufLaenge(manifestMit(), 65536), ""},
+      {"one byte over the limit", aufLaenge(manifestMit(), 65537), zuGross},
+      {"over the limit is refused before decoding", std::string(65537, '{'), zuGross},
+      {"trailing white space", manifestMit() + "\n  \t\r\n", ""},
+      {"second object after it", manifestMit() + "\n{}", std::string(datenDanach)},
+      {"stray letters after it", manifestMit() + " abc", std::string(datenDanach)},
+      {"unreadable tail", manifestMit() + "\xff", std::string(datenDanach)},
+      {"empty document", "", std::string(keinJson)},
+      {"only white space", "  \n", std::string(keinJson)},
+      {"syntax error", "{\"schema\":1,", std::string(keinJson)},
+      {"not an object", "[1,2]", std::string(keinJson)},
+      {"wrong type is judged before the tail", "\"text\" {}", std::string(keinJson)},
+      {"null document is an empty manifest", "null", "Manifest-Schema 0 " + schemaText},
+      {"no schema", manifestMit({{"schema", std::nullopt}}), "Manifest-Schema 0 " + schemaText},
+      {"schema 2 before anything else",
+       manifestMit({{"schema", "2"}, {"release", "5"}, {"files", "{}"}, {"min_patcher", "\"x\""}}),
+       "Manifest-Schema 2 " + schemaText},
+      {"schema with fraction", manifestMit({{"schema", "1.0"}}), std::string(keinJson)},
+      {"schema with exponent", manifestMit({{"schema", "1e0"}}), std::string(keinJson)},
+      {"schema as text", manifestMit({{"schema", "\"1\""}}), std::string(keinJson)},
+      {"schema beyond int64", manifestMit({{"schema", "9223372036854775808"}}), std::string(keinJson)},
+      {"size beyond int64",
+       manifestMit({{"zip", R"({"name":"a.zip","sha256":")" + hashA + R"(","size":1e3})"}}),
+       std::string(keinJson)},
+      {"min_patcher with leading zero", manifestMit({{"min_patcher", R"("01.0.0")"}}),
+       R"(Manifest: ungültige Mindestversion "01.0.0")"},
+      {"min_patcher with two parts", manifestMit({{"min_patcher", R"("1.0")"}}),
+       R"(Manifest: ungültige Mindestversion "1.0")"},
+      {"min_patcher too large", manifestMit({{"min_patcher", R"("100000.0.0")"}}),
+       R"(Manifest: ungültige Mindestversion "100000.0.0")"},
+      {"min_patcher with line feed", manifestMit({{"min_patcher", R"("1.0.0\n")"}}),
+       R"(Manifest: ungültige Mindestversion "1.0.0\n")"},
+      {"min_patcher missing", manifestMit({{"min_patcher", std::nullopt}}),
+       R"(Manifest: ungültige Mindestversion "")"},
+      {"min_patcher 0.0.0", manifestMit({{"min_patcher", R"("0.0.0")"}}), ""},
+      {"keys ignore letter case", manifestMit({{"release", std::nullopt}, {"Release", R"("R1")"}}), ""},
+      {"later duplicate wins across case",
+       manifestMit({{"release", R"("bad name")"}, {"RELEASE", R"("R2")"}}), ""},
+      {"earlier valid duplicate loses", manifestMit({{"release", R"("R2")"}, {"RELEASE", R"("bad name")"}}),
+       R"(Manifest: ungültige Release-Kennung "bad name")"},
+      {"unknown key ignored", manifestMit({{"kommentar", R"({"beliebig":[1,2,3]})"}}), ""},
+      {"release missing", manifestMit({{"release", std::nullopt}}),
+       R"(Manifest: ungültige Release-Kennung "")"},
+      {"release starting with dot", manifestMit({{"release", R"(".r")"}}),
+       R"(Manifest: ungültige Release-Kennung ".r")"},
+      {"release of 64 characters", manifestMit({{"release", "\"" + std::string(64, 'r') + "\""}}), ""},
+      {"release of 65 characters", manifestMit({{"release", "\"" + std::string(65, 'r') + "\""}}),
+       "Manifest: ungültige Release-Kennung \"" + std::string(65, 'r') + "\""},
+      {"release checked before client", manifestMit({{"release", R"("")"}, {"client", R"("x")"}}),
+       R"(Manifest: ungültige Release-Kennung "")"},
+      {"created with offset", manifestMit({{"created", R"("2024-05-01T10:00:00+02:00")"}}), ""},
+      {"created with fraction", manifestMit({{"created", R"("2024-05-01T08:00:00.5Z")"}}), ""},
+      {"created with blank and no zone", manifestMit({{"created", R"("2024-05-01 10:00:00")"}}),
+       R"(Manifest: ungültiges Erstellungsdatum "2024-05-01 10:00:00")"},
+      {"client in capitals", manifestMit({{"client", R"("ZAN5")"}}),
+       R"(Manifest: Client "ZAN5" wird nicht unterstützt (nur zan5))"},
+      {"zip name in capitals", manifestMit({{"zip", datei("paket.ZIP", hashA, 1)}}),
+       R"(Manifest: ungültiger ZIP-Name "paket.ZIP")"},
+      {"zip name without label", manifestMit({{"zip", datei(".zip", hashA, 1)}}),
+       R"(Manifest: ungültiger ZIP-Name ".zip")"},
+      {"zip missing", manifestMit({{"zip", std::nullopt}}), R"(Manifest: ungültiger ZIP-Name "")"},
+      {"zip hash upper case", manifestMit({{"zip", datei("a.zip", std::string(64, 'A'), 1)}}),
+       "Manifest: ZIP-Prüfsumme ist kein SHA-256 (64 Kleinbuchstaben-Hexziffern)"},
+      {"zip hash too short", manifestMit({{"zip", datei("a.zip", std::string(63, 'a'), 1)}}),
+       "Manifest: ZIP-Prüfsumme ist kein SHA-256 (64 Kleinbuchstaben-Hexziffern)"},
+      {"zip size 0", manifestMit({{"zip", datei("a.zip", hashA, 0)}}), "Manifest: ungültige ZIP-Größe 0"},
+      {"zip size 1", manifestMit({{"zip", datei("a.zip", hashA, 1)}}), ""},
+      {"zip size at limit", manifestMit({{"zip", datei("a.zip", hashA, 268435456)}}), ""},
+      {"zip size over limit", manifestMit({{"zip", datei("a.zip", hashA, 268435457)}}),
+       "Manifest: ungültige ZIP-Größe 268435457"},
+      {"zip size negative", manifestMit({{"zip", datei("a.zip", hashA, -5)}}),
+       "Manifest: ungültige ZIP-Größe -5"},
+      {"zip not an object", manifestMit({{"zip", R"("a.zip")"}}), std::string(keinJson)},
+      {"files empty", manifestMit({{"files", "[]"}}), "Manifest: keine Dateien angegeben"},
+      {"files missing", manifestMit({{"files", std::nullopt}}), "Manifest: keine Dateien angegeben"},
+      {"files not a list", manifestMit({{"files", datei("ovhost.txt", hashA, 1)}}), std::string(keinJson)},
+      {"all four files",
+       manifestMit({{"files", "[" + datei("ovstr_us.txt", hashA, 1) + "," + datei("ovrun_us.txt", hashA, 1) +
+                                  "," + datei("ovlex_us.txt", hashA, 1) + "," +
+                                  datei("ovhost.txt", hashA, 268435456) + "]"}}),
+       ""},
+      {"file name case counts", manifestMit({{"files", "[" + datei("OVHOST.TXT", hashA, 1) + "]"}}),
+       R"(Manifest: Datei "OVHOST.TXT" ist nicht erlaubt (erlaubt: )" + erlaubt + ")"},
+      {"file with folder part", manifestMit({{"files", "[" + datei("../ovhost.txt", hashA, 1) + "]"}}),
+       R"(Manifest: Datei "../ovhost.txt" ist nicht erlaubt (erlaubt: )" + erlaubt + ")"},
+      {"file named twice",
+       manifestMit(
+           {{"files", "[" + datei("ovhost.txt", hashA, 1) + "," + datei("ovhost.txt", hashB, 2) + "]"}}),
+       R"(Manifest: Datei "ovhost.txt" doppelt)"},
+      {"file hash upper case",
+       manifestMit({{"files", "[" + datei("ovhost.txt", std::string(64, 'F'), 1) + "]"}}),
+       "Manifest: Prüfsumme von ovhost.txt ist kein SHA-256"},
+      {"file size 0", manifestMit({{"files", "[" + datei("ovhost.txt", hashA, 0) + "]"}}),
+       "Manifest: ungültige Größe 0 für ovhost.txt"},
+      {"file size over limit", manifestMit({{"files", "[" + datei("ovhost.txt", hashA, 268435457) + "]"}}),
+       "Manifest: ungültige Größe 268435457 für ovhost.txt"},
+      {"first entry fully checked before the next",
+       manifestMit({{"files", "[" + datei("ovhost.txt", "x", 1) + "," + datei("fremd.txt", hashA, 1) + "]"}}),
+       "Manifest: Prüfsumme von ovhost.txt ist kein SHA-256"},
+      {"file entry null is an empty entry", manifestMit({{"files", "[null]"}}),
+       R"(Manifest: Datei "" ist nicht erlaubt (erlaubt: )" + erlaubt + ")"},
+      {"no patcher key", manifestMit(), ""},
+      {"patcher null", manifestMit({{"patcher", "null"}}),
+       "Manifest: Eintrag patcher ist kein Objekt mit version, name, sha256 und size"},
+      {"patcher null after a field error", manifestMit({{"patcher", "null"}, {"client", R"("zan6")"}}),
+       R"(Manifest: Client "zan6" wird nicht unterstützt (nur zan5))"},
+      {"patcher as text", manifestMit({{"patcher", R"("neu")"}}), std::string(keinJson)},
+      {"patcher valid", manifestMit({{"patcher", patcher("1.2.0")}}), ""},
+      {"patcher name in lower case",
+       manifestMit({{"patcher", R"({"version":"1.2.0","name":"kelvora-patcher-1.2.0.exe","sha256":")" +
+                                    hashB + R"(","size":5})"}}),
+       R"(Manifest: Patcher-Datei "kelvora-patcher-1.2.0.exe" muss Kelvora-Patcher-1.2.0.exe heißen)"},
+      {"patcher version invalid", manifestMit({{"patcher", patcher("1.2")}}),
+       R"(Manifest: ungültige Patcher-Version "1.2")"},
+      {"patcher hash invalid",
+       manifestMit(
+           {{"patcher", R"({"version":"1.2.0","name":"Kelvora-Patcher-1.2.0.exe","sha256":"ab","size":5})"}}),
+       "Manifest: Prüfsumme des Patchers ist kein SHA-256"},
+      {"patcher size at limit", manifestMit({{"patcher", patcher("1.2.0", 67108864)}}), ""},
+      {"patcher size over limit", manifestMit({{"patcher", patcher("1.2.0", 67108865)}}),
+       "Manifest: ungültige Patcher-Größe 67108865"},
+      {"patcher size 0", manifestMit({{"patcher", patcher("1.2.0", 0)}}),
+       "Manifest: ungültige Patcher-Größe 0"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    auto m = ParseManifest(f.dokument);
+    if (f.fehler.empty()) {
+      EXPECT_TRUE(m.has_value()) << m.fehler().text();
+    } else if (f.fehler.ends_with(": ")) {
+      ASSERT_FALSE(m.has_value());
+      EXPECT_TRUE(m.error().text().starts_with(f.fehler)) << m.error().text();
+      EXPECT_GT(m.error().text().size(), f.fehler.size()) << "the reader's description is missing";
+    } else {
+      ASSERT_FALSE(m.has_value());
+      EXPECT_EQ(m.error().text(), f.fehler);
+    }
+  }
+}
+
+TEST(ParseManifest, FillsEveryFieldInOrder) {
+  auto m = ParseManifest(manifestMit({{"patcher", patcher("1.2.0")}}));
+  ASSERT_TRUE(m.has_value()) << m.fehler().text();
+  EXPECT_EQ(m->Schema, 1);
+  EXPECT_EQ(m->Release, "2024.05-1");
+  EXPECT_EQ(m->Created, "2024-05-01T10:00:00Z");
+  EXPECT_EQ(m->Client, "zan5");
+  EXPECT_EQ(m->MinPatcher, PatcherVersion);
+  EXPECT_EQ(m->Zip, (Datei{"paket.zip", hashA, 4096}));
+  ASSERT_EQ(m->Files.size(), 2u);
+  EXPECT_EQ(m->Files[0], (Datei{"ovhost.txt", hashA, 10}));
+  EXPECT_EQ(m->Files[1], (Datei{"ovlex_us.txt", hashB, 20}));
+  ASSERT_TRUE(m->Patcher.has_value());
+  EXPECT_EQ(*m->Patcher, (PatcherDatei{"1.2.0", "Kelvora-Patcher-1.2.0.exe", hashB, 1000}));
+
+  auto [gefunden, da] = m->Datei("ovlex_us.txt");
+  EXPECT_TRUE(da);
+  EXPECT_EQ(gefunden.Size, 20);
+  auto [leer, nichtDa] = m->Datei("OVLEX_US.TXT");
+  EXPECT_FALSE(nichtDa);
+  EXPECT_EQ(leer, Datei{});
+}
+
+TEST(ParseManifest, KeyCaseAndDuplicatesDecideTheValue) {
+  auto m = ParseManifest(manifestMit({{"release", R"("erst")"},
+                                      {"Release", R"("dann")"},
+                                      {"RELEASE", R"("zuletzt")"},
+                                      {"Zip", datei("spaet.zip", hashB, 7)}}));
+  ASSERT_TRUE(m.has_value()) << m.fehler().text();
+  EXPECT_EQ(m->Release, "zuletzt");
+  EXPECT_EQ(m->Zip, (Datei{"spaet.zip", hashB, 7}));
+}
+
+TEST(ParseManifest, TooOldPatcherLearnsSoFirstAndGetsTheOffer) {
+  const std::string neu = naechsteVersion();
+  const std::string text = "patcher zu alt: dieser Patcher hat Version " + std::string(PatcherVersion) +
+                           ", das Manifest verlangt mindestens " + neu + "; bitte den neuen Patcher von " +
+                           std::string(Webdomain) + " laden";
+  const std::string mindest = "\"" + neu + "\"";
+  struct ZuAltFall {
+    std::string name;
+    std::string dokument;
+    std::optional<std::string> angebot;  // version of the offer PatcherAngebot returns
+  };
+  const ZuAltFall faelle[] = {
+      {"rest malformed, no offer",
+       manifestMit({{"min_patcher", mindest}, {"release", "5"}, {"files", std::nullopt}, {"zip", "\"x\""}}),
+       std::nullopt},
+      {"valid offer", manifestMit({{"min_patcher", mindest}, {"client", "null"}, {"patcher", patcher(neu)}}),
+       neu},
+      {"offer wrongly named",
+       manifestMit(
+           {{"min_patcher", mindest},
+            {"patcher", format(R"({"version":"%s","name":"x.exe","sha256":"%s","size":1})", neu, hashB)}}),
+       std::nullopt},
+      {"offer not an object", manifestMit({{"min_patcher", mindest}, {"patcher", "[1]"}}), std::nullopt},
+      {"offer with wrongly typed member",
+       manifestMit({{"min_patcher", mindest}, {"patcher", R"({"version":"9.9.9","size":"gross"})"}}),
+       std::nullopt},
+      {"offer no newer than this patcher",
+       manifestMit({{"min_patcher", mindest}, {"patcher", patcher(std::string(PatcherVersion))}}),
+       std::nullopt},
+  };
+  for (const ZuAltFall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    auto m = ParseManifest(f.dokument);
+    ASSERT_FALSE(m.has_value());
+    const Fehler gewickelt = fehler("Prüfung: %w", m.error());
+    EXPECT_EQ(m.error().text(), text);
+    EXPECT_TRUE(ist(gewickelt, ErrPatcherZuAlt));
+    const ZuAltFehler* z = finde<ZuAltFehler>(gewickelt);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->Eigene, PatcherVersion);
+    EXPECT_EQ(z->Mindest, neu);
+    auto angebot = PatcherAngebot(gewickelt);
+    EXPECT_EQ(angebot.has_value(), f.angebot.has_value());
+    if (angebot && f.angebot) {
+      EXPECT_EQ(angebot->Version, *f.angebot);
+      EXPECT_EQ(angebot->Name, PatcherName(*f.angebot));
+    }
+  }
+}
+
+TEST(Manifest, MinimumVersionComparesWithTheOwnVersion) {
+  Manifest m;
+  m.MinPatcher = "1.2.0";
+  EXPECT_TRUE(m.PruefeMindestversion("1.2.0").has_value());
+  EXPECT_TRUE(m.PruefeMindestversion("1.10.0").has_value());
+  auto zuAlt = m.PruefeMindestversion("1.1.99999");
+  ASSERT_FALSE(zuAlt.has_value());
+  const ZuAltFehler* z = finde<ZuAltFehler>(zuAlt.error());
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z->Eigene, "1.1.99999");
+  EXPECT_FALSE(z->Angebot.has_value());
+  auto kaputt = m.PruefeMindestversion("1.1");
+  ASSERT_FALSE(kaputt.has_value());
+  EXPECT_EQ(kaputt.error().text(), R"(ungültige Version "1.1")");
+  EXPECT_EQ(finde<ZuAltFehler>(kaputt.error()), nullptr);
+}
+
+TEST(Versionen, CompareNumerically) {
+  struct {
+    std::string a, b;
+    int ergebnis;
+    std::string fehler;
+  } const faelle[] = {
+      {"1.10.0", "1.9.0", 1, ""},
+      {"1.9.0", "1.10.0", -1, ""},
+      {"2.0.0", "1.99999.99999", 1, ""},
+      {"1.2.3", "1.2.3", 0, ""},
+      {"0.0.0", "0.0.1", -1, ""},
+      {"99999.99999.99999", "99999.99999.99998", 1, ""},
+      {"1.2", "1.2.3", 0, R"(ungültige Version "1.2")"},
+      {"1.2.3", "1.2.x", 0, R"(ungültige Version "1.2.x")"},
+      {"1.2", "x", 0, R"(ungültige Version "1.2")"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.a + " vs " + f.b);
+    auto r = VergleicheVersion(f.a, f.b);
+    if (f.fehler.empty()) {
+      ASSERT_TRUE(r.has_value());
+      EXPECT_EQ(*r, f.ergebnis);
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().text(), f.fehler);
+    }
+  }
+}
+
+TEST(Versionen, IstNeuerOnlyForAStrictlyNewerOffer) {
+  auto angebot = [](std::string v) {
+    return std::optional<PatcherDatei>(PatcherDatei{v, PatcherName(v), hashA, 1});
+  };
+  EXPECT_FALSE(IstNeuer(std::nullopt, "1.0.0"));
+  EXPECT_FALSE(IstNeuer(angebot("1.0.0"), "1.0.0"));
+  EXPECT_FALSE(IstNeuer(angebot("0.9.9"), "1.0.0"));
+  EXPECT_TRUE(IstNeuer(angebot("1.0.1"), "1.0.0"));
+  EXPECT_FALSE(IstNeuer(angebot("1.0"), "1.0.0"));
+  EXPECT_FALSE(PatcherAngebot(Fehler::neu("anderer Fehler")).has_value());
+  EXPECT_FALSE(PatcherAngebot(Fehler()).has_value());
+  EXPECT_EQ(PatcherName("1.2.0"), "Kelvora-Patcher-1.2.0.exe");
+}
+
+TEST(Muster, MatchTheWholeText) {
+  struct {
+    bool (*pruefe)(std::string_view);
+    std::string text;
+    bool passt;
+  } const faelle[] = {
+      {istVersion, "0.0.0", true},
+      {istVersion, "99999.1.20", true},
+      {istVersion, "1.0.0\n", false},
+      {istVersion, "1.0.0.0", false},
+      {istVersion, "1..0", false},
+      {istVersion, "-1.0.0", false},
+      {istVersion, "1.00.0", false},
+      {istVersion, "+1.0.0", false},
+      {istRelease, "a", true},
+      {istRelease, "A-b_c.9", true},
+      {istRelease, "_a", false},
+      {istRelease, "a b", false},
+      {istRelease, "r\n", false},
+      {istRelease, "ä", false},
+      {istZipName, "a.zip", true},
+      {istZipName, "a.zip.zip", true},
+      {istZipName, "a.zip\n", false},
+      {istZipName, std::string(64, 'z') + ".zip", true},
+      {istZipName, std::string(65, 'z') + ".zip", false},
+      {istHex64, hashA, true},
+      {istHex64, hashA + "\n", false},
+      {istHex64, std::string(63, '0') + "g", false},
+      {istSchluesselID, "0123456789abcdef", true},
+      {istSchluesselID, "0123456789ABCDEF", false},
+      {istSchluesselID, "0123456789abcde", false},
+      {istErlaubt, "ovstr_us.txt", true},
+      {istErlaubt, "ovgame.exe", false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(quote(f.text));
+    EXPECT_EQ(f.pruefe(f.text), f.passt);
+  }
+}
+
+TEST(ManifestJson, WritesFieldsInOrderAndLeavesOutAnAbsentOffer) {
+  Manifest m;
+  m.Schema = 1;
+  m.Release = "R<1>";
+  m.Created = "2024-05-01T10:00:00Z";
+  m.Client = "zan5";
+  m.MinPatcher = "1.0.0";
+  m.Zip = {"p.zip", "aa", 3};
+  m.Files = {{"ovhost.txt", "bb", 4}};
+  json::Schreiber ohne;
+  schreibeJson(ohne, m);
+  EXPECT_EQ(ohne.ergebnis(),
+            R"({"schema":1,"release":"R\u003c1\u003e","created":"2024-05-01T10:00:00Z","client":"zan5",)"
+            R"("min_patcher":"1.0.0","zip":{"name":"p.zip","sha256":"aa","size":3},)"
+            R"("files":[{"name":"ovhost.txt","sha256":"bb","size":4}]})");
+
+  m.Patcher = PatcherDatei{"1.2.0", "Kelvora-Patcher-1.2.0.exe", "cc", 5};
+  json::Schreiber mit;
+  schreibeJson(mit, m);
+  EXPECT_TRUE(mit.ergebnis().ends_with(
+      R"("patcher":{"version":"1.2.0","name":"Kelvora-Patcher-1.2.0.exe","sha256":"cc","size":5}})"))
+      << mit.ergebnis();
+
+  // What is written reads back to the same manifest.
+  m.Release = "R1";
+  m.Zip.SHA256 = hashA;
+  m.Files[0].SHA256 = hashA;
+  m.Patcher->SHA256 = hashA;
+  m.MinPatcher = std::string(PatcherVersion);
+  json::Schreiber rund(true);
+  schreibeJson(rund, m);
+  auto zurueck = ParseManifest(rund.ergebnis());
+  ASSERT_TRUE(zurueck.has_value()) << zurueck.fehler().text();
+  EXPECT_EQ(zurueck->Files, m.Files);
+  EXPECT_EQ(zurueck->Patcher, m.Patcher);
+  EXPECT_EQ(zurueck->Zip, m.Zip);
+}
+
+}  // namespace
+}  // namespace kelvora::kern
