@@ -1,5 +1,6 @@
 #include "kern/json.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -139,9 +140,18 @@ Fehler falscheArt(const Wert& w, std::string_view schluessel, std::string_view t
 }  // namespace
 
 std::expected<Wert, Lesefehler> lies(std::string_view daten) {
+  // nlohmann's lexer takes a NUL byte for the end of input, which would hide
+  // whatever follows it. No JSON text contains a raw NUL, so the text before
+  // it is read alone and the NUL itself is the fault.
+  const auto nul = daten.find('\0');
   Bauer bauer;
-  const bool ok = nlohmann::json::sax_parse(daten.begin(), daten.end(), &bauer);
+  const bool ok =
+      nlohmann::json::sax_parse(daten.begin(), daten.begin() + std::min(nul, daten.size()), &bauer);
   if (!ok) return std::unexpected(std::move(bauer.fehler));
+  if (nul != std::string_view::npos) {
+    return std::unexpected(
+        Lesefehler{"invalid character NUL after top-level value", true, std::move(bauer.wurzel)});
+  }
   return std::move(bauer.wurzel);
 }
 
