@@ -91,6 +91,7 @@ TEST(ParseManifest, RulesAndTheirMessages) {
       {"second object after it", manifestMit() + "\n{}", std::string(datenDanach)},
       {"stray letters after it", manifestMit() + " abc", std::string(datenDanach)},
       {"unreadable tail", manifestMit() + "\xff", std::string(datenDanach)},
+      {"NUL byte and more after it", manifestMit() + std::string(1, '\0') + "{}", std::string(datenDanach)},
       {"empty document", "", std::string(keinJson)},
       {"only white space", "  \n", std::string(keinJson)},
       {"syntax error", "{\"schema\":1,", std::string(keinJson)},
