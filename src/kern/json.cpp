@@ -114,18 +114,12 @@ bool gleichOhneFall(std::string_view a, std::string_view b) {
 
 const char* artName(const Wert& w) {
   switch (w.art) {
-    case Wert::Art::Null:
-      return "null";
-    case Wert::Art::Wahrheit:
-      return "bool";
-    case Wert::Art::Zahl:
-      return "number";
-    case Wert::Art::Text:
-      return "string";
-    case Wert::Art::Liste:
-      return "array";
-    case Wert::Art::Objekt:
-      return "object";
+    case Wert::Art::Null: return "null";
+    case Wert::Art::Wahrheit: return "bool";
+    case Wert::Art::Zahl: return "number";
+    case Wert::Art::Text: return "string";
+    case Wert::Art::Liste: return "array";
+    case Wert::Art::Objekt: return "object";
   }
   return "value";
 }
@@ -232,32 +226,14 @@ void schreibeText(std::string& aus, std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"':
-          aus += "\\\"";
-          break;
-        case '\\':
-          aus += "\\\\";
-          break;
-        case '\n':
-          aus += "\\n";
-          break;
-        case '\r':
-          aus += "\\r";
-          break;
-        case '\t':
-          aus += "\\t";
-          break;
-        case '\b':
-          aus += "\\b";
-          break;
-        case '\f':
-          aus += "\\f";
-          break;
-        case '<':
-        case '>':
-        case '&':
-          unicode(c);
-          break;
+        case '"': aus += "\\\""; break;
+        case '\\': aus += "\\\\"; break;
+        case '\n': aus += "\\n"; break;
+        case '\r': aus += "\\r"; break;
+        case '\t': aus += "\\t"; break;
+        case '\b': aus += "\\b"; break;
+        case '\f': aus += "\\f"; break;
+        case '<': case '>': case '&': unicode(c); break;
         default:
           if (c < 0x20) {
             unicode(c);

@@ -72,19 +72,23 @@ Status dekodiere(std::string_view daten, const Leser& fuelle) {
   return ok();
 }
 
+// Name, SHA-256 and size, which a file entry and a patcher entry share.
+template <class Eintrag>
+Status liesDateiFelder(const json::Wert& w, Eintrag& e) {
+  KELVORA_PRUEFE(json::lies(w, "name", e.Name));
+  KELVORA_PRUEFE(json::lies(w, "sha256", e.SHA256));
+  return json::lies(w, "size", e.Size);
+}
+
 Status liesDatei(const json::Wert& w, std::string_view wo, kern::Datei& d) {
   KELVORA_PRUEFE(json::erwarteObjekt(w, wo));
-  KELVORA_PRUEFE(json::lies(w, "name", d.Name));
-  KELVORA_PRUEFE(json::lies(w, "sha256", d.SHA256));
-  return json::lies(w, "size", d.Size);
+  return liesDateiFelder(w, d);
 }
 
 Status liesPatcherDatei(const json::Wert& w, PatcherDatei& p) {
   KELVORA_PRUEFE(json::erwarteObjekt(w, "patcher"));
   KELVORA_PRUEFE(json::lies(w, "version", p.Version));
-  KELVORA_PRUEFE(json::lies(w, "name", p.Name));
-  KELVORA_PRUEFE(json::lies(w, "sha256", p.SHA256));
-  return json::lies(w, "size", p.Size);
+  return liesDateiFelder(w, p);
 }
 
 // The head: only what decides whether this patcher may read the rest.
