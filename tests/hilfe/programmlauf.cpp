@@ -1,0 +1,64 @@
+#include "hilfe/programmlauf.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kelvora::test {
+
+namespace {
+
+std::string leseAlles(int fd) {
+  std::string inhalt;
+  lseek(fd, 0, SEEK_SET);
+  char puffer[4096];
+  ssize_t n;
+  while ((n = read(fd, puffer, sizeof puffer)) > 0) inhalt.append(puffer, static_cast<std::size_t>(n));
+  return inhalt;
+}
+
+}  // namespace
+
+Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args,
+               const std::filesystem::path& ordner) {
+  int aus = memfd_create("aus", MFD_CLOEXEC);
+  int fehler = memfd_create("fehler", MFD_CLOEXEC);
+  if (aus < 0 || fehler < 0) throw std::runtime_error("memfd_create failed");
+
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&aktionen, aus, 1);
+  posix_spawn_file_actions_adddup2(&aktionen, fehler, 2);
+  if (!ordner.empty()) posix_spawn_file_actions_addchdir_np(&aktionen, ordner.c_str());
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(programm.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&aktionen);
+  if (rc != 0) throw std::runtime_error("posix_spawn failed for " + programm);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  Lauf lauf;
+  lauf.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  lauf.aus = leseAlles(aus);
+  lauf.fehler = leseAlles(fehler);
+  close(aus);
+  close(fehler);
+  return lauf;
+}
+
+}  // namespace kelvora::test

@@ -1,0 +1,35 @@
+// The command line of one subcommand: options with values and plain arguments.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kern/fehler.hpp"
+
+namespace kelvora::release {
+
+struct Aufruf {
+  std::map<std::string, std::string, std::less<>> optionen;
+  std::vector<std::string> argumente;
+
+  // The value of a required option, or "Option --name fehlt".
+  kern::Resultat<std::string> pflicht(std::string_view name) const;
+  // The value of an optional option, empty when not given.
+  std::string wahlweise(std::string_view name) const;
+  bool hat(std::string_view name) const;
+  // Fails when plain arguments were given.
+  kern::Status ohneArgumente() const;
+  // The one plain argument, named `was` in the message when it is missing.
+  kern::Resultat<std::string> einziges(std::string_view was) const;
+};
+
+// Reads "--name WERT" and "--name=WERT" for the names in `erlaubt` (given
+// without dashes) and keeps everything else as arguments; "--" ends the options.
+kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
+                                  std::initializer_list<std::string_view> erlaubt);
+
+}  // namespace kelvora::release

@@ -1,0 +1,115 @@
+#include "ausgabedatei.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+
+#include "kern/aufschub.hpp"
+#include "kern/format.hpp"
+
+namespace kelvora::release {
+
+using kern::ausSystemaufruf;
+using kern::ok;
+using kern::Status;
+
+namespace {
+
+std::string ordnerVon(const std::string& pfad) {
+  std::string ordner = std::filesystem::path(pfad).parent_path().string();
+  return ordner.empty() ? "." : ordner;
+}
+
+}  // namespace
+
+kern::Resultat<Ausgabedatei> Ausgabedatei::neu(std::string ziel, mode_t modus) {
+  std::filesystem::path pfad(ziel);
+  std::string muster = (pfad.parent_path() / (".kelvora-" + pfad.filename().string() + "-XXXXXX")).string();
+  int fd = mkostemp(muster.data(), O_CLOEXEC);
+  if (fd < 0) return ausSystemaufruf("create", muster);
+  Ausgabedatei datei(std::move(ziel), std::move(muster), fd);
+  // mkostemp makes the file 0600; published files follow the umask.
+  mode_t maske = umask(0);
+  umask(maske);
+  if (fchmod(fd, modus & ~maske) != 0) return ausSystemaufruf("chmod", datei.temp_);
+  return datei;
+}
+
+Ausgabedatei::Ausgabedatei(Ausgabedatei&& andere) noexcept
+    : ziel_(std::move(andere.ziel_)),
+      temp_(std::move(andere.temp_)),
+      fd_(std::exchange(andere.fd_, -1)),
+      fertig_(std::exchange(andere.fertig_, true)) {}
+
+Ausgabedatei::~Ausgabedatei() {
+  if (fd_ >= 0) close(fd_);
+  if (!fertig_) unlink(temp_.c_str());
+}
+
+Status Ausgabedatei::schreibe(std::string_view daten) {
+  while (!daten.empty()) {
+    ssize_t n = write(fd_, daten.data(), daten.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ausSystemaufruf("write", temp_);
+    daten.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok();
+}
+
+Status Ausgabedatei::kopiereVon(const std::string& quelle) {
+  int ein = open(quelle.c_str(), O_RDONLY | O_CLOEXEC);
+  if (ein < 0) return ausSystemaufruf("open", quelle);
+  kern::Aufschub schliessen([ein] { close(ein); });
+  char puffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(ein, puffer, sizeof puffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ausSystemaufruf("read", quelle);
+    if (n == 0) return ok();
+    KELVORA_PRUEFE(schreibe(std::string_view(puffer, static_cast<std::size_t>(n))));
+  }
+}
+
+Status Ausgabedatei::schliesse() {
+  if (fd_ < 0) return ok();
+  int fd = std::exchange(fd_, -1);
+  if (fsync(fd) != 0) {
+    auto f = ausSystemaufruf("sync", temp_);
+    close(fd);
+    return f;
+  }
+  if (close(fd) != 0) return ausSystemaufruf("close", temp_);
+  return ok();
+}
+
+Status Ausgabedatei::ersetze() {
+  KELVORA_PRUEFE(schliesse());
+  if (rename(temp_.c_str(), ziel_.c_str()) != 0) return ausSystemaufruf("rename", ziel_);
+  fertig_ = true;
+  return synchronisiereOrdner(ordnerVon(ziel_));
+}
+
+Status Ausgabedatei::legeNeuAn() {
+  KELVORA_PRUEFE(schliesse());
+  // link() fails with EEXIST instead of replacing, so a file that appeared in
+  // the meantime is never overwritten.
+  if (link(temp_.c_str(), ziel_.c_str()) != 0) return ausSystemaufruf("link", ziel_);
+  unlink(temp_.c_str());
+  fertig_ = true;
+  return synchronisiereOrdner(ordnerVon(ziel_));
+}
+
+Status synchronisiereOrdner(const std::string& ordner) {
+  int fd = open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ausSystemaufruf("open", ordner);
+  kern::Aufschub schliessen([fd] { close(fd); });
+  if (fsync(fd) != 0) return ausSystemaufruf("sync", ordner);
+  return ok();
+}
+
+}  // namespace kelvora::release

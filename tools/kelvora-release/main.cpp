@@ -1,0 +1,65 @@
+// kelvora-release: the publisher's tool for keys, signatures and release folders.
+#include <iostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "befehle.hpp"
+#include "kern/format.hpp"
+
+namespace {
+
+using namespace kelvora::release;
+
+constexpr std::string_view hilfe =
+    "Aufruf:\n"
+    "  kelvora-release schluessel --privat DATEI\n"
+    "      neues Schlüsselpaar; der private Schlüssel kommt nach DATEI (Rechte 0600),\n"
+    "      der öffentliche Schlüssel wird ausgegeben\n"
+    "  kelvora-release oeffentlich --privat DATEI\n"
+    "      gibt den öffentlichen Schlüssel zu DATEI aus\n"
+    "  kelvora-release signieren --privat DATEI MANIFEST\n"
+    "      schreibt MANIFEST.sig\n"
+    "  kelvora-release pruefen --schluessel ed25519:… MANIFEST\n"
+    "      prüft MANIFEST.sig mit diesem öffentlichen Schlüssel\n"
+    "  kelvora-release paket --privat DATEI --release R --ausgabe ORDNER [--mindest VERSION]\n"
+    "                        [--patcher EXE --patcher-version V] CLIENTDATEI…\n"
+    "      baut einen vollständigen, signierten Release-Ordner\n";
+
+struct Befehl {
+  std::string_view name;
+  kelvora::kern::Status (*ausfuehren)(Argumente, std::ostream&);
+};
+
+constexpr Befehl befehle[] = {
+    {"schluessel", befehlSchluessel}, {"oeffentlich", befehlOeffentlich},
+    {"signieren", befehlSignieren},   {"pruefen", befehlPruefen},
+    {"paket", befehlPaket},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << hilfe;
+    return 2;
+  }
+  if (args[0] == "hilfe" || args[0] == "-h" || args[0] == "--help") {
+    std::cout << hilfe;
+    return 0;
+  }
+  for (const Befehl& befehl : befehle) {
+    if (befehl.name != args[0]) continue;
+    auto ergebnis = befehl.ausfuehren(std::span(args).subspan(1), std::cout);
+    std::cout.flush();
+    if (!ergebnis) {
+      std::cerr << "kelvora-release " << befehl.name << ": " << ergebnis.error().text() << '\n';
+      return 2;
+    }
+    return 0;
+  }
+  std::cerr << kelvora::kern::format("unbekannter Befehl %q", args[0]) << '\n' << hilfe;
+  return 2;
+}
