@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 
+#include "hilfe/connect_proxy.hpp"
 #include "hilfe/https_server.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/vertrauen.hpp"
@@ -300,6 +303,53 @@ TEST_F(LadenTest, UnbekannteZertifizierungsstelleWirdAbgelehnt) {
                                                   anderer.adresse("/daten"))));
   EXPECT_THAT(r.error().text(), HasSubstr("certificate"));
   EXPECT_TRUE(anderer.anfragen().empty());
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class Variable {
+ public:
+  Variable(const char* name, const char* wert) : name_(name) {
+    if (const char* alt = std::getenv(name)) alt_ = alt;
+    ::setenv(name, wert, 1);
+  }
+  ~Variable() {
+    if (alt_) {
+      ::setenv(name_, alt_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> alt_;
+};
+
+TEST_F(LadenTest, ProxyAusDerUmgebung) {
+  server.server().Get(
+      "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
+  starte();
+  test::ConnectProxy proxy;
+  struct Fall {
+    const char* variable;
+    const char* ausnahmen;
+    bool durchProxy;
+  };
+  for (const Fall& f : {Fall{"HTTPS_PROXY", "", true}, Fall{"https_proxy", "", true},
+                        Fall{"HTTPS_PROXY", "127.0.0.1", false}, Fall{"ALL_PROXY", "", false}}) {
+    SCOPED_TRACE(std::string(f.variable) + " / " + f.ausnahmen);
+    Variable proxyGross("HTTPS_PROXY", ""), proxyKlein("https_proxy", ""), alle("ALL_PROXY", "");
+    Variable gross("NO_PROXY", f.ausnahmen), klein("no_proxy", f.ausnahmen);
+    ::setenv(f.variable, proxy.adresse().c_str(), 1);
+    const auto vorher = proxy.ziele().size();
+    auto r = lader.ladeKlein(ctx, server.adresse("/daten"), 10);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(*r, "da");
+    EXPECT_EQ(proxy.ziele().size() - vorher, f.durchProxy ? 1u : 0u);
+  }
+  EXPECT_EQ(proxy.ziele(), std::vector<std::string>(2, server.host()));
 }
 
 // ---- Large downloads -----------------------------------------------------------

@@ -35,6 +35,14 @@ CURLcode vertrauenErgaenzen(CURL*, void* sslKontext, void*) {
   return CURLE_OK;
 }
 
+// The first of the variables that is set, upper case first as Go's clients read them.
+std::string umgebung(const char* gross, const char* klein) {
+  for (const char* name : {gross, klein}) {
+    if (const char* wert = std::getenv(name); wert != nullptr && *wert != '\0') return wert;
+  }
+  return {};
+}
+
 bool beginntOhneGross(std::string_view zeile, std::string_view praefix) {
   if (zeile.size() < praefix.size()) return false;
   return std::equal(praefix.begin(), praefix.end(), zeile.begin(),
@@ -102,6 +110,12 @@ Status HttpAbruf::start() {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, vertrauenErgaenzen);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(klient_.TLSFrist.count()));
+  // Only the https proxy variables count (libcurl alone would also take ALL_PROXY);
+  // an empty text turns libcurl's own look-up off.
+  const std::string proxy = umgebung("HTTPS_PROXY", "https_proxy");
+  const std::string ohneProxy = umgebung("NO_PROXY", "no_proxy");
+  curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(e, CURLOPT_NOPROXY, ohneProxy.empty() ? nullptr : ohneProxy.c_str());
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(pufferGrenze));
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->fehlerText);
