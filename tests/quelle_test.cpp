@@ -41,6 +41,12 @@ TEST(PruefeQuelle, AbgelehnteAdressen) {
       {"https://example.org/a b",
        "ungültige Adresse \"https://example.org/a b\": invalid control character or space in URL"},
       {":m.json", "ungültige Adresse \":m.json\": missing protocol scheme"},
+      {"http://anna:geheim@example.org/m.json",
+       "Adresse \"http://anna:xxxxx@example.org/m.json\" abgelehnt: nur HTTPS (oder file:// für Tests) ist "
+       "erlaubt"},
+      {"https://anna:geheim@/m.json", "Adresse \"https://anna:xxxxx@/m.json\" ohne Host"},
+      {"https://anna:geheim@example.org/%zz",
+       "ungültige Adresse \"https://anna:xxxxx@example.org/%zz\": invalid URL escape \"%zz\""},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.roh);

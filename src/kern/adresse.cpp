@@ -176,6 +176,18 @@ std::string Adresse::verdeckt() const {
   return kopie.text();
 }
 
+std::string verdeckeText(std::string_view roh) {
+  const auto beginn = roh.find("://");
+  if (beginn == std::string_view::npos) return std::string(roh);
+  const auto autoritaet = roh.substr(beginn + 3, roh.find_first_of("/?#", beginn + 3) - (beginn + 3));
+  const auto at = autoritaet.rfind('@');
+  const auto doppelpunkt = autoritaet.find(':');
+  if (at == std::string_view::npos || doppelpunkt > at) return std::string(roh);
+  const std::size_t von = beginn + 3 + doppelpunkt + 1;
+  const std::size_t bis = beginn + 3 + at;
+  return std::string(roh.substr(0, von)) + "xxxxx" + std::string(roh.substr(bis));
+}
+
 std::string Adresse::pfadDekodiert() const {
   std::string klar;
   klar.reserve(Pfad.size());

@@ -30,6 +30,10 @@ struct Adresse {
   std::string pfadDekodiert() const;
 };
 
+// `roh` with the password of its user information replaced by "xxxxx"; works
+// on any text, parseable or not, so that messages about it can quote it.
+std::string verdeckeText(std::string_view roh);
+
 // Splits `roh` into its components; absolute addresses and relative references.
 // The error text describes what is malformed.
 Resultat<Adresse> zerlegeAdresse(std::string_view roh);

@@ -27,18 +27,20 @@ Resultat<Adresse> leseQuelle(std::string_view roh) {
   if (zerlegt && zerlegt->Schema == "https" && !zerlegt->Host.empty()) {
     if (auto geprueft = curlPrueft(roh); !geprueft) zerlegt = geprueft.error();
   }
-  if (!zerlegt) return fehler("ungültige Adresse %q: %v", roh, zerlegt.error());
+  // Messages quote the address as given, but never a password in it.
+  const std::string anzeige = verdeckeText(roh);
+  if (!zerlegt) return fehler("ungültige Adresse %q: %v", anzeige, zerlegt.error());
   Adresse u = std::move(*zerlegt);
   if (u.Schema == "file") {
-    if (u.Pfad.empty()) return fehler("Datei-Adresse %q ohne Pfad", roh);
+    if (u.Pfad.empty()) return fehler("Datei-Adresse %q ohne Pfad", anzeige);
     return u;
   }
   if (u.Schema == "https") {
-    if (u.Host.empty()) return fehler("Adresse %q ohne Host", roh);
+    if (u.Host.empty()) return fehler("Adresse %q ohne Host", anzeige);
     if (u.Zugang) return Fehler::neu("Adresse mit Zugangsdaten abgelehnt");
     return u;
   }
-  return fehler("Adresse %q abgelehnt: nur HTTPS (oder file:// für Tests) ist erlaubt", roh);
+  return fehler("Adresse %q abgelehnt: nur HTTPS (oder file:// für Tests) ist erlaubt", anzeige);
 }
 
 Status PruefeQuelle(std::string_view roh) {
