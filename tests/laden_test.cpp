@@ -505,6 +505,20 @@ TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
   EXPECT_FALSE(e.fortschritt.empty());
 }
 
+TEST_F(LadenTest, AntwortKopfMussRechtzeitigKommen) {
+  server.server().Get("/ohne-antwort",
+                      [this](const httplib::Request&, httplib::Response&) { server.warteAufStopp(); });
+  starte();
+  HttpKlient geduldlos;
+  geduldlos.Antwortfrist = 200ms;
+  const Lader eigenerKlient{std::make_shared<const HttpKlient>(geduldlos), 0s, 0s, nullptr};
+  auto r = eigenerKlient.ladeKlein(ctx, server.adresse("/ohne-antwort"), 10);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(),
+            format("Verbindung zu %s fehlgeschlagen: Get %q: timeout awaiting response headers",
+                   server.host(), server.adresse("/ohne-antwort")));
+}
+
 TEST_F(LadenTest, AbbruchDurchDenAufruferBleibtErkennbar) {
   stockt(server, "/stockt", 70000);
   starte();
