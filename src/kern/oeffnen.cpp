@@ -1,0 +1,53 @@
+// Opening a source: a local file for file://, a GET for https.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "kern/format.hpp"
+#include "kern/laden.hpp"
+#include "kern/weiterleitung.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+Resultat<Lesestrom> oeffneLokal(const std::string& pfad) {
+  // A decoded %00 would silently cut the path short.
+  if (pfad.find('\0') != std::string::npos) return systemFehler("open", pfad, EINVAL);
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ausSystemaufruf("open", pfad);
+  auto datei = std::shared_ptr<int>(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return ausSystemaufruf("stat", pfad);
+  return Lesestrom{static_cast<std::int64_t>(info.st_size),
+                   [datei, pfad](std::span<char> ziel) -> Resultat<std::size_t> {
+                     for (;;) {
+                       const ssize_t n = ::read(*datei, ziel.data(), ziel.size());
+                       if (n >= 0) return static_cast<std::size_t>(n);
+                       if (errno != EINTR) return ausSystemaufruf("read", pfad);
+                     }
+                   }};
+}
+
+}  // namespace
+
+HttpKlient Lader::klient() const { return HTTP ? *HTTP : HttpKlient{}; }
+
+Resultat<Lesestrom> Lader::oeffne(const Kontext& ctx, std::string_view adresse,
+                                  const Warteschritt& beiWarten) const {
+  const Adresse u = KELVORA_TRY(leseQuelle(adresse));
+  if (u.Schema == "file") return oeffneLokal(dateiPfad(u));
+  auto gesendet = sendeGet(ctx, u, klient(), beiWarten);
+  if (!gesendet) return fehler("Verbindung zu %s fehlgeschlagen: %w", u.Host, gesendet.error());
+  std::shared_ptr<HttpAbruf> abruf = std::move(*gesendet);
+  if (abruf->code() != 200) return statusFehler({u.verdeckt(), abruf->status(), abruf->code()});
+  return Lesestrom{abruf->laenge(), [abruf](std::span<char> ziel) { return abruf->lies(ziel); }};
+}
+
+}  // namespace kelvora::kern

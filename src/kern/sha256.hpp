@@ -1,0 +1,26 @@
+// Streaming SHA-256 through OpenSSL's EVP interface (uses the CPU's SHA extensions).
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+namespace kelvora::kern {
+
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  void fuettere(std::span<const char> daten);
+  // The digest as 64 lower-case hex digits; ends the computation.
+  std::string hex();
+
+ private:
+  struct Zustand;
+  std::unique_ptr<Zustand> zustand_;
+};
+
+}  // namespace kelvora::kern

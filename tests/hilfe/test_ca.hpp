@@ -1,0 +1,44 @@
+// A certificate authority made at test time with OpenSSL, and server
+// certificates for 127.0.0.1 and localhost signed by it. Nothing is written
+// to disk except where a test asks for it (the trust bundle).
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace kelvora::test {
+
+struct X509Loeschen {
+  void operator()(X509* x) const { X509_free(x); }
+};
+struct SchluesselLoeschen {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+using Zertifikat = std::unique_ptr<X509, X509Loeschen>;
+using PrivaterSchluessel = std::unique_ptr<EVP_PKEY, SchluesselLoeschen>;
+
+struct Serverzertifikat {
+  Zertifikat zertifikat;
+  PrivaterSchluessel schluessel;
+};
+
+class TestCA {
+ public:
+  explicit TestCA(const std::string& name = "Kelvora Test-CA");
+
+  // A certificate for 127.0.0.1 and localhost, valid for a day.
+  Serverzertifikat stelleAus() const;
+  std::string pem() const;
+  // Writes the CA certificate to `pfad` and points SSL_CERT_FILE at it.
+  void vertraue(const std::filesystem::path& pfad) const;
+
+ private:
+  PrivaterSchluessel schluessel_;
+  Zertifikat zertifikat_;
+};
+
+}  // namespace kelvora::test

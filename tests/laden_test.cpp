@@ -1,0 +1,547 @@
+#include "kern/laden.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "hilfe/connect_proxy.hpp"
+#include "hilfe/https_server.hpp"
+#include "hilfe/temp_ordner.hpp"
+#include "hilfe/vertrauen.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
+#include "kern/weiterleitung.hpp"
+
+namespace kelvora::kern {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+std::string zufallsDaten(std::size_t n, unsigned saat) {
+  std::mt19937 zufall(saat);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(zufall());
+  return s;
+}
+
+std::string sha256Hex(std::string_view daten) {
+  unsigned char d[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(daten.data()), daten.size(), d);
+  std::string hex;
+  for (unsigned char b : d) hex += format("%02x", static_cast<int>(b));
+  return hex;
+}
+
+// Collects what a download writes and reports.
+struct Empfang {
+  std::string daten;
+  std::vector<std::pair<std::int64_t, std::int64_t>> fortschritt;
+
+  Schreibziel ziel() {
+    return [this](std::span<const char> s) {
+      daten.append(s.data(), s.size());
+      return ok();
+    };
+  }
+  FortschrittFn melder() {
+    return [this](std::int64_t n, std::int64_t gesamt) { fortschritt.emplace_back(n, gesamt); };
+  }
+};
+
+class LadenTest : public ::testing::Test {
+ protected:
+  LadenTest() : server(test::vertrauteTestCA()) {}
+
+  // Serves `inhalt` under /laenge/<name> with Content-Length and under
+  // /stueck/<name> chunked, without a declared length.
+  void biete(const std::string& name, std::string inhalt) { inhalte[name] = std::move(inhalt); }
+
+  void starte() {
+    server.server().Get(R"(/laenge/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(inhalte.at(req.matches[1]), "application/octet-stream");
+    });
+    server.server().Get(R"(/stueck/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::string* inhalt = &inhalte.at(req.matches[1]);
+      res.set_chunked_content_provider(
+          "application/octet-stream", [inhalt](std::size_t offset, httplib::DataSink& s) {
+            if (offset < inhalt->size())
+              return s.write(inhalt->data() + offset, std::min<std::size_t>(30000, inhalt->size() - offset));
+            s.done();
+            return true;
+          });
+    });
+    server.starte();
+  }
+
+  test::HttpsServer server;
+  test::TempOrdner ordner;
+  std::map<std::string, std::string> inhalte;
+  Lader lader;
+  Kontext ctx = Kontext::hintergrund();
+};
+
+// ---- Addresses --------------------------------------------------------------
+
+TEST(Adressen, NebenDemManifest) {
+  struct Fall {
+    const char* manifest;
+    const char* signatur;
+  };
+  const Fall faelle[] = {
+      {"https://example.org/a/b/manifest.json?x=1#frag", "https://example.org/a/b/manifest.json.sig"},
+      {"https://example.org/a/b/", "https://example.org/a/b/manifest.json.sig"},
+      {"https://example.org:8443/manifest.json", "https://example.org:8443/manifest.json.sig"},
+      {"https://example.org", "https://example.org/manifest.json.sig"},
+      {"HTTPS://example.org/m/manifest.json", "https://example.org/m/manifest.json.sig"},
+      {"file:///srv/release/manifest.json", "file:///srv/release/manifest.json.sig"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.manifest);
+    auto r = SignaturAdresse(f.manifest);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(*r, f.signatur);
+  }
+  Manifest m;
+  m.Zip.Name = "release-2.zip";
+  EXPECT_EQ(ZipAdresse("https://example.org/a/manifest.json?v=2", m).value(),
+            "https://example.org/a/release-2.zip");
+  PatcherDatei p{"1.2.0", "kelvora-patcher-1.2.0.exe", "", 0};
+  EXPECT_EQ(PatcherAdresse("https://example.org/a/manifest.json", p).value(),
+            "https://example.org/a/kelvora-patcher-1.2.0.exe");
+
+  auto abgelehnt = SignaturAdresse("http://example.org/manifest.json");
+  ASSERT_FALSE(abgelehnt.has_value());
+  EXPECT_EQ(abgelehnt.error().text(), PruefeQuelle("http://example.org/manifest.json").error().text());
+}
+
+TEST(Adressen, LokalerPfad) {
+  struct Fall {
+    const char* adresse;
+    const char* linux;
+    const char* windows;
+  };
+  const Fall faelle[] = {
+      {"file:///C:/x/manifest.json", "/C:/x/manifest.json", "C:\\x\\manifest.json"},
+      {"file://localhost/C:/x/manifest.json", "/C:/x/manifest.json", "C:\\x\\manifest.json"},
+      {"file://server/freigabe/manifest.json", "//server/freigabe/manifest.json",
+       "\\\\server\\freigabe\\manifest.json"},
+      {"file:///srv/mit%20Leerzeichen/%C3%A4.json", "/srv/mit Leerzeichen/ä.json",
+       "\\srv\\mit Leerzeichen\\ä.json"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.adresse);
+    const Adresse u = zerlegeAdresse(f.adresse).value();
+    EXPECT_EQ(dateiPfad(u), f.linux);
+    EXPECT_EQ(dateiPfadWindows(u), f.windows);
+  }
+}
+
+TEST(Weiterleitung, Regel) {
+  const Adresse erste = zerlegeAdresse("https://example.org:8443/manifest.json").value();
+  struct Fall {
+    const char* ziel;
+    const char* meldung;  // empty: followed
+  };
+  const Fall faelle[] = {
+      {"https://example.org:8443/anderswo/manifest.json", ""},
+      {"http://example.org:8443/manifest.json",
+       "Weiterleitung nach http://example.org:8443/manifest.json abgelehnt (nur HTTPS auf example.org:8443)"},
+      {"https://cdn.example.org:8443/manifest.json",
+       "Weiterleitung nach https://cdn.example.org:8443/manifest.json abgelehnt (nur HTTPS auf "
+       "example.org:8443)"},
+      {"https://example.org/manifest.json",
+       "Weiterleitung nach https://example.org/manifest.json abgelehnt (nur HTTPS auf example.org:8443)"},
+      {"https://anna:geheim@example.com/m.json",
+       "Weiterleitung nach https://anna:xxxxx@example.com/m.json abgelehnt (nur HTTPS auf example.org:8443)"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ziel);
+    auto r = pruefeWeiterleitung(zerlegeAdresse(f.ziel).value(), std::span(&erste, 1));
+    EXPECT_EQ(r.fehler().text(), f.meldung);
+  }
+  const std::vector<Adresse> fuenf(5, erste);
+  EXPECT_EQ(pruefeWeiterleitung(erste, fuenf).fehler().text(), "zu viele Weiterleitungen");
+}
+
+// ---- HTTPS against the loopback server -------------------------------------------
+
+TEST_F(LadenTest, WeiterleitungenDesServers) {
+  const std::string anderer = "https://127.0.0.1:" + std::to_string(server.port() + 1);
+  std::map<std::string, std::string> ziele;
+  server.server().Get(
+      "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
+  server.server().Get(R"(/kette/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    const int n = std::stoi(req.matches[1]);
+    res.set_redirect(n == 0 ? "/daten" : "/kette/" + std::to_string(n - 1));
+  });
+  server.server().Get(R"(/nach/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_redirect(ziele.at(req.matches[1]), 307);
+  });
+  starte();
+  ziele = {{"relativ", "../daten"},
+           {"absolut", server.adresse("/daten")},
+           {"http", "http://" + server.host() + "/daten"},
+           {"host", "https://localhost:" + std::to_string(server.port()) + "/daten"},
+           {"port", anderer + "/daten"}};
+
+  struct Fall {
+    std::string pfad;
+    std::string abgelehnt;  // refused target; empty when the download works
+    std::size_t anfragen;
+  };
+  const Fall faelle[] = {
+      {"/nach/relativ", "", 2},
+      {"/nach/absolut", "", 2},
+      {"/kette/3", "", 5},  // four redirects in a row
+      {"/nach/http", ziele["http"], 1},
+      {"/nach/host", ziele["host"], 1},
+      {"/nach/port", ziele["port"], 1},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad);
+    const auto vorher = server.anfragen().size();
+    auto r = lader.ladeKlein(ctx, server.adresse(f.pfad), 100);
+    EXPECT_EQ(server.anfragen().size() - vorher, f.anfragen);
+    if (f.abgelehnt.empty()) {
+      ASSERT_TRUE(r.has_value()) << r.error().text();
+      EXPECT_EQ(*r, "da");
+      continue;
+    }
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(
+        r.error().text(),
+        format("Verbindung zu %s fehlgeschlagen: Get %q: Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)",
+               server.host(), f.abgelehnt, f.abgelehnt, server.host()));
+  }
+
+  auto fuenfte = lader.ladeKlein(ctx, server.adresse("/kette/4"), 100);
+  ASSERT_FALSE(fuenfte.has_value());
+  EXPECT_EQ(fuenfte.error().text(),
+            format("Verbindung zu %s fehlgeschlagen: Get %q: zu viele Weiterleitungen", server.host(),
+                   server.adresse("/daten")));
+}
+
+TEST_F(LadenTest, JedeAnfrageTraegtBeideKopfzeilen) {
+  server.server().Get(
+      "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
+  server.server().Get("/um",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/daten"); });
+  biete("zip", zufallsDaten(1000, 1));
+  starte();
+  ASSERT_TRUE(lader.ladeKlein(ctx, server.adresse("/um"), 10).has_value());
+  Empfang e;
+  ASSERT_TRUE(
+      lader
+          .LadeZip(ctx, server.adresse("/laenge/zip"), {"zip", sha256Hex(inhalte["zip"]), 1000}, e.ziel(), {})
+          .has_value());
+  const auto anfragen = server.anfragen();
+  ASSERT_EQ(anfragen.size(), 3u);
+  for (const auto& a : anfragen) {
+    SCOPED_TRACE(a.pfad);
+    EXPECT_EQ(a.userAgent, "Kelvora-Patcher/" + std::string(PatcherVersion));
+    EXPECT_EQ(a.cacheControl, "no-cache");
+  }
+}
+
+TEST_F(LadenTest, AntwortAusserOkIstStatusFehler) {
+  server.server().Get("/kaputt", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+  starte();
+  struct Fall {
+    const char* pfad;
+    int code;
+    const char* status;
+    bool fehltDatei;
+  };
+  for (const Fall& f : {Fall{"/gibtsnicht", 404, "404 Not Found", true},
+                        Fall{"/kaputt", 500, "500 Internal Server Error", false}}) {
+    SCOPED_TRACE(f.pfad);
+    auto r = lader.ladeKlein(ctx, server.adresse(f.pfad), 10);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text(), server.adresse(f.pfad) + " antwortet mit " + f.status);
+    const auto* s = finde<StatusFehler>(r.error());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->code, f.code);
+    EXPECT_EQ(fehlt(r.error()), f.fehltDatei);
+  }
+  auto lokal = lader.ladeKlein(ctx, "file://" + (ordner / "gibtsnicht").string(), 10);
+  ASSERT_FALSE(lokal.has_value());
+  EXPECT_TRUE(fehlt(lokal.error())) << lokal.error().text();
+}
+
+TEST_F(LadenTest, KleinesLesenEndetNachGrenzePlusEins) {
+  biete("genau", std::string(65536, 'a'));
+  biete("eins-mehr", std::string(65537, 'b'));
+  biete("riesig", std::string(3 << 20, 'c'));
+  starte();
+  for (const auto& [name, erwartet] :
+       {std::pair<std::string, std::size_t>{"genau", 65536}, {"eins-mehr", 65537}, {"riesig", 65537}}) {
+    for (const char* art : {"/laenge/", "/stueck/"}) {
+      SCOPED_TRACE(std::string(art) + name);
+      auto r = lader.ladeKlein(ctx, server.adresse(art + name), 65536);
+      ASSERT_TRUE(r.has_value()) << r.error().text();
+      EXPECT_EQ(r->size(), erwartet);
+    }
+  }
+}
+
+TEST_F(LadenTest, UnbekannteZertifizierungsstelleWirdAbgelehnt) {
+  test::TestCA fremd("Fremde CA");
+  test::HttpsServer anderer(fremd);
+  anderer.server().Get(
+      "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
+  anderer.starte();
+  auto r = lader.ladeKlein(ctx, anderer.adresse("/daten"), 10);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_THAT(r.error().text(), StartsWith(format("Verbindung zu %s fehlgeschlagen: Get %q: ", anderer.host(),
+                                                  anderer.adresse("/daten"))));
+  EXPECT_THAT(r.error().text(), HasSubstr("certificate"));
+  EXPECT_TRUE(anderer.anfragen().empty());
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class Variable {
+ public:
+  Variable(const char* name, const char* wert) : name_(name) {
+    if (const char* alt = std::getenv(name)) alt_ = alt;
+    ::setenv(name, wert, 1);
+  }
+  ~Variable() {
+    if (alt_) {
+      ::setenv(name_, alt_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> alt_;
+};
+
+TEST_F(LadenTest, ProxyAusDerUmgebung) {
+  server.server().Get(
+      "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
+  starte();
+  test::ConnectProxy proxy;
+  struct Fall {
+    const char* variable;
+    const char* ausnahmen;
+    bool durchProxy;
+  };
+  for (const Fall& f : {Fall{"HTTPS_PROXY", "", true}, Fall{"https_proxy", "", true},
+                        Fall{"HTTPS_PROXY", "127.0.0.1", false}, Fall{"ALL_PROXY", "", false}}) {
+    SCOPED_TRACE(std::string(f.variable) + " / " + f.ausnahmen);
+    Variable proxyGross("HTTPS_PROXY", ""), proxyKlein("https_proxy", ""), alle("ALL_PROXY", "");
+    Variable gross("NO_PROXY", f.ausnahmen), klein("no_proxy", f.ausnahmen);
+    ::setenv(f.variable, proxy.adresse().c_str(), 1);
+    const auto vorher = proxy.ziele().size();
+    auto r = lader.ladeKlein(ctx, server.adresse("/daten"), 10);
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(*r, "da");
+    EXPECT_EQ(proxy.ziele().size() - vorher, f.durchProxy ? 1u : 0u);
+  }
+  EXPECT_EQ(proxy.ziele(), std::vector<std::string>(2, server.host()));
+}
+
+// ---- Large downloads -----------------------------------------------------------
+
+enum class Weg { MitLaenge, Stueckweise, Datei };
+
+TEST_F(LadenTest, GrosseDateiWirdGeprueft) {
+  const std::size_t n = 200000;
+  const std::string richtig = zufallsDaten(n, 7);
+  std::string geaendert = richtig;
+  geaendert[123456] ^= 0x01;
+  const Datei erwartet{"release.zip", sha256Hex(richtig), static_cast<std::int64_t>(n)};
+  biete("richtig", richtig);
+  biete("lang", richtig + std::string(100, 'x'));
+  biete("kurz", richtig.substr(0, n - 100));
+  biete("geaendert", geaendert);
+  starte();
+  for (const auto& [name, inhalt] : inhalte) test::schreibeDatei(ordner / name, inhalt);
+
+  const std::string vorne = "ZIP passt nicht zum Manifest: ";
+  const std::string shaMeldung = vorne + "SHA-256 " + sha256Hex(geaendert) + " statt " + erwartet.SHA256;
+  struct Fall {
+    std::string name;
+    Weg weg;
+    std::string meldung;  // empty: success
+  };
+  const Fall faelle[] = {
+      {"richtig", Weg::MitLaenge, ""},
+      {"richtig", Weg::Stueckweise, ""},
+      {"richtig", Weg::Datei, ""},
+      {"lang", Weg::MitLaenge, vorne + "Server meldet 200100 Bytes, Manifest 200000"},
+      {"lang", Weg::Stueckweise, vorne + "200001 Bytes geladen, Manifest nennt 200000"},
+      {"lang", Weg::Datei, vorne + "Server meldet 200100 Bytes, Manifest 200000"},
+      {"kurz", Weg::MitLaenge, vorne + "Server meldet 199900 Bytes, Manifest 200000"},
+      {"kurz", Weg::Stueckweise, vorne + "199900 Bytes geladen, Manifest nennt 200000"},
+      {"kurz", Weg::Datei, vorne + "Server meldet 199900 Bytes, Manifest 200000"},
+      {"geaendert", Weg::MitLaenge, shaMeldung},
+      {"geaendert", Weg::Stueckweise, shaMeldung},
+      {"geaendert", Weg::Datei, shaMeldung},
+  };
+  for (const auto& f : faelle) {
+    const std::string adresse = f.weg == Weg::MitLaenge     ? server.adresse("/laenge/" + f.name)
+                                : f.weg == Weg::Stueckweise ? server.adresse("/stueck/" + f.name)
+                                                            : "file://" + (ordner / f.name).string();
+    SCOPED_TRACE(adresse);
+    Empfang e;
+    auto r = lader.LadeZip(ctx, adresse, erwartet, e.ziel(), e.melder());
+    if (f.meldung.empty()) {
+      ASSERT_TRUE(r.has_value()) << r.error().text();
+      EXPECT_EQ(e.daten, richtig);
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().text(), f.meldung);
+      EXPECT_TRUE(ist(r.error(), ErrAbweichung));
+    }
+    if (f.meldung.find("Server meldet") != std::string::npos) {
+      EXPECT_TRUE(e.daten.empty()) << "nothing is read when the declared length is wrong";
+      EXPECT_TRUE(e.fortschritt.empty());
+      continue;
+    }
+    // Progress: once per chunk, rising, never more than one buffer at a time, the manifest's size as total.
+    ASSERT_FALSE(e.fortschritt.empty());
+    std::int64_t vorher = 0;
+    for (const auto& [bisher, gesamt] : e.fortschritt) {
+      EXPECT_EQ(gesamt, erwartet.Size);
+      EXPECT_GT(bisher, vorher);
+      EXPECT_LE(bisher - vorher, 65536);
+      vorher = bisher;
+    }
+    EXPECT_EQ(vorher, static_cast<std::int64_t>(e.daten.size()));
+    if (f.weg == Weg::Datei) {
+      EXPECT_EQ(e.fortschritt.size(), (n + 65535) / 65536);
+    }
+  }
+}
+
+TEST_F(LadenTest, PatcherAbweichungUndSchreibfehler) {
+  biete("patcher", zufallsDaten(5000, 3));
+  starte();
+  const PatcherDatei falsch{"1.1.0", "kelvora-patcher-1.1.0.exe", sha256Hex(inhalte["patcher"]), 4000};
+  Empfang e;
+  auto r = lader.LadePatcher(ctx, server.adresse("/laenge/patcher"), falsch, e.ziel(), nullptr);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(),
+            "Patcher-Datei passt nicht zum Manifest: Server meldet 5000 Bytes, Manifest 4000");
+  EXPECT_TRUE(ist(r.error(), ErrPatcherAbweichung));
+  EXPECT_FALSE(ist(r.error(), ErrAbweichung));
+
+  const Datei zip{"r.zip", sha256Hex(inhalte["patcher"]), 5000};
+  auto voll = lader.LadeZip(
+      ctx, server.adresse("/stueck/patcher"), zip,
+      [](std::span<const char>) -> Status { return systemFehler("write", "/ziel/r.zip", ENOSPC); }, nullptr);
+  ASSERT_FALSE(voll.has_value());
+  EXPECT_EQ(voll.error().text(), "ZIP nicht gespeichert: write /ziel/r.zip: no space left on device");
+}
+
+TEST(LaderEinstellungen, Standardwerte) {
+  Lader leer;
+  EXPECT_EQ(leer.leerlauf(), 60s);
+  EXPECT_EQ(leer.gesamt(), 1h);
+  EXPECT_EQ(format("%v %v", leer.leerlauf(), leer.gesamt()), "1m0s 1h0m0s");
+  Lader negativ{nullptr, -5s, -1s, nullptr};
+  EXPECT_EQ(negativ.leerlauf(), 60s);
+  EXPECT_EQ(negativ.gesamt(), 1h);
+  Lader eigen{nullptr, 90s, 2h, nullptr};
+  EXPECT_EQ(eigen.leerlauf(), 90s);
+  EXPECT_EQ(eigen.gesamt(), 2h);
+}
+
+// A server that sends `vorab` bytes of a large declared body and then stalls until shutdown.
+void stockt(test::HttpsServer& server, const std::string& pfad, std::size_t vorab) {
+  server.server().Get(pfad, [&server, vorab](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(1 << 20, "application/octet-stream",
+                             [&server, vorab](std::size_t offset, std::size_t, httplib::DataSink& s) {
+                               if (offset < vorab) return s.write(std::string(vorab, 'z').data(), vorab);
+                               server.warteAufStopp();
+                               return false;
+                             });
+  });
+}
+
+TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
+  stockt(server, "/stockt-sofort", 0);
+  stockt(server, "/stockt-spaeter", 1000);
+  server.server().Get("/ohne-antwort",
+                      [this](const httplib::Request&, httplib::Response&) { server.warteAufStopp(); });
+  server.server().Get("/tropft", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& s) {
+      if (server.stoppt()) return false;
+      std::this_thread::sleep_for(5ms);
+      return s.write("t", 1);
+    });
+  });
+  starte();
+  const Datei erwartet{"r.zip", std::string(64, '0'), 1 << 20};
+
+  Lader kurzLeer{nullptr, 300ms, 0s, nullptr};
+  for (const char* pfad : {"/ohne-antwort", "/stockt-sofort", "/stockt-spaeter"}) {
+    SCOPED_TRACE(pfad);
+    Empfang e;
+    auto r = kurzLeer.LadeZip(ctx, server.adresse(pfad), erwartet, e.ziel(), e.melder());
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().text(), "ZIP-Download abgebrochen: seit 300ms keine Daten vom Server");
+    EXPECT_FALSE(ist(r.error(), ErrAbweichung));
+  }
+
+  Lader kurzGesamt{nullptr, 0s, 400ms, nullptr};
+  Empfang e;
+  auto r = kurzGesamt.LadePatcher(ctx, server.adresse("/tropft"),
+                                  {"1.1.0", "p.exe", std::string(64, '0'), 1 << 20}, e.ziel(), e.melder());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(), "Patcher-Download abgebrochen: dauerte länger als 400ms");
+  EXPECT_FALSE(e.fortschritt.empty());
+}
+
+TEST_F(LadenTest, AntwortKopfMussRechtzeitigKommen) {
+  server.server().Get("/ohne-antwort",
+                      [this](const httplib::Request&, httplib::Response&) { server.warteAufStopp(); });
+  starte();
+  HttpKlient geduldlos;
+  geduldlos.Antwortfrist = 200ms;
+  const Lader eigenerKlient{std::make_shared<const HttpKlient>(geduldlos), 0s, 0s, nullptr};
+  auto r = eigenerKlient.ladeKlein(ctx, server.adresse("/ohne-antwort"), 10);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(),
+            format("Verbindung zu %s fehlgeschlagen: Get %q: timeout awaiting response headers",
+                   server.host(), server.adresse("/ohne-antwort")));
+}
+
+TEST_F(LadenTest, AbbruchDurchDenAufruferBleibtErkennbar) {
+  stockt(server, "/stockt", 70000);
+  starte();
+  const Datei erwartet{"r.zip", std::string(64, '0'), 1 << 20};
+
+  const Kontext abbrechbar = ctx.mitAbbruch();
+  Empfang e;
+  auto r = lader.LadeZip(abbrechbar, server.adresse("/stockt"), erwartet, e.ziel(),
+                         [&](std::int64_t n, std::int64_t gesamt) {
+                           e.fortschritt.emplace_back(n, gesamt);
+                           abbrechbar.abbrechen();
+                         });
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(ist(r.error(), ErrKontextAbgebrochen)) << r.error().text();
+  EXPECT_THAT(r.error().text(), StartsWith("ZIP-Download abgebrochen: Get "));
+  EXPECT_EQ(e.fortschritt.size(), 1u);
+
+  auto vorher = lader.LadeZip(abbrechbar, server.adresse("/stockt"), erwartet, e.ziel(), nullptr);
+  ASSERT_FALSE(vorher.has_value());
+  EXPECT_THAT(vorher.error().text(),
+              StartsWith("ZIP nicht geladen: Verbindung zu " + server.host() + " fehlgeschlagen: "));
+  EXPECT_TRUE(ist(vorher.error(), ErrKontextAbgebrochen));
+}
+
+}  // namespace
+}  // namespace kelvora::kern
