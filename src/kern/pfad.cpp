@@ -1,20 +1,25 @@
 #include "kern/pfad.hpp"
 
-#include <vector>
-
 namespace kelvora::kern {
+
+std::vector<std::string_view> bestandteile(std::string_view pfad, std::string_view trenner) {
+  std::vector<std::string_view> teile;
+  std::size_t start = 0;
+  while (start <= pfad.size()) {
+    std::size_t ende = pfad.find_first_of(trenner, start);
+    if (ende == std::string_view::npos) ende = pfad.size();
+    if (ende > start) teile.push_back(pfad.substr(start, ende - start));
+    start = ende + 1;
+  }
+  return teile;
+}
 
 std::string saeubere(std::string_view pfad) {
   if (pfad.empty()) return ".";
   const bool absolut = pfad.front() == '/';
   std::vector<std::string_view> teile;
-  std::size_t start = 0;
-  while (start <= pfad.size()) {
-    std::size_t ende = pfad.find('/', start);
-    if (ende == std::string_view::npos) ende = pfad.size();
-    const std::string_view teil = pfad.substr(start, ende - start);
-    start = ende + 1;
-    if (teil.empty() || teil == ".") continue;
+  for (const std::string_view teil : bestandteile(pfad)) {
+    if (teil == ".") continue;
     if (teil == "..") {
       if (!teile.empty() && teile.back() != "..") {
         teile.pop_back();

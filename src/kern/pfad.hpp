@@ -5,9 +5,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvora::kern {
 
+// The non-empty components of `pfad` between any of the `trenner` characters.
+std::vector<std::string_view> bestandteile(std::string_view pfad, std::string_view trenner = "/");
 // The shortest equivalent path: doubled separators, "." and resolvable ".."
 // removed, no trailing separator; "." for an empty path.
 std::string saeubere(std::string_view pfad);

@@ -9,6 +9,7 @@
 #include "kern/dateien.hpp"
 #include "kern/format.hpp"
 #include "kern/neue_datei.hpp"
+#include "kern/pfad.hpp"
 
 namespace kelvora::kern {
 
@@ -64,13 +65,8 @@ std::u32string klein(std::string_view text) {
 }  // namespace
 
 bool istProgrammeOrdner(std::string_view ordner) {
-  std::size_t start = 0;
-  while (start <= ordner.size()) {
-    std::size_t ende = ordner.find_first_of("/\\", start);
-    if (ende == std::string_view::npos) ende = ordner.size();
-    const std::string_view teil = ordner.substr(start, ende - start);
-    start = ende + 1;
-    if (teil.empty()) continue;
+  // Both separators count: the folder may be written the Windows way.
+  for (const std::string_view teil : bestandteile(ordner, "/\\")) {
     const std::u32string k = klein(teil);
     if (k == U"programme" || k == U"program files" || k == U"program files (x86)") return true;
   }
