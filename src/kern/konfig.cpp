@@ -1,0 +1,219 @@
+#include "kern/konfig.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "kern/aufschub.hpp"
+#include "kern/format.hpp"
+#include "kern/json.hpp"
+#include "kern/manifest.hpp"
+#include "kern/neue_datei.hpp"
+#include "kern/pfad.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+constexpr std::string_view markierungsZusatz = ".hauptschluessel-gesperrt-";
+
+// The whole file; a missing file is an error that istNichtGefunden recognises.
+Resultat<std::string> leseGanz(const std::string& pfad) {
+  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ausSystemaufruf("open", pfad);
+  Aufschub schliessen([fd] { close(fd); });
+  std::string inhalt;
+  char puffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd, puffer, sizeof puffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ausSystemaufruf("read", pfad);
+    }
+    if (n == 0) return inhalt;
+    inhalt.append(puffer, static_cast<std::size_t>(n));
+  }
+}
+
+Status schreibeGanz(int fd, const std::string& pfad, std::string_view daten) {
+  while (!daten.empty()) {
+    const ssize_t n = write(fd, daten.data(), daten.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ausSystemaufruf("write", pfad);
+    }
+    daten.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok();
+}
+
+// The settings file alone. A file that does not decode is empty settings:
+// nothing of it is used, the markers still carry its blocks.
+Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
+  Resultat<std::string> inhalt = leseGanz(pfad);
+  if (!inhalt) {
+    if (istNichtGefunden(inhalt.error())) return Konfig{};
+    return inhalt.error();
+  }
+  auto wert = json::lies(*inhalt);
+  if (!wert || !json::erwarteObjekt(*wert, "Konfig")) return Konfig{};
+  if (wert->istNull()) return Konfig{};
+  Konfig k;
+  if (!json::lies(*wert, "ordner", k.Ordner) || !json::lies(*wert, "installiert", k.Installiert) ||
+      !json::lies(*wert, "installiert_ordner", k.InstOrdner) ||
+      !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt)) {
+    return Konfig{};
+  }
+  return k;
+}
+
+// The IDs named by marker files beside `pfad`, whatever kind of entry they are.
+Resultat<std::vector<std::string>> markierteIDs(const std::string& pfad) {
+  const std::string ordner = ordnerVon(pfad);
+  DIR* verzeichnis = opendir(ordner.c_str());
+  if (verzeichnis == nullptr) {
+    Fehler f = ausSystemaufruf("open", ordner);
+    if (istNichtGefunden(f)) return std::vector<std::string>{};
+    return f;
+  }
+  Aufschub schliessen([verzeichnis] { closedir(verzeichnis); });
+  const std::string praefix = nameVon(pfad) + std::string(markierungsZusatz);
+  std::vector<std::string> ids;
+  for (;;) {
+    errno = 0;
+    const dirent* eintrag = readdir(verzeichnis);
+    if (eintrag == nullptr) {
+      if (errno != 0) return ausSystemaufruf("readdirent", ordner);
+      break;
+    }
+    const std::string_view name = eintrag->d_name;
+    if (name.starts_with(praefix) && istSchluesselID(name.substr(praefix.size()))) {
+      ids.emplace_back(name.substr(praefix.size()));
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Valid IDs of both lists, each once, in ascending byte order.
+std::vector<std::string> vereinige(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> alle;
+  for (const auto* liste : {&a, &b}) {
+    std::copy_if(liste->begin(), liste->end(), std::back_inserter(alle),
+                 [](const std::string& id) { return istSchluesselID(id); });
+  }
+  std::sort(alle.begin(), alle.end());
+  alle.erase(std::unique(alle.begin(), alle.end()), alle.end());
+  return alle;
+}
+
+// Creates the empty marker `p`; one that exists already is fine.
+Status legeMarkierungAn(const std::string& p) {
+  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return ok();
+    return ausSystemaufruf("open", p);
+  }
+  if (close(fd) != 0) return ausSystemaufruf("close", p);
+  return ok();
+}
+
+Status legeOrdnerAn(const std::string& ordner) {
+  std::string bisher;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = ordner.find('/', pos + 1);
+    bisher = ordner.substr(0, pos);
+    // The settings may name which release a user installed where: private, like XDG wants.
+    if (mkdir(bisher.c_str(), 0700) != 0 && errno != EEXIST) return ausSystemaufruf("mkdir", bisher);
+  }
+  struct stat info {};
+  if (stat(ordner.c_str(), &info) != 0) return ausSystemaufruf("mkdir", ordner);
+  if (!S_ISDIR(info.st_mode)) return systemFehler("mkdir", ordner, ENOTDIR);
+  return ok();
+}
+
+std::string kodiere(const Konfig& k) {
+  json::Schreiber s(true);
+  s.objektAnfang();
+  s.schluessel("ordner").text(k.Ordner);
+  if (!k.Installiert.empty()) s.schluessel("installiert").text(k.Installiert);
+  if (!k.InstOrdner.empty()) s.schluessel("installiert_ordner").text(k.InstOrdner);
+  if (!k.GesperrteHaupt.empty()) {
+    s.schluessel("gesperrte_hauptschluessel").listeAnfang();
+    for (const std::string& id : k.GesperrteHaupt) s.text(id);
+    s.listeEnde();
+  }
+  s.objektEnde();
+  return s.ergebnis() + "\n";
+}
+
+// Writes `daten` to a fresh temporary file in `ordner` and renames it over
+// `pfad`, so readers see the old or the new file, never a partial one. On
+// every failure the temporary file is removed and `pfad` stays as it was.
+Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::string_view daten) {
+  Resultat<NeueDatei> tmp = erzeugeNeueDatei(ordner, ".patcher-", ".json", 0600);
+  if (!tmp) return tmp.error();
+  Aufschub entfernen([&] { unlink(tmp->pfad.c_str()); });
+  {
+    Aufschub schliessen([&] { close(tmp->fd); });
+    KELVORA_PRUEFE(schreibeGanz(tmp->fd, tmp->pfad, daten));
+    // Without this, a crash soon after the rename can leave an empty file in
+    // place of the previous good one.
+    if (fsync(tmp->fd) != 0) return ausSystemaufruf("sync", tmp->pfad);
+    schliessen.aufheben();
+  }
+  if (close(tmp->fd) != 0) return ausSystemaufruf("close", tmp->pfad);
+  if (rename(tmp->pfad.c_str(), pfad.c_str()) != 0) return ausSystemaufruf("rename", tmp->pfad + " " + pfad);
+  entfernen.aufheben();
+  return ok();
+}
+
+}  // namespace
+
+Resultat<Konfig> LadeKonfig(const std::string& pfad) {
+  Konfig k = KELVORA_TRY(ladeKonfigDatei(pfad));
+  const std::vector<std::string> markiert = KELVORA_TRY(markierteIDs(pfad));
+  k.GesperrteHaupt = vereinige(k.GesperrteHaupt, markiert);
+  return k;
+}
+
+Status Konfig::Speichere(const std::string& pfad) const {
+  const std::string ordner = ordnerVon(pfad);
+  KELVORA_PRUEFE(legeOrdnerAn(ordner));
+  const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
+  Konfig neu = *this;
+  neu.GesperrteHaupt = vereinige(GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
+  // The markers go first, so every ID the file lists has its marker on disk.
+  for (const std::string& id : neu.GesperrteHaupt)
+    KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
+  return ersetzeDatei(ordner, pfad, kodiere(neu));
+}
+
+bool Konfig::HauptGesperrt(std::string_view id) const {
+  return std::find(GesperrteHaupt.begin(), GesperrteHaupt.end(), id) != GesperrteHaupt.end();
+}
+
+std::string Konfig::InstalliertIn(std::string_view ordner) const {
+  return InstOrdner == ordner ? Installiert : std::string();
+}
+
+Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {
+  if (!istSchluesselID(id)) return Fehler::neu("interner Fehler: ungültige Schlüssel-ID " + std::string(id));
+  Konfig k = KELVORA_TRY(LadeKonfig(pfad));
+  k.GesperrteHaupt = vereinige(k.GesperrteHaupt, {std::string(id)});
+  return k.Speichere(pfad);
+}
+
+std::string SperrMarkierung(std::string_view pfad, std::string_view id) {
+  std::string p(pfad);
+  p += markierungsZusatz;
+  p += id;
+  return p;
+}
+
+}  // namespace kelvora::kern

@@ -1,0 +1,24 @@
+// Lexical path handling with the rules the rest of the core relies on: joining
+// cleans the result, so messages show "/spiel/ovhost.txt" and never
+// "/spiel//ovhost.txt" or "/spiel/./ovhost.txt".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvora::kern {
+
+// The non-empty components of `pfad` between any of the `trenner` characters.
+std::vector<std::string_view> bestandteile(std::string_view pfad, std::string_view trenner = "/");
+// The shortest equivalent path: doubled separators, "." and resolvable ".."
+// removed, no trailing separator; "." for an empty path.
+std::string saeubere(std::string_view pfad);
+// `a` and `b` joined with "/" and cleaned; an empty part is left out.
+std::string verbinde(std::string_view a, std::string_view b);
+// The folder part of `pfad`, cleaned ("." when there is none).
+std::string ordnerVon(std::string_view pfad);
+// The last element of `pfad`, ignoring trailing separators.
+std::string nameVon(std::string_view pfad);
+
+}  // namespace kelvora::kern

@@ -1,0 +1,76 @@
+// Writing into the client folder: the write test and the wording of a failed write.
+#include <locale.h>
+#include <unistd.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <string>
+
+#include "kern/dateien.hpp"
+#include "kern/format.hpp"
+#include "kern/neue_datei.hpp"
+#include "kern/pfad.hpp"
+
+namespace kelvora::kern {
+
+Status PruefeSchreibrecht(std::string_view ordner) {
+  Resultat<NeueDatei> probe = erzeugeNeueDatei(ordner, SchreibtestPraefix, "", 0600);
+  if (!probe) return schreibFehler(ordner, probe.error());
+  close(probe->fd);
+  if (unlink(probe->pfad.c_str()) != 0) return schreibFehler(ordner, ausSystemaufruf("remove", probe->pfad));
+  return ok();
+}
+
+Fehler schreibFehler(std::string_view ordner, const Fehler& ursache) {
+  if (istZugriffVerweigert(ursache)) {
+    const std::string_view hinweis =
+        istProgrammeOrdner(ordner)
+            ? "Der Ordner liegt unter „Programme“; dort dürfen Programme ohne Administratorrechte nicht "
+              "schreiben. "
+              "Bitte Orvandel in einen eigenen Ordner wie C:\\Orvandel verschieben."
+            : "Bitte Schreibrechte für den Ordner einrichten oder Orvandel in einen eigenen Ordner wie "
+              "C:\\Orvandel verschieben.";
+    return fehler("%w in %s. %s Der Patcher fordert bewusst keine Administratorrechte an.",
+                  ErrKeineSchreibrechte, ordner, hinweis);
+  }
+  return fehler("Schreiben in %s fehlgeschlagen: %w", ordner, ursache);
+}
+
+namespace {
+
+// Lower-cases every code point with Unicode's case mapping, independent of the
+// process locale. An invalid UTF-8 byte becomes U+FFFD.
+std::u32string klein(std::string_view text) {
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  // uselocale switches this thread only, so other threads keep theirs.
+  const locale_t vorher = uselocale(unicode);
+  std::u32string aus;
+  std::mbstate_t zustand{};
+  while (!text.empty()) {
+    wchar_t zeichen = 0;
+    std::size_t n = std::mbrtowc(&zeichen, text.data(), text.size(), &zustand);
+    if (n == 0) n = 1;  // an embedded NUL
+    if (n > text.size()) {
+      zeichen = 0xFFFD;
+      n = 1;
+      zustand = std::mbstate_t{};
+    }
+    aus += static_cast<char32_t>(std::towlower(static_cast<wint_t>(zeichen)));
+    text.remove_prefix(n);
+  }
+  uselocale(vorher);
+  return aus;
+}
+
+}  // namespace
+
+bool istProgrammeOrdner(std::string_view ordner) {
+  // Both separators count: the folder may be written the Windows way.
+  for (const std::string_view teil : bestandteile(ordner, "/\\")) {
+    const std::u32string k = klein(teil);
+    if (k == U"programme" || k == U"program files" || k == U"program files (x86)") return true;
+  }
+  return false;
+}
+
+}  // namespace kelvora::kern

@@ -1,0 +1,29 @@
+#include "kern/sperre.hpp"
+
+#include "kern/dateien.hpp"
+#include "kern/patcher_schreibfehler.hpp"
+#include "kern/pfad.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+using Wortlaut = Fehler (*)(std::string_view ordner, const Fehler& ursache);
+
+Resultat<Frei> sperreIn(const std::string& ordner, std::string_view datei, Wortlaut wortlaut) {
+  Resultat<Frei> frei = sperre(verbinde(ordner, datei));
+  if (frei || ist(frei.error(), ErrLaeuftBereits)) return frei;
+  return wortlaut(ordner, frei.error());
+}
+
+}  // namespace
+
+Resultat<Frei> Sperre(const std::string& ordner) { return sperreIn(ordner, SperrDatei, schreibFehler); }
+
+Resultat<Frei> SperrePatcher(const std::string& ordner) {
+  return sperreIn(ordner, PatcherSperrDatei, patcherSchreibFehler);
+}
+
+bool istSperrFehler(const Fehler& err) { return istBelegt(err) || istZugriffVerweigert(err); }
+
+}  // namespace kelvora::kern

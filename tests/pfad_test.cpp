@@ -1,0 +1,42 @@
+#include "kern/pfad.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kelvora::kern {
+namespace {
+
+TEST(Pfad, Saeubere) {
+  const std::vector<std::pair<std::string, std::string>> faelle = {
+      {"", "."},           {"/", "/"},        {"a/b/", "a/b"},        {"a//b", "a/b"}, {"a/./b/.", "a/b"},
+      {"a/b/../c", "a/c"}, {"a/../..", ".."}, {"../../a", "../../a"}, {"/../a", "/a"}, {"/a/b/../../..", "/"},
+      {"./", "."},
+  };
+  for (const auto& [ein, aus] : faelle) {
+    SCOPED_TRACE(ein);
+    EXPECT_EQ(saeubere(ein), aus);
+  }
+}
+
+TEST(Pfad, VerbindeOrdnerVonNameVon) {
+  EXPECT_EQ(verbinde("/spiel/", "ovhost.txt"), "/spiel/ovhost.txt");
+  EXPECT_EQ(verbinde("/spiel//", "./ovhost.txt"), "/spiel/ovhost.txt");
+  EXPECT_EQ(verbinde("", "a"), "a");
+  EXPECT_EQ(verbinde("a", ""), "a");
+  EXPECT_EQ(verbinde("", ""), "");
+
+  EXPECT_EQ(ordnerVon("/x/KelvoraGermany/patcher.json"), "/x/KelvoraGermany");
+  EXPECT_EQ(ordnerVon("patcher.json"), ".");
+  EXPECT_EQ(ordnerVon("/patcher.json"), "/");
+
+  EXPECT_EQ(nameVon("/x/KelvoraGermany/patcher.json"), "patcher.json");
+  EXPECT_EQ(nameVon("patcher.json"), "patcher.json");
+  EXPECT_EQ(nameVon("/x/ordner//"), "ordner");
+  EXPECT_EQ(nameVon("/"), "/");
+  EXPECT_EQ(nameVon(""), ".");
+}
+
+}  // namespace
+}  // namespace kelvora::kern
