@@ -58,8 +58,9 @@ class LadeManifestTest : public ::testing::Test {
   }
 
   test::Testschluessel haupt, reserve;
-  test::HttpsServer server;
+  // Declared before the server, whose handler threads read it until it stops.
   std::map<std::string, std::pair<int, std::string>> antworten;
+  test::HttpsServer server;
   Lader lader;
   const std::vector<std::string> keineSperren;
 };
