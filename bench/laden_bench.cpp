@@ -30,7 +30,6 @@ namespace {
 using kelvora::kern::Datei;
 using kelvora::kern::Kontext;
 using kelvora::kern::Lader;
-using kelvora::kern::Status;
 
 std::int64_t bytesAusUmgebung() {
   const char* mib = std::getenv("KELVORA_BENCH_MIB");
@@ -104,15 +103,8 @@ void ladeMitLader(benchmark::State& state) {
     const int fd = ::open(u.ziel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     spitzeZuruecksetzen();
     grund = std::max(grund, spitzeKiB());
-    const Status r = lader.LadeZip(
-        Kontext::hintergrund(), u.server.adresse("/gross.zip"), u.erwartet,
-        [fd](std::span<const char> s) -> Status {
-          if (::write(fd, s.data(), s.size()) != static_cast<ssize_t>(s.size())) {
-            return kelvora::kern::ausSystemaufruf("write", "ziel.zip");
-          }
-          return kelvora::kern::ok();
-        },
-        nullptr);
+    const Status r = lader.LadeZip(Kontext::hintergrund(), u.server.adresse("/gross.zip"), u.erwartet,
+                                   kelvora::kern::schreibeIn(fd, u.ziel), nullptr);
     spitze = std::max(spitze, spitzeKiB());
     ::close(fd);
     if (!r) state.SkipWithError(r.error().text().c_str());

@@ -1,8 +1,10 @@
 #include "kern/laden.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -236,11 +238,14 @@ TEST_F(LadenTest, JedeAnfrageTraegtBeideKopfzeilen) {
   biete("zip", zufallsDaten(1000, 1));
   starte();
   ASSERT_TRUE(lader.ladeKlein(ctx, server.adresse("/um"), 10).has_value());
-  Empfang e;
-  ASSERT_TRUE(
-      lader
-          .LadeZip(ctx, server.adresse("/laenge/zip"), {"zip", sha256Hex(inhalte["zip"]), 1000}, e.ziel(), {})
-          .has_value());
+  const auto zielPfad = ordner / "ziel.zip";
+  const int ziel = ::open(zielPfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(ziel, 0);
+  auto r = lader.LadeZip(ctx, server.adresse("/laenge/zip"), {"zip", sha256Hex(inhalte["zip"]), 1000},
+                         schreibeIn(ziel, zielPfad.string()), {});
+  ::close(ziel);
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_EQ(test::leseDatei(zielPfad), inhalte["zip"]);
   const auto anfragen = server.anfragen();
   ASSERT_EQ(anfragen.size(), 3u);
   for (const auto& a : anfragen) {
@@ -439,11 +444,13 @@ TEST_F(LadenTest, PatcherAbweichungUndSchreibfehler) {
   EXPECT_FALSE(ist(r.error(), ErrAbweichung));
 
   const Datei zip{"r.zip", sha256Hex(inhalte["patcher"]), 5000};
-  auto voll = lader.LadeZip(
-      ctx, server.adresse("/stueck/patcher"), zip,
-      [](std::span<const char>) -> Status { return systemFehler("write", "/ziel/r.zip", ENOSPC); }, nullptr);
-  ASSERT_FALSE(voll.has_value());
-  EXPECT_EQ(voll.error().text(), "ZIP nicht gespeichert: write /ziel/r.zip: no space left on device");
+  const int voll = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(voll, 0);
+  auto r2 =
+      lader.LadeZip(ctx, server.adresse("/stueck/patcher"), zip, schreibeIn(voll, "/dev/full"), nullptr);
+  ::close(voll);
+  ASSERT_FALSE(r2.has_value());
+  EXPECT_EQ(r2.error().text(), "ZIP nicht gespeichert: write /dev/full: no space left on device");
 }
 
 TEST(LaderEinstellungen, Standardwerte) {
@@ -494,6 +501,11 @@ TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text(), "ZIP-Download abgebrochen: seit 300ms keine Daten vom Server");
     EXPECT_FALSE(ist(r.error(), ErrAbweichung));
+    // Progress only for data that came.
+    const auto fortschritt = std::string_view(pfad) == "/stockt-spaeter"
+                                 ? std::vector<std::pair<std::int64_t, std::int64_t>>{{1000, 1 << 20}}
+                                 : std::vector<std::pair<std::int64_t, std::int64_t>>{};
+    EXPECT_EQ(e.fortschritt, fortschritt);
   }
 
   Lader kurzGesamt{nullptr, 0s, 400ms, nullptr};

@@ -28,6 +28,8 @@ inline constexpr std::chrono::seconds ManifestFrist{60};
 
 // Receives the bytes of a large download, in order.
 using Schreibziel = std::function<Status(std::span<const char>)>;
+// Writes everything to the open file `fd`; errors name `pfad`. The file stays open.
+Schreibziel schreibeIn(int fd, std::string pfad);
 // Bytes received so far and the expected total; called after every chunk.
 using FortschrittFn = std::function<void(std::int64_t, std::int64_t)>;
 
