@@ -30,6 +30,7 @@ namespace {
 using kelvora::kern::Datei;
 using kelvora::kern::Kontext;
 using kelvora::kern::Lader;
+using kelvora::kern::Status;
 
 std::int64_t bytesAusUmgebung() {
   const char* mib = std::getenv("KELVORA_BENCH_MIB");
