@@ -78,6 +78,7 @@ HttpAbruf::HttpAbruf(const Kontext& ctx, const Adresse& adresse, const HttpKlien
     : curl_(std::make_unique<Curl>()),
       ctx_(ctx),
       url_(adresse.text()),
+      anzeige_(adresse.verdeckt()),
       klient_(klient),
       beiWarten_(std::move(beiWarten)) {
   puffer_.reserve(2 * pufferGrenze);
@@ -85,10 +86,7 @@ HttpAbruf::HttpAbruf(const Kontext& ctx, const Adresse& adresse, const HttpKlien
 
 HttpAbruf::~HttpAbruf() = default;
 
-Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const {
-  Adresse anzeige = zerlegeAdresse(url_).value_or(Adresse{});
-  return fehler("Get %q: %w", anzeige.verdeckt(), ursache);
-}
+Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const { return fehler("Get %q: %w", anzeige_, ursache); }
 
 Status HttpAbruf::start() {
   curlEinmalStarten();

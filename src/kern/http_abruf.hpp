@@ -64,6 +64,7 @@ class HttpAbruf {
   std::unique_ptr<Curl> curl_;
   Kontext ctx_;
   std::string url_;
+  std::string anzeige_;  // the address for messages, password hidden
   HttpKlient klient_;
   Warteschritt beiWarten_;
   std::chrono::steady_clock::time_point beginn_;
