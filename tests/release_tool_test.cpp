@@ -154,7 +154,7 @@ TEST_F(ReleaseTool, BadInputFailsInGermanAndLeavesNoOutput) {
   const std::vector<Fall> faelle = {
       {{"signieren", "--privat", "fehlt.pem", "manifest.json"}, "Schlüsseldatei fehlt.pem gibt es nicht"},
       {{"signieren", "--privat", "kurz.pem", "manifest.json"},
-       "Schlüsseldatei kurz.pem enthält keinen privaten Ed25519-Schlüssel"},
+       "Schlüsseldatei kurz.pem enthält keinen lesbaren privaten Ed25519-Schlüssel"},
       {{"signieren", "--privat", "offen.pem", "manifest.json"},
        "Schlüsseldatei offen.pem ist für andere zugänglich (Rechte 0604)"},
       {{"signieren", "--privat", "privat.pem", "--kurz", "manifest.json"}, "unbekannte Option \"--kurz\""},
@@ -180,6 +180,38 @@ TEST_F(ReleaseTool, BadInputFailsInGermanAndLeavesNoOutput) {
     EXPECT_EQ(l.fehler.find("PRIVATE KEY"), std::string::npos);
     EXPECT_EQ(inhalt(ordner.pfad()), vorher);
     EXPECT_EQ(leseDatei(ordner / "manifest.json.sig"), "alte Signatur");
+  }
+}
+
+TEST_F(ReleaseTool, ReadsStandardKeyFilesAndRefusesOthers) {
+  auto openssl = [&](std::vector<std::string> args) {
+    Lauf l = fuehreAus("/usr/bin/openssl", args, ordner.pfad());
+    ASSERT_EQ(l.code, 0) << l.fehler;
+  };
+  openssl({"genpkey", "-algorithm", "ed25519", "-out", "standard.pem"});
+  openssl({"pkey", "-in", "standard.pem", "-pubout", "-outform", "DER", "-out", "standard.der"});
+  openssl(
+      {"genpkey", "-algorithm", "ed25519", "-aes256", "-pass", "pass:geheim", "-out", "verschluesselt.pem"});
+  openssl({"genpkey", "-algorithm", "rsa", "-pkeyopt", "rsa_keygen_bits:1024", "-out", "rsa.pem"});
+  for (const char* name : {"standard.pem", "verschluesselt.pem", "rsa.pem"}) {
+    fs::permissions(ordner / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  // The raw public key is the end of its DER form.
+  const std::string der = leseDatei(ordner / "standard.der");
+  kern::OeffentlicherSchluessel pub{};
+  std::copy(der.end() - 32, der.end(), pub.begin());
+  Lauf l = release({"oeffentlich", "--privat", "standard.pem"}, ordner.pfad());
+  EXPECT_EQ(l.code, 0) << l.fehler;
+  EXPECT_EQ(l.aus, kern::SchluesselText(pub) + "\n");
+
+  for (const char* name : {"verschluesselt.pem", "rsa.pem"}) {
+    SCOPED_TRACE(name);
+    Lauf abgelehnt = release({"oeffentlich", "--privat", name}, ordner.pfad());
+    EXPECT_EQ(abgelehnt.code, 2);
+    EXPECT_EQ(abgelehnt.aus, "");
+    EXPECT_NE(abgelehnt.fehler.find("enthält keinen lesbaren privaten Ed25519-Schlüssel"), std::string::npos)
+        << abgelehnt.fehler;
   }
 }
 
