@@ -100,13 +100,13 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
   // Every output is finished under a temporary name first; only when all of
   // them are complete do they take their names.
   std::vector<ZipEintrag> eintraege;
-  for (std::size_t i = 0; i < m.Files.size(); ++i) {
-    KELVORA_PRUEFE(uebernimmHash(auftrag.dateien[i], m.Files[i].SHA256, m.Files[i].Size));
-    eintraege.push_back({m.Files[i].Name, auftrag.dateien[i]});
-  }
+  for (std::size_t i = 0; i < m.Files.size(); ++i) eintraege.push_back({m.Files[i].Name, auftrag.dateien[i]});
   auto zip = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Zip.Name).string(), 0644));
   KELVORA_PRUEFE(zip.schliesse());
   KELVORA_PRUEFE(schreibeZip(zip.tempPfad(), eintraege));
+  // The entries are described as unpacked from the finished archive, so a
+  // source that changes meanwhile cannot make the manifest disagree with it.
+  m.Files = KELVORA_TRY(beschreibeZip(zip.tempPfad()));
   KELVORA_PRUEFE(uebernimmHash(zip.tempPfad(), m.Zip.SHA256, m.Zip.Size));
 
   std::vector<Ausgabedatei> fertig;

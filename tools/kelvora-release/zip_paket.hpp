@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kern/fehler.hpp"
+#include "kern/manifest.hpp"
 
 namespace kelvora::release {
 
@@ -16,5 +17,9 @@ struct ZipEintrag {
 // Writes a new archive at `pfad` (replacing what is there) with the entries
 // deflated, in the order given. The sources are streamed, not held in memory.
 kern::Status schreibeZip(const std::string& pfad, const std::vector<ZipEintrag>& eintraege);
+
+// Name, SHA-256 and size of every entry as a reader unpacks it, in archive
+// order, so that the manifest describes exactly what the archive holds.
+kern::Resultat<std::vector<kern::Datei>> beschreibeZip(const std::string& pfad);
 
 }  // namespace kelvora::release
