@@ -112,7 +112,7 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
   std::vector<Ausgabedatei> fertig;
   fertig.push_back(std::move(zip));
   if (auftrag.patcher) {
-    auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Patcher->Name).string(), 0755));
+    auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Patcher->Name).string(), 0644));
     KELVORA_PRUEFE(kopie.kopiereVon(*auftrag.patcher));
     KELVORA_PRUEFE(kopie.schliesse());
     KELVORA_PRUEFE(uebernimmHash(kopie.tempPfad(), m.Patcher->SHA256, m.Patcher->Size));
@@ -128,7 +128,8 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
   fertig.push_back(std::move(manifest));
   fertig.push_back(std::move(sig));
 
-  // The signature goes last, so a reader never sees it beside an older manifest.
+  // The ZIP and the patcher first, the manifest and its signature last: a
+  // validly signed manifest never names a file that is not there yet.
   for (auto& datei : fertig) KELVORA_PRUEFE(datei.ersetze());
   for (const auto& datei : fertig) aus << datei.ziel() << '\n';
   return kern::ok();
