@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+
 #include "kelvora/konstanten.hpp"
 #include "kern/format.hpp"
 #include "kern/sha256.hpp"
