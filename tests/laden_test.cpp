@@ -80,9 +80,10 @@ class LadenTest : public ::testing::Test {
     server.starte();
   }
 
-  test::HttpsServer server;
-  test::TempOrdner ordner;
+  // Declared before the server, whose handler threads read them until it stops.
   std::map<std::string, std::string> inhalte;
+  test::TempOrdner ordner;
+  test::HttpsServer server;
   Lader lader;
   Kontext ctx = Kontext::hintergrund();
 };
@@ -173,7 +174,6 @@ TEST(Weiterleitung, Regel) {
 // ---- HTTPS against the loopback server -------------------------------------------
 
 TEST_F(LadenTest, WeiterleitungenDesServers) {
-  const std::string anderer = "https://127.0.0.1:" + std::to_string(server.port() + 1);
   std::map<std::string, std::string> ziele;
   server.server().Get(
       "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
@@ -189,7 +189,7 @@ TEST_F(LadenTest, WeiterleitungenDesServers) {
            {"absolut", server.adresse("/daten")},
            {"http", "http://" + server.host() + "/daten"},
            {"host", "https://localhost:" + std::to_string(server.port()) + "/daten"},
-           {"port", anderer + "/daten"}};
+           {"port", "https://127.0.0.1:" + std::to_string(server.port() + 1) + "/daten"}};
 
   struct Fall {
     std::string pfad;

@@ -17,10 +17,9 @@
 #include "kern/lesestrom.hpp"
 #include "kern/manifest.hpp"
 #include "kern/quelle.hpp"
+#include "kern/schluessel.hpp"
 
 namespace kelvora::kern {
-
-class Schluesselbund;
 
 inline constexpr std::chrono::seconds StandardLeerlauf{60};
 inline constexpr std::chrono::hours StandardGesamt{1};
@@ -43,6 +42,15 @@ Fehler statusFehler(StatusFehler s);
 // True when `err` says that the file is not there: a missing local file or a 404.
 bool fehlt(const Fehler& err);
 
+// The outcome of loading the manifest. `rolle` names the key that verified the
+// signature; it is set even when the manifest itself was then rejected, because
+// the check run needs it either way.
+struct [[nodiscard]] Manifestladung {
+  Manifest manifest;
+  Rolle rolle;
+  Fehler fehler;  // empty on success
+};
+
 // The downloader. Never changed after it is made, so several runs may share one.
 struct Lader {
   // Client settings; absent means the standard client.
@@ -56,6 +64,13 @@ struct Lader {
 
   std::chrono::nanoseconds leerlauf() const;
   std::chrono::nanoseconds gesamt() const;
+  // The own keyring when set, else the built-in one, built anew.
+  Resultat<Schluesselbund> schluessel() const;
+
+  // Fetches manifest and signature within ManifestFrist, checks the signature
+  // (main keys listed in `gesperrt` are refused) and then parses the manifest.
+  Manifestladung LadeManifest(const Kontext& ctx, std::string_view manifestURL,
+                              std::span<const std::string> gesperrt) const;
 
   Status LadeZip(const Kontext& ctx, std::string_view adresse, const Datei& zip, const Schreibziel& ziel,
                  const FortschrittFn& fortschritt) const;

@@ -1,6 +1,7 @@
 // A real HTTPS server on 127.0.0.1 in the test process (cpp-httplib with
-// OpenSSL; the build supplies CPPHTTPLIB_OPENSSL_SUPPORT), with a certificate from a test CA. Tests register their handlers
-// on `server()` and then call `starte()`.
+// OpenSSL; the build supplies CPPHTTPLIB_OPENSSL_SUPPORT), with a certificate
+// from a test CA. Tests register their handlers on `server()` and then call
+// `starte()`.
 #pragma once
 
 #include <httplib.h>

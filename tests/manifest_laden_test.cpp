@@ -1,0 +1,189 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "hilfe/https_server.hpp"
+#include "hilfe/temp_ordner.hpp"
+#include "hilfe/testschluessel.hpp"
+#include "hilfe/vertrauen.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
+#include "kern/laden.hpp"
+#include "kern/schluessel.hpp"
+
+namespace kelvora::kern {
+namespace {
+
+using ::testing::StartsWith;
+using namespace std::chrono_literals;
+
+std::string manifestText(std::string_view client = "zan5") {
+  return format(
+      R"({"schema":1,"release":"r1","created":"2026-12-01T10:00:00Z","client":%q,"min_patcher":"1.0.0",)"
+      R"("zip":{"name":"r1.zip","sha256":"%s","size":10},"files":[{"name":"ovhost.txt","sha256":"%s","size":1}]})",
+      client, std::string(64, 'a'), std::string(64, 'b'));
+}
+
+// Pads the JSON document with trailing blanks to exactly `n` bytes.
+std::string aufGroesse(std::string json, std::size_t n) {
+  json.resize(n, ' ');
+  return json;
+}
+
+class LadeManifestTest : public ::testing::Test {
+ protected:
+  LadeManifestTest() : server(test::vertrauteTestCA()) {
+    lader.Schluessel =
+        std::make_shared<const Schluesselbund>(NeuerSchluesselbund(haupt.text(), reserve.text()).value());
+    server.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto it = antworten.find(req.path);
+      if (it == antworten.end()) {
+        res.status = 404;
+        return;
+      }
+      res.status = it->second.first;
+      res.set_content(it->second.second, "application/octet-stream");
+    });
+    server.starte();
+  }
+
+  void biete(const std::string& pfad, std::string inhalt, int status = 200) {
+    antworten[pfad] = {status, std::move(inhalt)};
+  }
+  std::vector<std::string> pfade() const {
+    std::vector<std::string> p;
+    for (const auto& a : server.anfragen()) p.push_back(a.pfad);
+    return p;
+  }
+
+  test::Testschluessel haupt, reserve;
+  // Declared before the server, whose handler threads read it until it stops.
+  std::map<std::string, std::pair<int, std::string>> antworten;
+  test::HttpsServer server;
+  Lader lader;
+  const std::vector<std::string> keineSperren;
+};
+
+TEST_F(LadeManifestTest, GueltigSigniertesManifest) {
+  const std::string m = manifestText();
+  biete("/a/manifest.json", m);
+  biete("/a/manifest.json.sig", haupt.signaturdatei(m));
+  auto r = lader.LadeManifest(Kontext::hintergrund(), server.adresse("/a/manifest.json?v=3#x"), keineSperren);
+  ASSERT_FALSE(r.fehler) << r.fehler.text();
+  EXPECT_EQ(r.rolle, "Hauptschlüssel");
+  EXPECT_EQ(r.manifest.Release, "r1");
+  EXPECT_EQ(pfade(), (std::vector<std::string>{"/a/manifest.json", "/a/manifest.json.sig"}));
+}
+
+TEST_F(LadeManifestTest, GroesseDesManifests) {
+  const std::string genau = aufGroesse(manifestText(), 65536);
+  biete("/genau/manifest.json", genau);
+  biete("/genau/manifest.json.sig", haupt.signaturdatei(genau));
+  auto r = lader.LadeManifest(Kontext::hintergrund(), server.adresse("/genau/manifest.json"), keineSperren);
+  EXPECT_FALSE(r.fehler) << r.fehler.text();
+  EXPECT_EQ(r.rolle, "Hauptschlüssel");
+
+  const std::string zuGross = aufGroesse(manifestText(), 65537);
+  biete("/gross/manifest.json", zuGross);
+  biete("/gross/manifest.json.sig", haupt.signaturdatei(zuGross));
+  auto gross =
+      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/gross/manifest.json"), keineSperren);
+  EXPECT_EQ(gross.fehler.text(), "Manifest ist größer als 65536 Bytes");
+  EXPECT_EQ(gross.rolle, "");
+  EXPECT_EQ(pfade().back(), "/gross/manifest.json") << "the signature is not fetched";
+}
+
+TEST_F(LadeManifestTest, FehlendeOderGestoerteDateien) {
+  const std::string m = manifestText();
+  biete("/sig404/manifest.json", m);
+  biete("/sig500/manifest.json", m);
+  biete("/sig500/manifest.json.sig", "", 500);
+  const std::string sig404 = server.adresse("/sig404/manifest.json.sig");
+  const std::string sig500 = server.adresse("/sig500/manifest.json.sig");
+  const std::string fehlt = server.adresse("/nichts/manifest.json");
+  struct Fall {
+    std::string pfad;
+    std::string meldung;
+    bool signaturFehler;
+    int statusImFehler;  // 0: the status error is only quoted, not wrapped
+  };
+  const Fall faelle[] = {
+      {"/sig404/manifest.json",
+       "Das Manifest ist nicht gültig signiert: manifest.json.sig nicht geladen: " + sig404 +
+           " antwortet mit 404 Not Found",
+       true, 0},
+      {"/sig500/manifest.json",
+       "manifest.json.sig nicht geladen: " + sig500 +
+           " antwortet mit 500 Internal Server Error. Es wurde nichts geändert; bitte später erneut "
+           "versuchen",
+       false, 500},
+      {"/nichts/manifest.json", "Manifest nicht geladen: " + fehlt + " antwortet mit 404 Not Found", false,
+       404},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad);
+    auto r = lader.LadeManifest(Kontext::hintergrund(), server.adresse(f.pfad), keineSperren);
+    EXPECT_EQ(r.fehler.text(), f.meldung);
+    EXPECT_EQ(ist(r.fehler, ErrSignatur), f.signaturFehler);
+    const auto* status = finde<StatusFehler>(r.fehler);
+    EXPECT_EQ(status == nullptr ? 0 : status->code, f.statusImFehler);
+    EXPECT_EQ(r.rolle, "");
+  }
+}
+
+TEST_F(LadeManifestTest, SignaturUndManifestGeprueft) {
+  const std::string falscherClient = manifestText("zan6");
+  biete("/reserve/manifest.json", falscherClient);
+  biete("/reserve/manifest.json.sig", reserve.signaturdatei(falscherClient));
+  auto abgelehnt =
+      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/reserve/manifest.json"), keineSperren);
+  EXPECT_EQ(abgelehnt.fehler.text(), "Manifest: Client \"zan6\" wird nicht unterstützt (nur zan5)");
+  EXPECT_EQ(abgelehnt.rolle, "Reserveschlüssel")
+      << "the role of a valid signature comes back with the rejection";
+
+  const std::string m = manifestText();
+  test::Testschluessel fremd;
+  biete("/fremd/manifest.json", m);
+  biete("/fremd/manifest.json.sig", fremd.signaturdatei(m, haupt.id()));
+  auto gefaelscht =
+      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/fremd/manifest.json"), keineSperren);
+  EXPECT_TRUE(ist(gefaelscht.fehler, ErrSignatur)) << gefaelscht.fehler.text();
+  EXPECT_EQ(gefaelscht.rolle, "");
+
+  biete("/gesperrt/manifest.json", m);
+  biete("/gesperrt/manifest.json.sig", haupt.signaturdatei(m));
+  const std::vector<std::string> sperren = {haupt.id()};
+  auto gesperrt =
+      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/gesperrt/manifest.json"), sperren);
+  EXPECT_TRUE(ist(gesperrt.fehler, ErrSignatur)) << gesperrt.fehler.text();
+}
+
+TEST_F(LadeManifestTest, OhneSchluesselbundWirdNichtsGeladen) {
+  if (!eingebauteSchluessel[0].empty()) GTEST_SKIP() << "this build has built-in keys";
+  biete("/a/manifest.json", manifestText());
+  const Lader eingebaut;
+  auto r = eingebaut.LadeManifest(Kontext::hintergrund(), server.adresse("/a/manifest.json"), keineSperren);
+  EXPECT_TRUE(ist(r.fehler, ErrKeinePruefschluessel));
+  EXPECT_TRUE(server.anfragen().empty());
+}
+
+TEST_F(LadeManifestTest, LokalerOrdner) {
+  test::TempOrdner ordner;
+  const std::string m = manifestText();
+  test::schreibeDatei(ordner / "manifest.json", m);
+  const std::string adresse = "file://" + (ordner / "manifest.json").string();
+  auto ohneSignatur = lader.LadeManifest(Kontext::hintergrund(), adresse, keineSperren);
+  EXPECT_TRUE(ist(ohneSignatur.fehler, ErrSignatur));
+  EXPECT_EQ(ohneSignatur.fehler.text(),
+            "Das Manifest ist nicht gültig signiert: manifest.json.sig nicht geladen: open " +
+                (ordner / "manifest.json.sig").string() + ": no such file or directory");
+
+  test::schreibeDatei(ordner / "manifest.json.sig", haupt.signaturdatei(m));
+  auto r = lader.LadeManifest(Kontext::hintergrund(), adresse, keineSperren);
+  EXPECT_FALSE(r.fehler) << r.fehler.text();
+  EXPECT_EQ(r.rolle, "Hauptschlüssel");
+}
+
+}  // namespace
+}  // namespace kelvora::kern
