@@ -1,7 +1,6 @@
 #include "kern/dateien.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "hilfe/kindprozess.hpp"
+#include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kern/format.hpp"
 
@@ -23,21 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::leseDatei;
 using test::schreibeDatei;
+using test::sha256Hex;
 using test::TempOrdner;
 
 constexpr std::string_view leerSHA256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 
-std::string sha256(std::string_view daten) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int laenge = 0;
-  EVP_Digest(daten.data(), daten.size(), digest, &laenge, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < laenge; ++i) hex += format("%02x", static_cast<int>(digest[i]));
-  return hex;
-}
-
 Datei sollFuer(std::string name, std::string_view inhalt) {
-  return Datei{std::move(name), sha256(inhalt), static_cast<std::int64_t>(inhalt.size())};
+  return Datei{std::move(name), sha256Hex(inhalt), static_cast<std::int64_t>(inhalt.size())};
 }
 
 std::string alsJson(const DateiStatus& st) {
@@ -111,7 +103,7 @@ TEST(HashDatei, StreamtBeliebigGrosseDateien) {
     schreibeDatei(tmp / "d", inhalt);
     Resultat<Hash> h = HashDatei((tmp / "d").string());
     ASSERT_TRUE(h) << h.error().text();
-    EXPECT_EQ(h->SHA256, sha256(inhalt));
+    EXPECT_EQ(h->SHA256, sha256Hex(inhalt));
     EXPECT_EQ(h->Bytes, static_cast<std::int64_t>(groesse));
   }
 }
@@ -143,7 +135,7 @@ TEST(PruefeDateien, ZustandJeDateiInManifestReihenfolge) {
   Datei groesseFalsch = sollFuer("ovrun_us.txt", inhalt);
   groesseFalsch.Size += 1;
   Datei hashFalsch = sollFuer("ovhost.txt", inhalt);
-  hashFalsch.SHA256 = sha256("Schwert=Klingx\n");
+  hashFalsch.SHA256 = sha256Hex("Schwert=Klingx\n");
   Datei grossBuchstaben = sollFuer("ovstr_us.txt", inhalt);
   for (char& c : grossBuchstaben.SHA256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
@@ -166,7 +158,7 @@ TEST(PruefeDateien, ZustandJeDateiInManifestReihenfolge) {
     ASSERT_EQ(st->size(), 1u);
     EXPECT_EQ((*st)[0].Name, fall.name);
     EXPECT_EQ((*st)[0].Zustand, fall.erwartet);
-    EXPECT_EQ((*st)[0].LokalSHA256, sha256(fall.lokal));
+    EXPECT_EQ((*st)[0].LokalSHA256, sha256Hex(fall.lokal));
     EXPECT_EQ((*st)[0].LokalSize, static_cast<std::int64_t>(fall.lokal.size()));
     EXPECT_EQ((*st)[0].Soll, fall.soll);
   }
@@ -191,12 +183,12 @@ TEST(PruefeDateien, FehlendeUndLeereDateiImJson) {
   EXPECT_EQ(
       alsJson((*st)[0]),
       R"({"name":"ovlex_us.txt","zustand":"fehlt","lokal_size":0,"soll":{"name":"ovlex_us.txt","sha256":")" +
-          sha256("abc") + R"(","size":3}})");
+          sha256Hex("abc") + R"(","size":3}})");
   EXPECT_EQ((*st)[1].Zustand, Zustand::UpdateVerfuegbar);
   EXPECT_EQ(alsJson((*st)[1]), R"({"name":"ovhost.txt","zustand":"Update verfügbar","lokal_sha256":")" +
                                    std::string(leerSHA256) +
                                    R"(","lokal_size":0,"soll":{"name":"ovhost.txt","sha256":")" +
-                                   sha256("x") + R"(","size":1}})");
+                                   sha256Hex("x") + R"(","size":1}})");
 }
 
 TEST(PruefeDateien, LinksOrdnerUndAndereEintraegeBeendenDiePruefung) {
