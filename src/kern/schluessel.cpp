@@ -86,7 +86,7 @@ Resultat<OeffentlicherSchluessel> LiesOeffentlichenSchluessel(std::string_view z
   }
   auto bytes = dekodiereKanonisch(zeile.substr(SchluesselPraefix.size()), SchluesselBytes);
   if (!bytes) return Fehler::neu("öffentlicher Schlüssel ist kein kanonisches base64url mit 32 Bytes");
-  OeffentlicherSchluessel pub;
+  OeffentlicherSchluessel pub{};
   std::copy(bytes->begin(), bytes->end(), pub.begin());
   return pub;
 }
