@@ -1,16 +1,23 @@
 // The publisher's tool, run as the real executable on real folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
+#include "kern/dateien.hpp"
+#include "kern/manifest.hpp"
 #include "kern/schluessel.hpp"
 #include "kern/signatur.hpp"
+#include "kern/zeit.hpp"
 
 namespace kelvora::test {
 namespace {
@@ -147,7 +154,7 @@ TEST_F(ReleaseTool, BadInputFailsInGermanAndLeavesNoOutput) {
   const std::vector<Fall> faelle = {
       {{"signieren", "--privat", "fehlt.pem", "manifest.json"}, "Schlüsseldatei fehlt.pem gibt es nicht"},
       {{"signieren", "--privat", "kurz.pem", "manifest.json"},
-       "Schlüsseldatei kurz.pem enthält keinen privaten Ed25519-Schlüssel"},
+       "Schlüsseldatei kurz.pem enthält keinen lesbaren privaten Ed25519-Schlüssel"},
       {{"signieren", "--privat", "offen.pem", "manifest.json"},
        "Schlüsseldatei offen.pem ist für andere zugänglich (Rechte 0604)"},
       {{"signieren", "--privat", "privat.pem", "--kurz", "manifest.json"}, "unbekannte Option \"--kurz\""},
@@ -176,6 +183,38 @@ TEST_F(ReleaseTool, BadInputFailsInGermanAndLeavesNoOutput) {
   }
 }
 
+TEST_F(ReleaseTool, ReadsStandardKeyFilesAndRefusesOthers) {
+  auto openssl = [&](std::vector<std::string> args) {
+    Lauf l = fuehreAus("/usr/bin/openssl", args, ordner.pfad());
+    ASSERT_EQ(l.code, 0) << l.fehler;
+  };
+  openssl({"genpkey", "-algorithm", "ed25519", "-out", "standard.pem"});
+  openssl({"pkey", "-in", "standard.pem", "-pubout", "-outform", "DER", "-out", "standard.der"});
+  openssl(
+      {"genpkey", "-algorithm", "ed25519", "-aes256", "-pass", "pass:geheim", "-out", "verschluesselt.pem"});
+  openssl({"genpkey", "-algorithm", "rsa", "-pkeyopt", "rsa_keygen_bits:1024", "-out", "rsa.pem"});
+  for (const char* name : {"standard.pem", "verschluesselt.pem", "rsa.pem"}) {
+    fs::permissions(ordner / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  // The raw public key is the end of its DER form.
+  const std::string der = leseDatei(ordner / "standard.der");
+  kern::OeffentlicherSchluessel pub{};
+  std::copy(der.end() - 32, der.end(), pub.begin());
+  Lauf l = release({"oeffentlich", "--privat", "standard.pem"}, ordner.pfad());
+  EXPECT_EQ(l.code, 0) << l.fehler;
+  EXPECT_EQ(l.aus, kern::SchluesselText(pub) + "\n");
+
+  for (const char* name : {"verschluesselt.pem", "rsa.pem"}) {
+    SCOPED_TRACE(name);
+    Lauf abgelehnt = release({"oeffentlich", "--privat", name}, ordner.pfad());
+    EXPECT_EQ(abgelehnt.code, 2);
+    EXPECT_EQ(abgelehnt.aus, "");
+    EXPECT_NE(abgelehnt.fehler.find("enthält keinen lesbaren privaten Ed25519-Schlüssel"), std::string::npos)
+        << abgelehnt.fehler;
+  }
+}
+
 TEST_F(ReleaseTool, RefusesAManifestTheCheckWouldNeverRead) {
   neuerSchluessel();
   schreibeDatei(ordner / "manifest.json", std::string(65537, ' '));
@@ -183,6 +222,199 @@ TEST_F(ReleaseTool, RefusesAManifestTheCheckWouldNeverRead) {
   EXPECT_EQ(l.code, 2);
   EXPECT_NE(l.fehler.find("Datei manifest.json ist größer als 65536 Bytes"), std::string::npos) << l.fehler;
   EXPECT_FALSE(fs::exists(ordner / "manifest.json.sig"));
+}
+
+// A release folder made by the tool holds a ZIP with the client files.
+struct ZipInhalt {
+  std::string name;
+  std::string daten;
+  bool deflated = false;
+};
+
+std::vector<ZipInhalt> leseZip(const fs::path& pfad) {
+  int code = 0;
+  zip_t* zip = zip_open(pfad.c_str(), ZIP_RDONLY, &code);
+  if (zip == nullptr) throw std::runtime_error("zip_open failed");
+  std::vector<ZipInhalt> eintraege;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st);
+    ZipInhalt e{st.name, std::string(st.size, '\0'), st.comp_method == ZIP_CM_DEFLATE};
+    zip_file_t* datei = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+    zip_fread(datei, e.daten.data(), st.size);
+    zip_fclose(datei);
+    eintraege.push_back(std::move(e));
+  }
+  zip_discard(zip);
+  return eintraege;
+}
+
+std::string pseudoZufall(std::size_t n, unsigned saat) {
+  std::string s(n, '\0');
+  for (auto& c : s) {
+    saat = saat * 1103515245u + 12345u;
+    c = static_cast<char>(saat >> 16);
+  }
+  return s;
+}
+
+class Paket : public ReleaseTool {
+ protected:
+  void SetUp() override {
+    pub = neuerSchluessel();
+    auto b = kern::NeuerSchluesselbund(pub, anderer.text());
+    ASSERT_TRUE(b);
+    bund.emplace(std::move(*b));
+    fs::create_directory(ordner / "client");
+    schreibeDatei(ordner / "client" / "ovstr_us.txt", pseudoZufall(3 << 20, 1));
+    schreibeDatei(ordner / "client" / "ovhost.txt", "host=orvandel.example\r\n");
+    schreibeDatei(ordner / "Kelvora-Patcher.exe", pseudoZufall(100000, 2));
+  }
+
+  Lauf paket(std::vector<std::string> zusatz) {
+    std::vector<std::string> args = {"paket", "--privat", "privat.pem", "--ausgabe", "aus"};
+    args.insert(args.end(), zusatz.begin(), zusatz.end());
+    return release(args, ordner.pfad());
+  }
+
+  std::string pub;
+  Testschluessel anderer;
+  std::optional<kern::Schluesselbund> bund;
+};
+
+TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
+  Lauf l = paket({"--release", "2024-05", "--mindest", "1.0.0", "--patcher", "Kelvora-Patcher.exe",
+                  "--patcher-version", "1.2.0", "client/ovstr_us.txt", "client/ovhost.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  EXPECT_EQ(inhalt(ordner / "aus"),
+            (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe", "kelvora-2024-05.zip", "manifest.json",
+                                      "manifest.json.sig"}));
+
+  const std::string text = leseDatei(ordner / "aus" / "manifest.json");
+  auto rolle = bund->PruefeSignatur(text, leseDatei(ordner / "aus" / "manifest.json.sig"), {});
+  ASSERT_TRUE(rolle) << rolle.error().text();
+  EXPECT_EQ(*rolle, "Hauptschlüssel");
+  EXPECT_EQ(release({"pruefen", "--schluessel", pub, "aus/manifest.json"}, ordner.pfad()).code, 0);
+
+  auto m = kern::ParseManifest(text);
+  ASSERT_TRUE(m) << m.error().text();
+  EXPECT_EQ(m->Schema, 1);
+  EXPECT_EQ(m->Release, "2024-05");
+  EXPECT_EQ(m->Client, "zan5");
+  EXPECT_EQ(m->MinPatcher, "1.0.0");
+  EXPECT_TRUE(kern::istRfc3339(m->Created)) << m->Created;
+  ASSERT_EQ(m->Files.size(), 2u);
+  const std::vector<std::string> namen = {"ovstr_us.txt", "ovhost.txt"};
+  for (std::size_t i = 0; i < namen.size(); ++i) {
+    SCOPED_TRACE(namen[i]);
+    auto hash = kern::HashDatei((ordner / "client" / namen[i]).string());
+    ASSERT_TRUE(hash);
+    EXPECT_EQ(m->Files[i], (kern::Datei{namen[i], hash->SHA256, hash->Bytes}));
+  }
+  auto zipHash = kern::HashDatei((ordner / "aus" / "kelvora-2024-05.zip").string());
+  ASSERT_TRUE(zipHash);
+  EXPECT_EQ(m->Zip, (kern::Datei{"kelvora-2024-05.zip", zipHash->SHA256, zipHash->Bytes}));
+  auto exeHash = kern::HashDatei((ordner / "Kelvora-Patcher.exe").string());
+  ASSERT_TRUE(exeHash && m->Patcher);
+  EXPECT_EQ(*m->Patcher,
+            (kern::PatcherDatei{"1.2.0", "Kelvora-Patcher-1.2.0.exe", exeHash->SHA256, exeHash->Bytes}));
+  EXPECT_EQ(leseDatei(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"),
+            leseDatei(ordner / "Kelvora-Patcher.exe"));
+
+  auto eintraege = leseZip(ordner / "aus" / "kelvora-2024-05.zip");
+  ASSERT_EQ(eintraege.size(), 2u);
+  for (std::size_t i = 0; i < namen.size(); ++i) {
+    SCOPED_TRACE(namen[i]);
+    EXPECT_EQ(eintraege[i].name, namen[i]);
+    EXPECT_TRUE(eintraege[i].deflated);
+    EXPECT_EQ(eintraege[i].daten, leseDatei(ordner / "client" / namen[i]));
+  }
+}
+
+TEST_F(Paket, DefaultsToMinimumOneAndLeavesThePatcherOut) {
+  Lauf l = paket({"--release", "r1", "client/ovhost.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  const std::string text = leseDatei(ordner / "aus" / "manifest.json");
+  auto m = kern::ParseManifest(text);
+  ASSERT_TRUE(m) << m.error().text();
+  EXPECT_EQ(m->MinPatcher, "1.0.0");
+  EXPECT_FALSE(m->Patcher);
+  EXPECT_EQ(text.find("\"patcher\""), std::string::npos);
+  EXPECT_EQ(inhalt(ordner / "aus"),
+            (std::vector<std::string>{"kelvora-r1.zip", "manifest.json", "manifest.json.sig"}));
+}
+
+TEST_F(Paket, AcceptsAMinimumAboveItsOwnPatcherVersion) {
+  Lauf l = paket({"--release", "r2", "--mindest", "99.0.0", "client/ovhost.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  auto m = kern::ParseManifest(leseDatei(ordner / "aus" / "manifest.json"));
+  ASSERT_FALSE(m);
+  EXPECT_TRUE(kern::ist(m.error(), kern::ErrPatcherZuAlt));
+}
+
+TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
+  schreibeDatei(ordner / "client" / "OVHOST.TXT", "x");
+  schreibeDatei(ordner / "client" / "ovlex_us.txt", "");
+  fs::create_directory(ordner / "zweit");
+  schreibeDatei(ordner / "zweit" / "ovhost.txt", "y");
+  schreibeDatei(ordner / "offen.pem", leseDatei(ordner / "privat.pem"));
+  fs::permissions(ordner / "offen.pem", fs::perms::owner_read | fs::perms::group_read);
+  const std::string lang(60, 'a');
+  struct Fall {
+    std::vector<std::string> args;
+    std::string meldung;
+  };
+  const std::vector<Fall> faelle = {
+      {{"--release", "r", "client/OVHOST.TXT"},
+       "Manifest: Datei \"OVHOST.TXT\" ist nicht erlaubt (erlaubt: ovlex_us.txt, ovrun_us.txt, ovhost.txt, "
+       "ovstr_us.txt)"},
+      {{"--release", "r", "client/ovhost.txt", "zweit/ovhost.txt"}, "Manifest: Datei \"ovhost.txt\" doppelt"},
+      {{"--release", "r", "client/ovlex_us.txt"}, "Manifest: ungültige Größe 0 für ovlex_us.txt"},
+      {{"--release", "-r", "client/ovhost.txt"}, "Manifest: ungültige Release-Kennung \"-r\""},
+      {{"--release", "r/1", "client/ovhost.txt"}, "Manifest: ungültige Release-Kennung \"r/1\""},
+      {{"--release", lang, "client/ovhost.txt"},
+       "Manifest: ungültiger ZIP-Name \"kelvora-" + lang + ".zip\""},
+      {{"--release", "r", "--mindest", "01.0.0", "client/ovhost.txt"}, "ungültige Mindestversion \"01.0.0\""},
+      {{"--release", "r", "--patcher", "Kelvora-Patcher.exe", "client/ovhost.txt"},
+       "die Optionen --patcher und --patcher-version gehören zusammen"},
+      {{"--release", "r", "--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.2",
+        "client/ovhost.txt"},
+       "Manifest: ungültige Patcher-Version \"1.2\""},
+      {{"--release", "r", "--patcher", "fehlt.exe", "--patcher-version", "1.2.0", "client/ovhost.txt"},
+       "Datei fehlt.exe gibt es nicht"},
+      {{"--release", "r", "client/ovrun_us.txt"}, "Datei client/ovrun_us.txt gibt es nicht"},
+      {{"--release", "r"}, "CLIENTDATEI fehlt"},
+      {{"client/ovhost.txt"}, "Option --release fehlt"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.meldung);
+    Lauf l = paket(f.args);
+    EXPECT_EQ(l.code, 2);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+    EXPECT_FALSE(fs::exists(ordner / "aus"));
+  }
+
+  // A key file others may read is refused before anything is written.
+  Lauf l =
+      release({"paket", "--privat", "offen.pem", "--ausgabe", "aus", "--release", "r", "client/ovhost.txt"},
+              ordner.pfad());
+  EXPECT_EQ(l.code, 2);
+  EXPECT_NE(l.fehler.find("ist für andere zugänglich (Rechte 0440)"), std::string::npos) << l.fehler;
+  EXPECT_FALSE(fs::exists(ordner / "aus"));
+}
+
+TEST_F(Paket, ANewReleaseReplacesTheOldOneWithoutLeftovers) {
+  ASSERT_EQ(paket({"--release", "r1", "client/ovhost.txt"}).code, 0);
+  schreibeDatei(ordner / "client" / "ovhost.txt", "host=neu\n");
+  Lauf l = paket({"--release", "r1", "client/ovhost.txt", "client/ovstr_us.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  EXPECT_EQ(inhalt(ordner / "aus"),
+            (std::vector<std::string>{"kelvora-r1.zip", "manifest.json", "manifest.json.sig"}));
+  auto eintraege = leseZip(ordner / "aus" / "kelvora-r1.zip");
+  ASSERT_EQ(eintraege.size(), 2u);
+  EXPECT_EQ(eintraege[0].daten, "host=neu\n");
+  EXPECT_EQ(release({"pruefen", "--schluessel", pub, "aus/manifest.json"}, ordner.pfad()).code, 0);
 }
 
 }  // namespace

@@ -211,6 +211,10 @@ TEST_F(PruefeSignaturTest, FailuresCarryTheirMessageAfterTheCommonPrefix) {
       {"Padding", gut.substr(0, 101) + "==\n", base64},
       {"Reserve unter Haupt-ID", reserve.signaturdatei(manifest, haupt.id()),
        "Signatur (Hauptschlüssel, Schlüssel-ID " + haupt.id() + ") passt nicht zum Manifest"},
+      // Where several things are wrong, the earlier check speaks.
+      {"Tab an 16 und fremde ID", "0000000000000000\t" + gut.substr(17), format},
+      {"fremde ID und Standardalphabet", "0000000000000000" + veraendert(40, '+').substr(16),
+       "unbekannte Schlüssel-ID \"0000000000000000\" in manifest.json.sig"},
       {"Haupt unter Reserve-ID", haupt.signaturdatei(manifest, reserve.id()),
        "Signatur (Reserveschlüssel, Schlüssel-ID " + reserve.id() + ") passt nicht zum Manifest"},
   };

@@ -122,14 +122,14 @@ Status legeMarkierungAn(const std::string& p) {
   return ok();
 }
 
+// Creates `ordner` and every missing parent folder.
 Status legeOrdnerAn(const std::string& ordner) {
-  std::string bisher;
-  std::size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = ordner.find('/', pos + 1);
-    bisher = ordner.substr(0, pos);
+  std::string bisher = ordner.starts_with('/') ? "/" : "";
+  for (const std::string_view teil : bestandteile(ordner)) {
+    bisher += teil;
     // The settings may name which release a user installed where: private, like XDG wants.
     if (mkdir(bisher.c_str(), 0700) != 0 && errno != EEXIST) return ausSystemaufruf("mkdir", bisher);
+    bisher += '/';
   }
   struct stat info {};
   if (stat(ordner.c_str(), &info) != 0) return ausSystemaufruf("mkdir", ordner);

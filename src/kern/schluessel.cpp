@@ -1,10 +1,12 @@
 #include "kern/schluessel.hpp"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
+
+#include <algorithm>
 
 #include "kelvora/konstanten.hpp"
 #include "kern/format.hpp"
+#include "kern/sha256.hpp"
 
 namespace kelvora::kern {
 
@@ -67,17 +69,9 @@ Resultat<std::vector<std::uint8_t>> dekodiereKanonisch(std::string_view text, st
 }
 
 std::string SchluesselID(const OeffentlicherSchluessel& pub) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int laenge = 0;
-  // SHA-256 over 32 bytes in memory cannot fail short of memory exhaustion.
-  EVP_Digest(pub.data(), pub.size(), digest, &laenge, EVP_sha256(), nullptr);
-  constexpr std::string_view hex = "0123456789abcdef";
-  std::string id;
-  for (int i = 0; i < 8; ++i) {
-    id += hex[digest[i] >> 4];
-    id += hex[digest[i] & 0x0F];
-  }
-  return id;
+  Sha256 sha;
+  sha.fuettere(std::span(reinterpret_cast<const char*>(pub.data()), pub.size()));
+  return sha.hex().substr(0, 16);
 }
 
 Resultat<OeffentlicherSchluessel> LiesOeffentlichenSchluessel(std::string_view zeile) {

@@ -10,6 +10,16 @@ namespace kelvora::kern {
 
 namespace {
 
+constexpr bool istEinzeiligesAscii(std::string_view text) {
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+// The label and the line feed after it must mean the same to every signer.
+static_assert(Signaturlabel.size() == 27 && istEinzeiligesAscii(Signaturlabel),
+              "the signature label is 27 printable ASCII characters");
+
 constexpr std::size_t idBytes = 16;
 constexpr std::size_t signaturText = 86;
 

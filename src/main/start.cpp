@@ -1,18 +1,55 @@
 #include "main/start.hpp"
 
-#include <cstdio>
+#include <iostream>
 
 #include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
+#include "main/optionen.hpp"
+#include "main/plattform.hpp"
+#include "main/uebergabe.hpp"
 
 namespace kelvora {
 
-int starte(const std::vector<std::string>& args) {
-  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-version")) {
-    std::printf("Kelvora-Patcher %.*s\n", static_cast<int>(kern::PatcherVersion.size()), kern::PatcherVersion.data());
+std::function<std::string()> eigeneExe = exePfad;
+std::function<void(const std::string& exe)> hintergrundAufraeumen;
+
+int konsoleStarten(const std::vector<std::string>& args) {
+  auto o = liesOptionen(args, std::cout);
+  if (!o) {
+    std::cout << kern::format("FEHLER: %v\n", o.error()) << std::flush;
+    return 2;
+  }
+  if (o->Version) {
+    std::cout << kern::format("Kelvora-Patcher %s\n", kern::PatcherVersion) << std::flush;
     return 0;
   }
-  std::fputs("FEHLER: noch nicht gebaut\n", stdout);
-  return 2;
+  return konsoleAusfuehren(*o);
+}
+
+int starte(const std::vector<std::string>& args) {
+  // A probe run of a freshly downloaded copy asks only for --version and must
+  // not touch what lies beside the executable.
+  if (!versionGewuenscht(args) && hintergrundAufraeumen) hintergrundAufraeumen(eigeneExe());
+
+  if (konsoleGewuenscht(args)) {
+    const bool neueKonsole = konsoleAnbinden();
+    const int code = konsoleStarten(args);
+    if (neueKonsole) {
+      // Keeps a console opened only for this run readable until the user is done.
+      std::cout << "Eingabetaste zum Beenden …" << std::flush;
+      std::string zeile;
+      std::getline(std::cin, zeile);
+    }
+    return code;
+  }
+
+  std::ostream verworfen(nullptr);
+  auto o = liesOptionen(args, verworfen);
+  if (!o) {
+    zeigeFehler(o.error().text());
+    return 2;
+  }
+  return fensterStarten(*o, args);
 }
 
 }  // namespace kelvora

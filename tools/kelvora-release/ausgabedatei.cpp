@@ -11,6 +11,7 @@
 
 #include "kern/aufschub.hpp"
 #include "kern/format.hpp"
+#include "lesen.hpp"
 
 namespace kelvora::release {
 
@@ -25,18 +26,23 @@ std::string ordnerVon(const std::string& pfad) {
   return ordner.empty() ? "." : ordner;
 }
 
+kern::Fehler schreibfehler(std::string_view ziel, const kern::Fehler& ursache) {
+  return kern::fehler("%s kann nicht geschrieben werden: %w", ziel, ursache);
+}
+
 }  // namespace
 
 kern::Resultat<Ausgabedatei> Ausgabedatei::neu(std::string ziel, mode_t modus) {
   std::filesystem::path pfad(ziel);
   std::string muster = (pfad.parent_path() / (".kelvora-" + pfad.filename().string() + "-XXXXXX")).string();
   int fd = mkostemp(muster.data(), O_CLOEXEC);
-  if (fd < 0) return ausSystemaufruf("create", muster);
+  if (fd < 0) return schreibfehler(ziel, ausSystemaufruf("create", muster));
   Ausgabedatei datei(std::move(ziel), std::move(muster), fd);
   // mkostemp makes the file 0600; published files follow the umask.
   mode_t maske = umask(0);
   umask(maske);
-  if (fchmod(fd, modus & ~maske) != 0) return ausSystemaufruf("chmod", datei.temp_);
+  if (fchmod(fd, modus & ~maske) != 0)
+    return schreibfehler(datei.ziel_, ausSystemaufruf("chmod", datei.temp_));
   return datei;
 }
 
@@ -55,7 +61,7 @@ Status Ausgabedatei::schreibe(std::string_view daten) {
   while (!daten.empty()) {
     ssize_t n = write(fd_, daten.data(), daten.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ausSystemaufruf("write", temp_);
+    if (n < 0) return schreibfehler(ziel_, ausSystemaufruf("write", temp_));
     daten.remove_prefix(static_cast<std::size_t>(n));
   }
   return ok();
@@ -63,13 +69,13 @@ Status Ausgabedatei::schreibe(std::string_view daten) {
 
 Status Ausgabedatei::kopiereVon(const std::string& quelle) {
   int ein = open(quelle.c_str(), O_RDONLY | O_CLOEXEC);
-  if (ein < 0) return ausSystemaufruf("open", quelle);
+  if (ein < 0) return lesefehler("Datei", quelle, ausSystemaufruf("open", quelle));
   kern::Aufschub schliessen([ein] { close(ein); });
   char puffer[1 << 16];
   for (;;) {
     ssize_t n = read(ein, puffer, sizeof puffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ausSystemaufruf("read", quelle);
+    if (n < 0) return lesefehler("Datei", quelle, ausSystemaufruf("read", quelle));
     if (n == 0) return ok();
     KELVORA_PRUEFE(schreibe(std::string_view(puffer, static_cast<std::size_t>(n))));
   }
@@ -79,17 +85,18 @@ Status Ausgabedatei::schliesse() {
   if (fd_ < 0) return ok();
   int fd = std::exchange(fd_, -1);
   if (fsync(fd) != 0) {
-    auto f = ausSystemaufruf("sync", temp_);
+    auto f = schreibfehler(ziel_, ausSystemaufruf("sync", temp_));
     close(fd);
     return f;
   }
-  if (close(fd) != 0) return ausSystemaufruf("close", temp_);
+  if (close(fd) != 0) return schreibfehler(ziel_, ausSystemaufruf("close", temp_));
   return ok();
 }
 
 Status Ausgabedatei::ersetze() {
   KELVORA_PRUEFE(schliesse());
-  if (rename(temp_.c_str(), ziel_.c_str()) != 0) return ausSystemaufruf("rename", ziel_);
+  if (rename(temp_.c_str(), ziel_.c_str()) != 0)
+    return schreibfehler(ziel_, ausSystemaufruf("rename", ziel_));
   fertig_ = true;
   return synchronisiereOrdner(ordnerVon(ziel_));
 }
@@ -98,7 +105,7 @@ Status Ausgabedatei::legeNeuAn() {
   KELVORA_PRUEFE(schliesse());
   // link() fails with EEXIST instead of replacing, so a file that appeared in
   // the meantime is never overwritten.
-  if (link(temp_.c_str(), ziel_.c_str()) != 0) return ausSystemaufruf("link", ziel_);
+  if (link(temp_.c_str(), ziel_.c_str()) != 0) return schreibfehler(ziel_, ausSystemaufruf("link", ziel_));
   unlink(temp_.c_str());
   fertig_ = true;
   return synchronisiereOrdner(ordnerVon(ziel_));

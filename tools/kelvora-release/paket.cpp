@@ -1,6 +1,138 @@
+// "paket": a complete, signed release folder from the client files.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "aufruf.hpp"
+#include "ausgabedatei.hpp"
 #include "befehle.hpp"
+#include "kern/dateien.hpp"
 #include "kern/format.hpp"
+#include "kern/manifest.hpp"
+#include "kern/zeit.hpp"
+#include "lesen.hpp"
+#include "manifest_text.hpp"
+#include "privatschluessel.hpp"
+#include "zip_paket.hpp"
 
 namespace kelvora::release {
-kern::Status befehlPaket(Argumente, std::ostream&) { return kern::fehler("%s", "noch nicht verfügbar"); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using kern::fehler;
+using kern::Resultat;
+using kern::Status;
+
+constexpr std::string_view standardMindest = "1.0.0";
+// Stands for a hash not yet computed while the names and sizes are judged.
+const std::string vorlaeufigerHash(64, '0');
+
+struct Auftrag {
+  std::string privat;
+  std::string ausgabe;
+  std::vector<std::string> dateien;
+  std::optional<std::string> patcher;
+};
+
+Resultat<std::int64_t> groesse(const std::string& pfad) {
+  struct stat info {};
+  if (stat(pfad.c_str(), &info) != 0) return lesefehler("Datei", pfad, kern::ausSystemaufruf("stat", pfad));
+  if (!S_ISREG(info.st_mode)) return fehler("Datei %s ist keine gewöhnliche Datei", pfad);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+Status uebernimmHash(const std::string& pfad, std::string& sha256, std::int64_t& size) {
+  kern::Hash hash = KELVORA_TRY(kern::HashDatei(pfad));
+  sha256 = hash.SHA256;
+  size = hash.Bytes;
+  return kern::ok();
+}
+
+// Reads the options into a manifest whose hashes are still placeholders and
+// whose sizes come from the file system, so that every name, version and
+// size is judged before anything is written.
+Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
+  kern::Manifest m;
+  m.Schema = kern::Schema;
+  m.Release = KELVORA_TRY(aufruf.pflicht("release"));
+  m.Created = kern::jetztRfc3339();
+  m.Client = "zan5";
+  m.MinPatcher = aufruf.hat("mindest") ? aufruf.wahlweise("mindest") : std::string(standardMindest);
+  m.Zip = {"kelvora-" + m.Release + ".zip", vorlaeufigerHash, 1};
+  if (aufruf.argumente.empty()) return fehler("%s fehlt", "CLIENTDATEI");
+  for (const std::string& pfad : aufruf.argumente) {
+    std::int64_t size = KELVORA_TRY(groesse(pfad));
+    m.Files.push_back({fs::path(pfad).filename().string(), vorlaeufigerHash, size});
+    auftrag.dateien.push_back(pfad);
+  }
+  if (aufruf.hat("patcher") != aufruf.hat("patcher-version")) {
+    return fehler("%s", "die Optionen --patcher und --patcher-version gehören zusammen");
+  }
+  if (aufruf.hat("patcher")) {
+    auftrag.patcher = aufruf.wahlweise("patcher");
+    std::string version = aufruf.wahlweise("patcher-version");
+    std::int64_t size = KELVORA_TRY(groesse(*auftrag.patcher));
+    m.Patcher = kern::PatcherDatei{version, kern::PatcherName(version), vorlaeufigerHash, size};
+  }
+  KELVORA_PRUEFE(pruefeWiePatcher(manifestText(m), m));
+  return m;
+}
+
+}  // namespace
+
+Status befehlPaket(Argumente args, std::ostream& aus) {
+  Aufruf aufruf = KELVORA_TRY(
+      leseAufruf(args, {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version"}));
+  Auftrag auftrag;
+  auftrag.privat = KELVORA_TRY(aufruf.pflicht("privat"));
+  auftrag.ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));
+  kern::Manifest m = KELVORA_TRY(entwurf(aufruf, auftrag));
+  Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(auftrag.privat));
+
+  std::error_code ec;
+  fs::create_directories(auftrag.ausgabe, ec);
+  if (ec) return fehler("Ausgabeordner %s kann nicht angelegt werden: %s", auftrag.ausgabe, ec.message());
+  const fs::path ordner(auftrag.ausgabe);
+
+  // Every output is finished under a temporary name first; only when all of
+  // them are complete do they take their names.
+  std::vector<ZipEintrag> eintraege;
+  for (std::size_t i = 0; i < m.Files.size(); ++i) eintraege.push_back({m.Files[i].Name, auftrag.dateien[i]});
+  auto zip = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Zip.Name).string(), 0644));
+  KELVORA_PRUEFE(zip.schliesse());
+  KELVORA_PRUEFE(schreibeZip(zip.tempPfad(), eintraege));
+  // The entries are described as unpacked from the finished archive, so a
+  // source that changes meanwhile cannot make the manifest disagree with it.
+  m.Files = KELVORA_TRY(beschreibeZip(zip.tempPfad()));
+  KELVORA_PRUEFE(uebernimmHash(zip.tempPfad(), m.Zip.SHA256, m.Zip.Size));
+
+  std::vector<Ausgabedatei> fertig;
+  fertig.push_back(std::move(zip));
+  if (auftrag.patcher) {
+    auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Patcher->Name).string(), 0644));
+    KELVORA_PRUEFE(kopie.kopiereVon(*auftrag.patcher));
+    KELVORA_PRUEFE(kopie.schliesse());
+    KELVORA_PRUEFE(uebernimmHash(kopie.tempPfad(), m.Patcher->SHA256, m.Patcher->Size));
+    fertig.push_back(std::move(kopie));
+  }
+
+  const std::string text = manifestText(m);
+  KELVORA_PRUEFE(pruefeWiePatcher(text, m));
+  auto manifest = KELVORA_TRY(Ausgabedatei::neu((ordner / "manifest.json").string(), 0644));
+  KELVORA_PRUEFE(manifest.schreibe(text));
+  auto sig = KELVORA_TRY(Ausgabedatei::neu((ordner / kern::SignaturDateiname).string(), 0644));
+  KELVORA_PRUEFE(sig.schreibe(KELVORA_TRY(schluessel.signaturdatei(text))));
+  fertig.push_back(std::move(manifest));
+  fertig.push_back(std::move(sig));
+
+  // The ZIP and the patcher first, the manifest and its signature last: a
+  // validly signed manifest never names a file that is not there yet.
+  for (auto& datei : fertig) KELVORA_PRUEFE(datei.ersetze());
+  for (const auto& datei : fertig) aus << datei.ziel() << '\n';
+  return kern::ok();
+}
+
 }  // namespace kelvora::release

@@ -84,12 +84,16 @@ Resultat<Privatschluessel> Privatschluessel::erzeuge() {
 
 Resultat<Privatschluessel> Privatschluessel::lies(const std::string& pfad) {
   SicherBio bio = KELVORA_TRY(leseSchluesseldatei(pfad));
-  EVP_PKEY* k = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+  // A callback that gives no passphrase: an encrypted key is refused instead
+  // of OpenSSL prompting on the terminal.
+  pem_password_cb* ohnePassphrase = [](char*, int, int, void*) { return -1; };
+  EVP_PKEY* k = PEM_read_bio_PrivateKey(bio.get(), nullptr, ohnePassphrase, nullptr);
   ERR_clear_error();
   if (k == nullptr || EVP_PKEY_get_id(k) != EVP_PKEY_ED25519) {
     EVP_PKEY_free(k);
     return fehler(
-        "Schlüsseldatei %s enthält keinen privaten Ed25519-Schlüssel (PKCS #8, PEM); ist sie vollständig?",
+        "Schlüsseldatei %s enthält keinen lesbaren privaten Ed25519-Schlüssel (unverschlüsseltes PKCS #8 im "
+        "PEM-Format)",
         pfad);
   }
   return Privatschluessel(k);

@@ -1,0 +1,80 @@
+#include <dirent.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "kern/dateisystem.hpp"
+#include "kern/format.hpp"
+#include "kern/installieren.hpp"
+#include "kern/pfad.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+// Temporary files of a run: staged files, downloads, write tests.
+constexpr std::array<std::string_view, 3> TempPraefixe = {".kelvora-neu-", ".kelvora-download-",
+                                                          SchreibtestPraefix};
+
+// Resolves a ".kelvora-alt" left by a run that stopped while replacing `name`.
+Status repariere(const std::string& ordner, std::string_view name) {
+  const std::string ziel = verbinde(ordner, name);
+  const std::string alt = ziel + std::string(AltEndung);
+  const std::string altName = std::string(name) + std::string(AltEndung);
+  if (!KELVORA_TRY(existiert(alt))) return ok();
+  if (!KELVORA_TRY(existiert(ziel))) {
+    if (auto r = umbenennen(alt, ziel); !r) {
+      return fehler(
+          "Rest eines abgebrochenen Laufs nicht zurückgelegt: der vorige Stand von %s liegt in %s (%w)", name,
+          altName, schreibFehler(ordner, r.error()));
+    }
+    return ok();
+  }
+  Sicherungen s = KELVORA_TRY(sicherungen(ziel));
+  if (s.backup || s.marker) {
+    if (auto r = entfernen(alt); !r) {
+      return fehler("Rest eines abgebrochenen Laufs %s nicht entfernt (%w)", altName,
+                    schreibFehler(ordner, r.error()));
+    }
+    return ok();
+  }
+  if (auto r = umbenennen(alt, ziel + std::string(BackupEndung)); !r) {
+    return fehler("Rest eines abgebrochenen Laufs nicht gesichert: das Original von %s liegt in %s (%w)",
+                  name, altName, schreibFehler(ordner, r.error()));
+  }
+  return ok();
+}
+
+Resultat<std::vector<std::string>> namenIn(const std::string& ordner) {
+  auto schliesse = [](DIR* d) { closedir(d); };
+  std::unique_ptr<DIR, decltype(schliesse)> verzeichnis(opendir(ordner.c_str()), schliesse);
+  if (!verzeichnis) return ausSystemaufruf("open", ordner);
+  std::vector<std::string> namen;
+  errno = 0;
+  while (const dirent* eintrag = readdir(verzeichnis.get())) {
+    std::string_view name = eintrag->d_name;
+    if (name != "." && name != "..") namen.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) return ausSystemaufruf("readdirent", ordner);
+  return namen;
+}
+
+}  // namespace
+
+Status aufraeumen(const std::string& ordner) {
+  for (auto name : ErlaubteDateien) KELVORA_PRUEFE(repariere(ordner, name));
+  for (const auto& name : KELVORA_TRY(namenIn(ordner))) {
+    bool temporaer =
+        std::ranges::any_of(TempPraefixe, [&](std::string_view p) { return name.starts_with(p); });
+    if (!temporaer) continue;
+    std::string pfad = verbinde(ordner, name);
+    auto info = dateiInfo(pfad);
+    if (info.has_value() && info->art == DateiArt::Regulaer) (void)entfernen(pfad);
+  }
+  return ok();
+}
+
+}  // namespace kelvora::kern

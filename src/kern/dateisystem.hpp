@@ -1,0 +1,89 @@
+// The file operations through which the update core changes and inspects a
+// client folder. They live in replaceable function values, as one set, so that
+// tests can make any single call fail or stop the process at that call.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "kern/fehler.hpp"
+
+namespace kelvora::kern {
+
+// An open file, closed when it goes out of scope (a failure to close is then
+// ignored; call `schliessen` where that failure matters).
+class OffeneDatei {
+ public:
+  OffeneDatei() = default;
+  OffeneDatei(int fd, std::string pfad) : fd_(fd), pfad_(std::move(pfad)) {}
+  ~OffeneDatei();
+  OffeneDatei(OffeneDatei&& andere) noexcept;
+  OffeneDatei& operator=(OffeneDatei&& andere) noexcept;
+  OffeneDatei(const OffeneDatei&) = delete;
+  OffeneDatei& operator=(const OffeneDatei&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& pfad() const { return pfad_; }
+  bool offen() const { return fd_ >= 0; }
+
+  // Writes all of `daten`.
+  Status schreibe(std::span<const char> daten);
+  // Closes the file and reports a failure to close.
+  Status schliessen();
+
+ private:
+  int fd_ = -1;
+  std::string pfad_;
+};
+
+enum class DateiArt : std::uint8_t { Regulaer, Verzeichnis, Link, Sonstige };
+
+// What an inspection (not following symbolic links) found at a path.
+struct DateiInfo {
+  DateiArt art = DateiArt::Sonstige;
+  std::int64_t groesse = 0;
+};
+
+// Rename, replacing an existing target.
+using UmbenennenFn = std::function<Status(const std::string& von, const std::string& nach)>;
+// Delete a file.
+using EntfernenFn = std::function<Status(const std::string& pfad)>;
+// Open a file with open(2) flags and permission bits.
+using OeffneDateiFn = std::function<Resultat<OffeneDatei>(const std::string& pfad, int flags, mode_t rechte)>;
+// Inspect a path without following symbolic links.
+using DateiInfoFn = std::function<Resultat<DateiInfo>(const std::string& pfad)>;
+// Flush a file's content to disk.
+using SynchronFn = std::function<Status(OffeneDatei& datei)>;
+
+extern UmbenennenFn umbenennen;
+extern EntfernenFn entfernen;
+extern OeffneDateiFn oeffneDatei;
+extern DateiInfoFn dateiInfo;
+extern SynchronFn synchron;
+
+// The five primitives as one set.
+struct Dateiprimitive {
+  UmbenennenFn umbenennen;
+  EntfernenFn entfernen;
+  OeffneDateiFn oeffneDatei;
+  DateiInfoFn dateiInfo;
+  SynchronFn synchron;
+};
+
+// The operating system's own primitives.
+Dateiprimitive systemPrimitive();
+// The set in use now.
+Dateiprimitive aktuellePrimitive();
+// Puts `p` in use; every operation of the core goes through it from now on.
+void setzePrimitive(Dateiprimitive p);
+
+// Creates a new file in `ordner` named `praefix` followed by a random run of
+// digits, exclusively, readable and writable by the owner only.
+Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix);
+
+}  // namespace kelvora::kern

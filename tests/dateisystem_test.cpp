@@ -1,0 +1,72 @@
+#include "kern/dateisystem.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "hilfe/temp_ordner.hpp"
+
+namespace kelvora::kern {
+namespace {
+
+TEST(Dateisystem, InspectsWithoutFollowingLinks) {
+  test::TempOrdner ordner;
+  test::schreibeDatei(ordner / "datei", "12345");
+  std::filesystem::create_directory(ordner / "ordner");
+  std::filesystem::create_symlink(ordner / "datei", ordner / "link");
+  struct Fall {
+    std::string name;
+    DateiArt art;
+  };
+  for (const auto& fall : std::vector<Fall>{
+           {"datei", DateiArt::Regulaer}, {"ordner", DateiArt::Verzeichnis}, {"link", DateiArt::Link}}) {
+    SCOPED_TRACE(fall.name);
+    auto info = dateiInfo((ordner / fall.name).string());
+    ASSERT_TRUE(info.has_value()) << info.error().text();
+    EXPECT_EQ(info->art, fall.art);
+  }
+  EXPECT_EQ(dateiInfo((ordner / "datei").string())->groesse, 5);
+}
+
+TEST(Dateisystem, FailuresReadLikeSystemCallsAndKeepTheirErrno) {
+  test::TempOrdner ordner;
+  const std::string fehlt = (ordner / "fehlt").string();
+  const std::string woanders = (ordner / "woanders").string();
+  struct Fall {
+    std::string was;
+    Fehler f;
+    std::string text;
+  };
+  const std::vector<Fall> faelle = {
+      {"rename", umbenennen(fehlt, woanders).fehler(), "rename " + fehlt + " " + woanders},
+      {"remove", entfernen(fehlt).fehler(), "remove " + fehlt},
+      {"open", oeffneDatei(fehlt, O_RDONLY, 0).fehler(), "open " + fehlt},
+      {"lstat", dateiInfo(fehlt).fehler(), "lstat " + fehlt},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.was);
+    EXPECT_EQ(fall.f.text(), fall.text + ": no such file or directory");
+    EXPECT_TRUE(istNichtGefunden(fall.f));
+  }
+}
+
+TEST(Dateisystem, RenameReplacesTheTargetAndTemporaryFilesAreNewAndPrivate) {
+  test::TempOrdner ordner;
+  test::schreibeDatei(ordner / "neu", "neu");
+  test::schreibeDatei(ordner / "ziel", "alt");
+  ASSERT_TRUE(umbenennen((ordner / "neu").string(), (ordner / "ziel").string()).has_value());
+  EXPECT_EQ(test::leseDatei(ordner / "ziel"), "neu");
+
+  auto a = legeTempAn(ordner.pfad().string(), ".kelvora-neu-x-");
+  auto b = legeTempAn(ordner.pfad().string(), ".kelvora-neu-x-");
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  EXPECT_NE(a->pfad(), b->pfad());
+  EXPECT_EQ(std::filesystem::status(a->pfad()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(a->schreibe(std::string_view("inhalt")).has_value());
+  ASSERT_TRUE(synchron(*a).has_value());
+  ASSERT_TRUE(a->schliessen().has_value());
+  EXPECT_EQ(test::leseDatei(a->pfad()), "inhalt");
+}
+
+}  // namespace
+}  // namespace kelvora::kern

@@ -1,0 +1,38 @@
+#include "hilfe/primitive.hpp"
+
+#include <fcntl.h>
+
+#include <memory>
+
+#include "kern/format.hpp"
+
+namespace kelvora::test {
+
+void greifeEin(VorAenderung vor) {
+  auto system = kern::systemPrimitive();
+  auto zaehler = std::make_shared<int>(0);
+  auto pruefe = [vor, zaehler](std::string_view art, const std::string& pfad) {
+    return vor(++*zaehler, art, pfad);
+  };
+  kern::Dateiprimitive p = system;
+  p.umbenennen = [pruefe, system](const std::string& von, const std::string& nach) -> kern::Status {
+    if (int e = pruefe("umbenennen", von)) return kern::systemFehler("rename", von + " " + nach, e);
+    return system.umbenennen(von, nach);
+  };
+  p.entfernen = [pruefe, system](const std::string& pfad) -> kern::Status {
+    if (int e = pruefe("entfernen", pfad)) return kern::systemFehler("remove", pfad, e);
+    return system.entfernen(pfad);
+  };
+  p.oeffneDatei = [pruefe, system](const std::string& pfad, int flags,
+                                   mode_t rechte) -> kern::Resultat<kern::OffeneDatei> {
+    if ((flags & O_CREAT) != 0) {
+      if (int e = pruefe("anlegen", pfad)) return kern::systemFehler("open", pfad, e);
+    }
+    return system.oeffneDatei(pfad, flags, rechte);
+  };
+  kern::setzePrimitive(std::move(p));
+}
+
+void setzeSystemPrimitive() { kern::setzePrimitive(kern::systemPrimitive()); }
+
+}  // namespace kelvora::test

@@ -1,0 +1,370 @@
+#include "kern/konfig.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hilfe/kindprozess.hpp"
+#include "hilfe/temp_ordner.hpp"
+#include "kern/format.hpp"
+
+namespace kelvora::kern {
+namespace {
+
+namespace fs = std::filesystem;
+using test::leseDatei;
+using test::schreibeDatei;
+using test::TempOrdner;
+
+constexpr std::string_view idA = "0123456789abcdef";
+constexpr std::string_view idB = "fedcba9876543210";
+constexpr std::string_view idC = "00000000000000ff";
+
+std::set<std::string> namenIn(const fs::path& ordner) {
+  std::set<std::string> namen;
+  for (const auto& e : fs::directory_iterator(ordner)) namen.insert(e.path().filename().string());
+  return namen;
+}
+
+class KonfigTest : public ::testing::Test {
+ protected:
+  TempOrdner tmp;
+  fs::path ordner = tmp / "KelvoraGermany";
+  std::string pfad = (ordner / "patcher.json").string();
+
+  std::string markierung(std::string_view id) const {
+    return "patcher.json.hauptschluessel-gesperrt-" + std::string(id);
+  }
+  void legeMarkierungAn(std::string_view id) const {
+    fs::create_directories(ordner);
+    schreibeDatei(ordner / markierung(id), "");
+  }
+  Konfig lade() const {
+    Resultat<Konfig> k = LadeKonfig(pfad);
+    EXPECT_TRUE(k) << k.error().text();
+    return k ? *k : Konfig{};
+  }
+};
+
+TEST_F(KonfigTest, ErstesSpeichernLegtOrdnerMarkierungenUndDateiAn) {
+  EXPECT_EQ(lade(), Konfig{});
+  EXPECT_FALSE(fs::exists(ordner));
+
+  Konfig k;
+  k.Ordner = "C:\\Spiele\\Orvandel <Zan5> & mehr";
+  k.Installiert = "2026-12-01";
+  k.InstOrdner = "C:\\Spiele\\Orvandel <Zan5> & mehr";
+  k.GesperrteHaupt = {std::string(idB), std::string(idA)};
+  const Konfig vorher = k;
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(k, vorher);
+
+  EXPECT_EQ(leseDatei(pfad),
+            "{\n"
+            "  \"ordner\": \"C:\\\\Spiele\\\\Orvandel \\u003cZan5\\u003e \\u0026 mehr\",\n"
+            "  \"installiert\": \"2026-12-01\",\n"
+            "  \"installiert_ordner\": \"C:\\\\Spiele\\\\Orvandel \\u003cZan5\\u003e \\u0026 mehr\",\n"
+            "  \"gesperrte_hauptschluessel\": [\n"
+            "    \"0123456789abcdef\",\n"
+            "    \"fedcba9876543210\"\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", markierung(idA), markierung(idB)}));
+  EXPECT_EQ(fs::file_size(ordner / markierung(idA)), 0u);
+
+  Konfig erwartet = k;
+  erwartet.GesperrteHaupt = {std::string(idA), std::string(idB)};
+  EXPECT_EQ(lade(), erwartet);
+}
+
+TEST_F(KonfigTest, LeereEinstellungenNurMitOrdner) {
+  ASSERT_TRUE(Konfig{}.Speichere(pfad));
+  EXPECT_EQ(leseDatei(pfad), "{\n  \"ordner\": \"\"\n}\n");
+  Konfig k;
+  k.Ordner = "/home/spieler/Orvandel";
+  k.InstOrdner = "/home/spieler/Orvandel";  // without a release nothing belongs to it, but it is kept
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(leseDatei(pfad),
+            "{\n  \"ordner\": \"/home/spieler/Orvandel\",\n  \"installiert_ordner\": "
+            "\"/home/spieler/Orvandel\"\n}\n");
+}
+
+TEST_F(KonfigTest, BeschaedigteDateiIstLeerUndDieMarkierungenBleiben) {
+  const std::vector<std::string> inhalte = {
+      "{\"ordner\": \"/spiel\", \"gesperrte_hauptschluessel\": [\"" + std::string(idB) + "\"",  // truncated
+      "{\"ordner\": 5}",
+      "{\"ordner\": \"/spiel\", \"gesperrte_hauptschluessel\": \"" + std::string(idB) + "\"}",
+      "[\"/spiel\"]",
+      "{\"ordner\": \"/spiel\"} {}",
+      "",
+      "\xff\xfe{",
+  };
+  for (const std::string& inhalt : inhalte) {
+    SCOPED_TRACE(inhalt);
+    fs::remove_all(ordner);
+    legeMarkierungAn(idA);
+    schreibeDatei(pfad, inhalt);
+    Konfig erwartet;
+    erwartet.GesperrteHaupt = {std::string(idA)};
+    EXPECT_EQ(lade(), erwartet);
+
+    // The next save replaces the damage with a clean file that lists the marked ID.
+    Konfig neu;
+    neu.Ordner = "/spiel";
+    ASSERT_TRUE(neu.Speichere(pfad));
+    EXPECT_EQ(leseDatei(pfad), "{\n  \"ordner\": \"/spiel\",\n  \"gesperrte_hauptschluessel\": [\n    \"" +
+                                   std::string(idA) + "\"\n  ]\n}\n");
+  }
+}
+
+TEST_F(KonfigTest, LesenIstNachsichtig) {
+  fs::create_directories(ordner);
+  schreibeDatei(pfad,
+                "{\"ORDNER\": \"/alt\", \"Ordner\": \"/neu\", \"unbekannt\": [1, {}], \"Installiert\": null, "
+                "\"installiert_ORDNER\": \"/neu\", \"gesperrte_hauptschluessel\": [\"" +
+                    std::string(idB) + "\", \"" + std::string(idA) + "\", \"" + std::string(idB) +
+                    "\", \"0123456789ABCDEF\", \"zu kurz\", \"" + std::string(idA) + "0\", null]}");
+  Konfig erwartet;
+  erwartet.Ordner = "/neu";
+  erwartet.InstOrdner = "/neu";
+  erwartet.GesperrteHaupt = {std::string(idA), std::string(idB)};
+  EXPECT_EQ(lade(), erwartet);
+}
+
+TEST_F(KonfigTest, DateiUndMarkierungenErgaenzenEinander) {
+  fs::create_directories(ordner);
+  // idA only in the file, idB only as a marker.
+  schreibeDatei(pfad,
+                "{\"ordner\": \"/spiel\", \"gesperrte_hauptschluessel\": [\"" + std::string(idA) + "\"]}");
+  legeMarkierungAn(idB);
+  const Konfig k = lade();
+  EXPECT_EQ(k.GesperrteHaupt, (std::vector<std::string>{std::string(idA), std::string(idB)}));
+  EXPECT_TRUE(k.HauptGesperrt(idA));
+  EXPECT_TRUE(k.HauptGesperrt(idB));
+  EXPECT_FALSE(k.HauptGesperrt(idC));
+  EXPECT_FALSE(k.HauptGesperrt("0123456789ABCDEF"));
+
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_TRUE(fs::exists(ordner / markierung(idA)));
+  EXPECT_NE(leseDatei(pfad).find(std::string(idB)), std::string::npos);
+}
+
+TEST_F(KonfigTest, NurPassendeMarkierungenZaehlen) {
+  const std::vector<std::string> fremde = {
+      "patcher.json.hauptschluessel-gesperrt-0123456789ABCDEF",   // upper case
+      "patcher.json.hauptschluessel-gesperrt-0123456789abcde",    // 15 digits
+      "patcher.json.hauptschluessel-gesperrt-0123456789abcdef0",  // 17 digits
+      "andere.json.hauptschluessel-gesperrt-fedcba9876543210",    // another settings file
+      "xpatcher.json.hauptschluessel-gesperrt-fedcba9876543210", "patcher.json.hauptschluessel-gesperrt-",
+      "patcher.json.hauptschluessel-gesperrt-0123456789abcdeg",
+  };
+  fs::create_directories(ordner);
+  for (const std::string& name : fremde) schreibeDatei(ordner / name, "");
+  // Only the name counts: a folder with a marker's name blocks as well.
+  fs::create_directory(ordner / markierung(idC));
+  EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idC)});
+}
+
+TEST_F(KonfigTest, SpeichernBehaeltGesperrteIDsDieDemDatensatzFehlen) {
+  ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
+  Konfig alt;  // read before the block, saved after it
+  alt.Ordner = "/spiel";
+  ASSERT_TRUE(alt.Speichere(pfad));
+  EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idA)});
+
+  // Even with the file gone the marker keeps the block.
+  fs::remove(pfad);
+  ASSERT_TRUE(alt.Speichere(pfad));
+  EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idA)});
+}
+
+TEST_F(KonfigTest, SperreHauptschluessel) {
+  for (std::string_view falsch : {"0123456789ABCDEF", "0123456789abcde", "", "0123456789abcdef\n"}) {
+    SCOPED_TRACE(falsch);
+    const Status st = SperreHauptschluessel(pfad, falsch);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().text(), "interner Fehler: ungültige Schlüssel-ID " + std::string(falsch));
+    EXPECT_FALSE(fs::exists(ordner));
+  }
+
+  ASSERT_TRUE(SperreHauptschluessel(pfad, idB));
+  ASSERT_TRUE(SperreHauptschluessel(pfad, idB));
+  EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idB)});
+  EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", markierung(idB)}));
+  EXPECT_EQ(leseDatei(pfad), "{\n  \"ordner\": \"\",\n  \"gesperrte_hauptschluessel\": [\n    \"" +
+                                 std::string(idB) + "\"\n  ]\n}\n");
+}
+
+TEST_F(KonfigTest, OrdnerUndDateiSindPrivat) {
+  ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
+  EXPECT_EQ(fs::status(ordner).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(pfad).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(KonfigTest, FehlgeschlagenesSchreibenLaesstDieAlteDateiStehen) {
+  Konfig alt;
+  alt.Ordner = "/alt";
+  ASSERT_TRUE(alt.Speichere(pfad));
+  const std::string vorher = leseDatei(pfad);
+
+  // A file size limit makes the write itself fail, in a child so the limit stays there.
+  test::Kind kind([&]() -> std::string {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit grenze{8, 8};
+    if (setrlimit(RLIMIT_FSIZE, &grenze) != 0) return "setrlimit failed";
+    Konfig neu;
+    neu.Ordner = "/ein/viel/laengerer/Ordner";
+    const Status st = neu.Speichere(pfad);
+    return st ? "gespeichert" : st.error().text();
+  });
+  const std::string antwort = kind.antwort();
+  EXPECT_TRUE(antwort.starts_with("write " + ordner.string() + "/.patcher-")) << antwort;
+  EXPECT_TRUE(antwort.ends_with(".json: file too large")) << antwort;
+  EXPECT_EQ(leseDatei(pfad), vorher);
+  EXPECT_EQ(namenIn(ordner), std::set<std::string>{"patcher.json"});
+}
+
+// Root ignores file modes; the refusals are shown as an unprivileged user.
+TEST_F(KonfigTest, OhneSchreibrechtBleibtAllesWieEsWar) {
+  Konfig alt;
+  alt.Ordner = "/alt";
+  ASSERT_TRUE(alt.Speichere(pfad));
+  const std::string vorher = leseDatei(pfad);
+  const auto lesbar = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(tmp.pfad(), lesbar);
+  fs::permissions(ordner, lesbar);
+  fs::permissions(pfad, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+
+  struct Fall {
+    std::string art;
+    std::function<Status()> aktion;
+    std::string erwartetAnfang;
+  };
+  const std::vector<Fall> faelle = {
+      // No block: the temporary file is the first thing written.
+      {"Datei",
+       [&] {
+         Konfig neu;
+         neu.Ordner = "/neu";
+         return neu.Speichere(pfad);
+       },
+       "open " + ordner.string() + "/.patcher-"},
+      // A block: its marker comes first, and without it the file is not written.
+      {"Markierung", [&] { return SperreHauptschluessel(pfad, idA); },
+       "open " + pfad + ".hauptschluessel-gesperrt-" + std::string(idA) + ": permission denied"},
+      // The folder cannot be created.
+      {"Ordner", [&] { return Konfig{}.Speichere((ordner / "neu" / "patcher.json").string()); },
+       "mkdir " + (ordner / "neu").string() + ": permission denied"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.art);
+    auto antwort = test::alsUnprivilegiert([&]() -> std::string {
+      const Status st = fall.aktion();
+      return st ? "gespeichert" : format("%t|%s", istZugriffVerweigert(st.error()), st.error().text());
+    });
+    if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+    EXPECT_TRUE(antwort->starts_with("true|" + fall.erwartetAnfang)) << *antwort;
+    EXPECT_TRUE(antwort->ends_with(": permission denied")) << *antwort;
+    EXPECT_EQ(leseDatei(pfad), vorher);
+    EXPECT_EQ(namenIn(ordner), std::set<std::string>{"patcher.json"});
+  }
+}
+
+TEST_F(KonfigTest, UnlesbareEinstellungenSindEinFehler) {
+  fs::create_directories(pfad);  // a folder where the file should be
+  Resultat<Konfig> k = LadeKonfig(pfad);
+  ASSERT_FALSE(k);
+  EXPECT_EQ(k.error().text(), "read " + pfad + ": is a directory");
+  Konfig neu;
+  neu.Ordner = "/spiel";
+  EXPECT_FALSE(neu.Speichere(pfad));
+  EXPECT_TRUE(fs::is_directory(pfad));
+}
+
+TEST(InstalliertIn, NurFuerGenauDenselbenOrdnertext) {
+  Konfig k;
+  k.Installiert = "2026-12-01";
+  k.InstOrdner = "C:\\Spiele\\Orvandel";
+  struct Fall {
+    std::string ordner;
+    std::string erwartet;
+  };
+  const std::vector<Fall> faelle = {
+      {"C:\\Spiele\\Orvandel", "2026-12-01"},
+      {"c:\\spiele\\orvandel", ""},
+      {"C:\\Spiele\\Orvandel\\", ""},
+      {"C:/Spiele/Orvandel", ""},
+      {"D:\\Orvandel", ""},
+      {"", ""},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.ordner);
+    EXPECT_EQ(k.InstalliertIn(fall.ordner), fall.erwartet);
+  }
+}
+
+// The environment is changed only inside this test and put back afterwards.
+class StandardKonfigPfadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : namen) {
+      const char* wert = std::getenv(name);
+      gesichert.emplace_back(wert ? std::optional<std::string>(wert) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < namen.size(); ++i) setze(namen[i], gesichert[i]);
+  }
+  static void setze(const char* name, const std::optional<std::string>& wert) {
+    if (wert) {
+      setenv(name, wert->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  const std::vector<const char*> namen = {"APPDATA", "XDG_CONFIG_HOME", "HOME"};
+  std::vector<std::optional<std::string>> gesichert;
+};
+
+TEST_F(StandardKonfigPfadTest, ReihenfolgeDerQuellen) {
+  using O = std::optional<std::string>;
+  struct Fall {
+    O appdata, xdg, home;
+    std::string erwartet;  // empty: an error
+  };
+  const std::vector<Fall> faelle = {
+      {"/daten/roaming", "/xdg", "/home/s", "/daten/roaming/KelvoraGermany/patcher.json"},
+      {"", "/xdg/", "/home/s", "/xdg/KelvoraGermany/patcher.json"},
+      {std::nullopt, "/xdg", "/home/s", "/xdg/KelvoraGermany/patcher.json"},
+      {std::nullopt, "relativ/xdg", "/home/s", "/home/s/.config/KelvoraGermany/patcher.json"},
+      {std::nullopt, std::nullopt, "/home/s", "/home/s/.config/KelvoraGermany/patcher.json"},
+      {std::nullopt, "", "", ""},
+      {std::nullopt, std::nullopt, std::nullopt, ""},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.erwartet);
+    setze("APPDATA", fall.appdata);
+    setze("XDG_CONFIG_HOME", fall.xdg);
+    setze("HOME", fall.home);
+    Resultat<std::string> pfad = StandardKonfigPfad();
+    if (fall.erwartet.empty()) {
+      ASSERT_FALSE(pfad);
+      EXPECT_EQ(pfad.error().text(),
+                "Anwendungsdatenordner unbekannt: weder APPDATA noch XDG_CONFIG_HOME noch HOME ist gesetzt");
+    } else {
+      ASSERT_TRUE(pfad) << pfad.error().text();
+      EXPECT_EQ(*pfad, fall.erwartet);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvora::kern

@@ -1,0 +1,115 @@
+// The built patcher executable, run as a real process: what a user or a
+// script sees on the command line, byte for byte, and the exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hilfe/programmlauf.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
+
+namespace kelvora {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string nutzung =
+    "Usage of Kelvora-Patcher:\n"
+    "  -konfig string\n"
+    "    \tEinstellungsdatei (Vorgabe %APPDATA%\\KelvoraGermany\\patcher.json)\n"
+    "  -konsole\n"
+    "    \tohne Fenster in der Konsole arbeiten (Tests, Notfälle)\n"
+    "  -manifest-url string\n"
+    "    \tAdresse von manifest.json (https:// oder für Tests file://) (default " +
+    kern::quote(kern::StandardManifestURL) +
+    ")\n"
+    "  -ordner string\n"
+    "    \tOrvandel-Ordner (sonst gemerkter Ordner bzw. Ordnerdialog)\n"
+    "  -pruefen\n"
+    "    \tnur prüfen, keine Clientdateien ändern (Konsole: Rückgabe 0 = aktuell, 1 = Update verfügbar, 2 = "
+    "Fehler)\n"
+    "  -rueckgaengig\n"
+    "    \tKonsole: Stand vor dem Patcher wiederherstellen\n"
+    "  -selbst-update\n"
+    "    \tKonsole: nur den Patcher auf die im signierten Manifest angebotene neuere Version aktualisieren\n"
+    "  -spielen\n"
+    "    \tKonsole: nach erfolgreicher Prüfung ovgame.exe patchme starten\n"
+    "  -version\n"
+    "    \tVersion ausgeben\n";
+
+const std::string selbstUpdateAllein =
+    "--selbst-update nur mit --konsole und ohne --pruefen, --rueckgaengig, --spielen (im Fenster fragt der "
+    "Patcher selbst)";
+
+struct Fall {
+  Args args;
+  int code;
+  std::string aus;
+  std::string fehler;
+};
+
+std::string beschreibe(const Args& args) {
+  std::string text = "args:";
+  for (const auto& a : args) text += " [" + a + "]";
+  return text;
+}
+
+TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
+  const std::string ungueltig = R"(invalid boolean value "vielleicht" for -konsole: parse error)";
+  const Fall faelle[] = {
+      {{"--version"}, 0, "Kelvora-Patcher " + std::string(kern::PatcherVersion) + "\n", ""},
+      {{"-version"}, 0, "Kelvora-Patcher " + std::string(kern::PatcherVersion) + "\n", ""},
+      {{"--konsole", "--version"}, 0, "Kelvora-Patcher " + std::string(kern::PatcherVersion) + "\n", ""},
+      {{"--konsole", "--pruefen", "--rueckgaengig"},
+       2,
+       "FEHLER: --rueckgaengig und --pruefen schließen sich aus\n",
+       ""},
+      {{"--version", "--pruefen", "--rueckgaengig"},
+       2,
+       "FEHLER: --rueckgaengig und --pruefen schließen sich aus\n",
+       ""},
+      {{"-version=false", "--konsole", "--spielen", "--pruefen"},
+       2,
+       "FEHLER: --spielen und --pruefen schließen sich aus (Nur-Prüfen startet nichts)\n",
+       ""},
+      {{"abc", "--konsole"}, 2, "FEHLER: unerwartete Angabe \"abc\"\n", ""},
+      {{"--konsole=vielleicht"}, 2, ungueltig + "\n" + nutzung + "FEHLER: " + ungueltig + "\n", ""},
+      {{"--konsole", "-h"}, 2, nutzung + "FEHLER: flag: help requested\n", ""},
+      {{"--konsole", "--help"}, 2, nutzung + "FEHLER: flag: help requested\n", ""},
+      {{"--konsole", "--konfig"},
+       2,
+       "flag needs an argument: -konfig\n" + nutzung + "FEHLER: flag needs an argument: -konfig\n",
+       ""},
+      // Window runs: the parser's own output is dropped, only the error text is shown.
+      {{"--selbst-update"}, 2, "", selbstUpdateAllein + "\n"},
+      {{"--", "--konsole"}, 2, "", "unerwartete Angabe \"--konsole\"\n"},
+      {{"--konsole=false", "--pruefen", "--rueckgaengig"},
+       2,
+       "",
+       "--rueckgaengig und --pruefen schließen sich aus\n"},
+      {{"--unbekannt"}, 2, "", "flag provided but not defined: -unbekannt\n"},
+      {{"-h"}, 2, "", "flag: help requested\n"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(beschreibe(f.args));
+    const test::Lauf lauf = test::fuehreAus(KELVORA_PATCHER_EXE, f.args);
+    EXPECT_EQ(lauf.code, f.code);
+    EXPECT_EQ(lauf.aus, f.aus);
+    EXPECT_EQ(lauf.fehler, f.fehler);
+  }
+}
+
+// Until the console run and the window are built in, a run that would need
+// them fails with exit code 2 and says why; it never claims a success.
+TEST(StartE2E, MissingRunsFailHonestly) {
+  for (const Args& args : {Args{"--konsole"}, Args{}}) {
+    SCOPED_TRACE(beschreibe(args));
+    const test::Lauf lauf = test::fuehreAus(KELVORA_PATCHER_EXE, args);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_NE(lauf.aus + lauf.fehler, "");
+  }
+}
+
+}  // namespace
+}  // namespace kelvora
