@@ -493,13 +493,15 @@ TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
   starte();
   const Datei erwartet{"r.zip", std::string(64, '0'), 1 << 20};
 
-  Lader kurzLeer{nullptr, 300ms, 0s, nullptr};
+  // Generous limits: the watchdog also covers the TLS handshake, which a loaded
+  // machine running sanitizer builds can stretch well past a few hundred ms.
+  Lader kurzLeer{nullptr, 1500ms, 0s, nullptr};
   for (const char* pfad : {"/ohne-antwort", "/stockt-sofort", "/stockt-spaeter"}) {
     SCOPED_TRACE(pfad);
     Empfang e;
     auto r = kurzLeer.LadeZip(ctx, server.adresse(pfad), erwartet, e.ziel(), e.melder());
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().text(), "ZIP-Download abgebrochen: seit 300ms keine Daten vom Server");
+    EXPECT_EQ(r.error().text(), "ZIP-Download abgebrochen: seit 1.5s keine Daten vom Server");
     EXPECT_FALSE(ist(r.error(), ErrAbweichung));
     // Progress only for data that came.
     const auto fortschritt = std::string_view(pfad) == "/stockt-spaeter"
@@ -508,12 +510,12 @@ TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
     EXPECT_EQ(e.fortschritt, fortschritt);
   }
 
-  Lader kurzGesamt{nullptr, 0s, 400ms, nullptr};
+  Lader kurzGesamt{nullptr, 0s, 2s, nullptr};
   Empfang e;
   auto r = kurzGesamt.LadePatcher(ctx, server.adresse("/tropft"),
                                   {"1.1.0", "p.exe", std::string(64, '0'), 1 << 20}, e.ziel(), e.melder());
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(), "Patcher-Download abgebrochen: dauerte länger als 400ms");
+  EXPECT_EQ(r.error().text(), "Patcher-Download abgebrochen: dauerte länger als 2s");
   EXPECT_FALSE(e.fortschritt.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "hilfe/https_server.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 namespace kelvora::test {
@@ -8,6 +9,10 @@ namespace kelvora::test {
 HttpsServer::HttpsServer(const TestCA& ca)
     : zertifikat_(ca.stelleAus()), server_(zertifikat_.zertifikat.get(), zertifikat_.schluessel.get()) {
   if (!server_.is_valid()) throw std::runtime_error("HTTPS test server: TLS setup failed");
+  // TLS writes go through write(2), not send(MSG_NOSIGNAL): a client that hangs
+  // up mid-body (as the downloader does past its limit) would otherwise kill
+  // the whole test process with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
     std::lock_guard lock(mu_);
     anfragen_.push_back(
