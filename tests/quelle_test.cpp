@@ -34,6 +34,8 @@ TEST(PruefeQuelle, AbgelehnteAdressen) {
       {"https:///m.json", "Adresse \"https:///m.json\" ohne Host"},
       {"https:m.json", "Adresse \"https:m.json\" ohne Host"},
       {"https://", "Adresse \"https://\" ohne Host"},
+      {"https://:8443/m.json", "Adresse \"https://:8443/m.json\" ohne Host"},
+      {"https://nutzer@:/m.json", "Adresse \"https://nutzer@:/m.json\" ohne Host"},
       {"file://", "Datei-Adresse \"file://\" ohne Pfad"},
       {"file:", "Datei-Adresse \"file:\" ohne Pfad"},
       {"https://example.org/%zz",

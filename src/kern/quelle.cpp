@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "kern/format.hpp"
@@ -20,11 +21,18 @@ Status curlPrueft(std::string_view roh) {
   return ok();
 }
 
+// A port alone, as in "https://:443/", names no host.
+bool ohneHostname(std::string_view host) {
+  if (host.empty()) return true;
+  return host.front() == ':' &&
+         std::all_of(host.begin() + 1, host.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 Resultat<Adresse> leseQuelle(std::string_view roh) {
   auto zerlegt = zerlegeAdresse(roh);
-  if (zerlegt && zerlegt->Schema == "https" && !zerlegt->Host.empty()) {
+  if (zerlegt && zerlegt->Schema == "https" && !ohneHostname(zerlegt->Host)) {
     if (auto geprueft = curlPrueft(roh); !geprueft) zerlegt = geprueft.error();
   }
   // Messages quote the address as given, but never a password in it.
@@ -36,7 +44,7 @@ Resultat<Adresse> leseQuelle(std::string_view roh) {
     return u;
   }
   if (u.Schema == "https") {
-    if (u.Host.empty()) return fehler("Adresse %q ohne Host", anzeige);
+    if (ohneHostname(u.Host)) return fehler("Adresse %q ohne Host", anzeige);
     if (u.Zugang) return Fehler::neu("Adresse mit Zugangsdaten abgelehnt");
     return u;
   }
