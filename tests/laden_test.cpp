@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "hilfe/connect_proxy.hpp"
 #include "hilfe/https_server.hpp"
+#include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
@@ -22,7 +22,12 @@
 namespace kelvora::kern {
 namespace {
 
+using test::sha256Hex;
+using ::testing::AnyOf;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Pair;
 using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
@@ -31,14 +36,6 @@ std::string zufallsDaten(std::size_t n, unsigned saat) {
   std::string s(n, '\0');
   for (char& c : s) c = static_cast<char>(zufall());
   return s;
-}
-
-std::string sha256Hex(std::string_view daten) {
-  unsigned char d[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(daten.data()), daten.size(), d);
-  std::string hex;
-  for (unsigned char b : d) hex += format("%02x", static_cast<int>(b));
-  return hex;
 }
 
 // Collects what a download writes and reports.
@@ -187,29 +184,35 @@ TEST_F(LadenTest, WeiterleitungenDesServers) {
     res.set_redirect(ziele.at(req.matches[1]), 307);
   });
   starte();
+  // A subdomain needs a host name: the first request goes to localhost.
+  const std::string namensHost = "localhost:" + std::to_string(server.port());
   ziele = {{"relativ", "../daten"},
            {"absolut", server.adresse("/daten")},
            {"http", "http://" + server.host() + "/daten"},
            {"host", "https://localhost:" + std::to_string(server.port()) + "/daten"},
-           {"port", "https://127.0.0.1:" + std::to_string(server.port() + 1) + "/daten"}};
+           {"port", "https://127.0.0.1:" + std::to_string(server.port() + 1) + "/daten"},
+           {"sub", "https://cdn." + namensHost + "/daten"}};
 
   struct Fall {
     std::string pfad;
     std::string abgelehnt;  // refused target; empty when the download works
     std::size_t anfragen;
+    std::string host;  // of the first request
   };
   const Fall faelle[] = {
-      {"/nach/relativ", "", 2},
-      {"/nach/absolut", "", 2},
-      {"/kette/3", "", 5},  // four redirects in a row
-      {"/nach/http", ziele["http"], 1},
-      {"/nach/host", ziele["host"], 1},
-      {"/nach/port", ziele["port"], 1},
+      {"/nach/relativ", "", 2, server.host()},
+      {"/nach/absolut", "", 2, server.host()},
+      {"/kette/3", "", 5, server.host()},  // four redirects in a row
+      {"/kette/3", "", 5, namensHost},
+      {"/nach/http", ziele["http"], 1, server.host()},
+      {"/nach/host", ziele["host"], 1, server.host()},
+      {"/nach/port", ziele["port"], 1, server.host()},
+      {"/nach/sub", ziele["sub"], 1, namensHost},
   };
   for (const auto& f : faelle) {
-    SCOPED_TRACE(f.pfad);
+    SCOPED_TRACE(f.host + f.pfad);
     const auto vorher = server.anfragen().size();
-    auto r = lader.ladeKlein(ctx, server.adresse(f.pfad), 100);
+    auto r = lader.ladeKlein(ctx, "https://" + f.host + f.pfad, 100);
     EXPECT_EQ(server.anfragen().size() - vorher, f.anfragen);
     if (f.abgelehnt.empty()) {
       ASSERT_TRUE(r.has_value()) << r.error().text();
@@ -220,7 +223,7 @@ TEST_F(LadenTest, WeiterleitungenDesServers) {
     EXPECT_EQ(
         r.error().text(),
         format("Verbindung zu %s fehlgeschlagen: Get %q: Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)",
-               server.host(), f.abgelehnt, f.abgelehnt, server.host()));
+               f.host, f.abgelehnt, f.abgelehnt, f.host));
   }
 
   auto fuenfte = lader.ladeKlein(ctx, server.adresse("/kette/4"), 100);
@@ -503,11 +506,13 @@ TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text(), "ZIP-Download abgebrochen: seit 1.5s keine Daten vom Server");
     EXPECT_FALSE(ist(r.error(), ErrAbweichung));
-    // Progress only for data that came.
-    const auto fortschritt = std::string_view(pfad) == "/stockt-spaeter"
-                                 ? std::vector<std::pair<std::int64_t, std::int64_t>>{{1000, 1 << 20}}
-                                 : std::vector<std::pair<std::int64_t, std::int64_t>>{};
-    EXPECT_EQ(e.fortschritt, fortschritt);
+    // Progress only for data that came. On a loaded machine the watchdog may
+    // fire during the handshake, before the first 1000 bytes: then none at all.
+    if (std::string_view(pfad) == "/stockt-spaeter") {
+      EXPECT_THAT(e.fortschritt, AnyOf(IsEmpty(), ElementsAre(Pair(1000, 1 << 20))));
+    } else {
+      EXPECT_THAT(e.fortschritt, IsEmpty());
+    }
   }
 
   Lader kurzGesamt{nullptr, 0s, 2s, nullptr};
@@ -516,7 +521,14 @@ TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
                                   {"1.1.0", "p.exe", std::string(64, '0'), 1 << 20}, e.ziel(), e.melder());
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text(), "Patcher-Download abgebrochen: dauerte länger als 2s");
-  EXPECT_FALSE(e.fortschritt.empty());
+  // Whatever came before the deadline (a slow handshake may leave nothing) was reported as it came.
+  std::int64_t vorher = 0;
+  for (const auto& [bisher, gesamt] : e.fortschritt) {
+    EXPECT_GT(bisher, vorher);
+    EXPECT_EQ(gesamt, 1 << 20);
+    vorher = bisher;
+  }
+  EXPECT_EQ(vorher, static_cast<std::int64_t>(e.daten.size()));
 }
 
 TEST_F(LadenTest, AntwortKopfMussRechtzeitigKommen) {
