@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "hilfe/connect_proxy.hpp"
 #include "hilfe/https_server.hpp"
@@ -567,6 +571,78 @@ TEST_F(LadenTest, AbbruchDurchDenAufruferBleibtErkennbar) {
   EXPECT_THAT(vorher.error().text(),
               StartsWith("ZIP nicht geladen: Verbindung zu " + server.host() + " fehlgeschlagen: "));
   EXPECT_TRUE(ist(vorher.error(), ErrKontextAbgebrochen));
+}
+
+// Ends a context from a task of its own once `los()` was called, as a caller
+// on another thread would.
+class Abbrecher {
+ public:
+  explicit Abbrecher(Kontext k) : kontext_(std::move(k)), faden_([this] { warteUndBrichAb(); }) {}
+  ~Abbrecher() {
+    los();
+    faden_.join();
+  }
+  Abbrecher(const Abbrecher&) = delete;
+  Abbrecher& operator=(const Abbrecher&) = delete;
+
+  void los() {
+    {
+      std::lock_guard lock(mu_);
+      los_ = true;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void warteUndBrichAb() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return los_; });
+    kontext_.abbrechen();
+  }
+
+  Kontext kontext_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool los_ = false;
+  std::thread faden_;
+};
+
+// A download waiting for headers or data that will not come ends as soon as
+// the caller cancels; without that it would run into the idle watchdog.
+TEST_F(LadenTest, AbbruchWaehrendDesWartens) {
+  std::atomic<Abbrecher*> aktiv{nullptr};
+  server.server().Get("/ohne-antwort", [&](const httplib::Request&, httplib::Response&) {
+    aktiv.load()->los();
+    server.warteAufStopp();
+  });
+  stockt(server, "/stockt", 1000);
+  starte();
+  const Datei erwartet{"r.zip", std::string(64, '0'), 1 << 20};
+
+  struct Fall {
+    const char* pfad;
+    std::string anfang;
+  };
+  const Fall faelle[] = {
+      {"/ohne-antwort", "ZIP nicht geladen: Verbindung zu " + server.host() + " fehlgeschlagen: Get "},
+      {"/stockt", "ZIP-Download abgebrochen: Get "},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad);
+    const Kontext abbrechbar = ctx.mitAbbruch();
+    Abbrecher abbrecher(abbrechbar);
+    aktiv = &abbrecher;
+    Empfang e;
+    auto r = lader.LadeZip(abbrechbar, server.adresse(f.pfad), erwartet, e.ziel(),
+                           [&](std::int64_t n, std::int64_t gesamt) {
+                             e.fortschritt.emplace_back(n, gesamt);
+                             abbrecher.los();
+                           });
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(ist(r.error(), ErrKontextAbgebrochen)) << r.error().text();
+    EXPECT_THAT(r.error().text(), StartsWith(f.anfang));
+    aktiv = nullptr;
+  }
 }
 
 }  // namespace
