@@ -135,6 +135,33 @@ TEST_F(ReleaseTool, NeverOverwritesAnExistingKeyFile) {
   EXPECT_EQ(inhalt(ordner.pfad()), std::vector<std::string>{"privat.pem"});
 }
 
+TEST_F(ReleaseTool, NeverWritesAKeyThroughAnotherNameOrIntoAMissingFolder) {
+  // A link to nowhere would otherwise put the key wherever it points.
+  fs::create_symlink("nirgends.pem", ordner / "link.pem");
+  fs::create_directory(ordner / "ordner.pem");
+  schreibeDatei(ordner / "datei", "");
+  const auto vorher = inhalt(ordner.pfad());
+  struct Fall {
+    std::string pfad, meldung;
+  };
+  const std::vector<Fall> faelle = {
+      {"link.pem", "Schlüsseldatei link.pem existiert bereits; sie wird nicht überschrieben"},
+      {"ordner.pem", "Schlüsseldatei ordner.pem existiert bereits; sie wird nicht überschrieben"},
+      {"fehlt/privat.pem", "fehlt/privat.pem kann nicht geschrieben werden"},
+      {"datei/privat.pem",
+       "Schlüsseldatei datei/privat.pem kann nicht angelegt werden: lstat datei/privat.pem: not a directory"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad);
+    Lauf l = release({"schluessel", "--privat", f.pfad}, ordner.pfad());
+    EXPECT_EQ(l.code, 2);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+    EXPECT_EQ(inhalt(ordner.pfad()), vorher);
+    EXPECT_TRUE(fs::is_empty(ordner / "ordner.pem"));
+  }
+}
+
 TEST_F(ReleaseTool, BadInputFailsInGermanAndLeavesNoOutput) {
   neuerSchluessel();
   const std::string pem = leseDatei(ordner / "privat.pem");
