@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hilfe/programmlauf.hpp"
+#include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kern/dateien.hpp"
@@ -298,8 +301,8 @@ class Paket : public ReleaseTool {
     schreibeDatei(ordner / "Kelvora-Patcher.exe", pseudoZufall(100000, 2));
   }
 
-  Lauf paket(std::vector<std::string> zusatz) {
-    std::vector<std::string> args = {"paket", "--privat", "privat.pem", "--ausgabe", "aus"};
+  Lauf paket(std::vector<std::string> zusatz, const std::string& ausgabe = "aus") {
+    std::vector<std::string> args = {"paket", "--privat", "privat.pem", "--ausgabe", ausgabe};
     args.insert(args.end(), zusatz.begin(), zusatz.end());
     return release(args, ordner.pfad());
   }
@@ -442,6 +445,66 @@ TEST_F(Paket, ANewReleaseReplacesTheOldOneWithoutLeftovers) {
   ASSERT_EQ(eintraege.size(), 2u);
   EXPECT_EQ(eintraege[0].daten, "host=neu\n");
   EXPECT_EQ(release({"pruefen", "--schluessel", pub, "aus/manifest.json"}, ordner.pfad()).code, 0);
+}
+
+// Every entry of a folder with the SHA-256 of its bytes ("<Ordner>" for a
+// folder), so that a test can see a folder is exactly as it was.
+std::map<std::string, std::string> stand(const fs::path& ordner) {
+  std::map<std::string, std::string> eintraege;
+  for (const auto& e : fs::directory_iterator(ordner)) {
+    eintraege[e.path().filename().string()] = e.is_directory() ? "<Ordner>" : sha256Hex(leseDatei(e.path()));
+  }
+  return eintraege;
+}
+
+TEST_F(Paket, AFailedPublishPutsTheFolderBackAsItWas) {
+  struct Fall {
+    std::string name, ausgabe;
+    std::function<void()> vorbereiten;
+    std::vector<std::string> args;
+    std::string meldung;
+  };
+  const std::vector<Fall> faelle = {
+      // ZIP and manifest are already in place when the signature cannot follow.
+      {"neuer Ordner, Signatur scheitert",
+       "aus-a",
+       [&] {
+         fs::create_directories(ordner / "aus-a" / "manifest.json.sig");
+         schreibeDatei(ordner / "aus-a" / "manifest.json.sig" / "x", "x");
+       },
+       {"--release", "r1", "client/ovhost.txt"},
+       "aus-a/manifest.json.sig ist ein Ordner; nichts wurde veröffentlicht, aus-a ist wie vorher"},
+      // The same release again: its ZIP is already replaced when the patcher cannot follow.
+      {"altes Release, Patcher scheitert",
+       "aus-b",
+       [&] {
+         ASSERT_EQ(paket({"--release", "r1", "client/ovhost.txt"}, "aus-b").code, 0);
+         fs::create_directories(ordner / "aus-b" / "Kelvora-Patcher-1.2.0.exe" / "d");
+       },
+       {"--release", "r1", "--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.2.0",
+        "client/ovhost.txt", "client/ovstr_us.txt"},
+       "aus-b/Kelvora-Patcher-1.2.0.exe ist ein Ordner; nichts wurde veröffentlicht, aus-b ist wie vorher"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    f.vorbereiten();
+    const auto vorher = stand(ordner / f.ausgabe);
+    Lauf l = paket(f.args, f.ausgabe);
+    EXPECT_EQ(l.code, 2);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+    EXPECT_EQ(stand(ordner / f.ausgabe), vorher);
+    if (vorher.contains("manifest.json")) {
+      // The earlier release still holds together.
+      EXPECT_EQ(release({"pruefen", "--schluessel", pub, f.ausgabe + "/manifest.json"}, ordner.pfad()).code,
+                0);
+      auto m = kern::ParseManifest(leseDatei(ordner / f.ausgabe / "manifest.json"));
+      ASSERT_TRUE(m) << m.error().text();
+      auto zipHash = kern::HashDatei((ordner / f.ausgabe / m->Zip.Name).string());
+      ASSERT_TRUE(zipHash);
+      EXPECT_EQ(zipHash->SHA256, m->Zip.SHA256);
+    }
+  }
 }
 
 }  // namespace
