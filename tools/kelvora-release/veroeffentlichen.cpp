@@ -29,11 +29,13 @@ Resultat<std::string> behalteVorige(const Ausgabedatei& datei) {
   struct stat info {};
   if (lstat(ziel.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::string();
-    return kern::ausSystemaufruf("lstat", ziel);
+    return fehler("%s kann nicht ersetzt werden: %w", ziel, kern::ausSystemaufruf("lstat", ziel));
   }
   if (S_ISDIR(info.st_mode)) return fehler("%s ist ein Ordner", ziel);
   std::string vorige = datei.tempPfad() + ".vorher";
-  if (link(ziel.c_str(), vorige.c_str()) != 0) return kern::ausSystemaufruf("link", vorige);
+  if (link(ziel.c_str(), vorige.c_str()) != 0) {
+    return fehler("%s kann nicht ersetzt werden: %w", ziel, kern::ausSystemaufruf("link", vorige));
+  }
   return vorige;
 }
 
