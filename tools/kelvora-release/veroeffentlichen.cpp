@@ -40,7 +40,8 @@ Resultat<std::string> behalteVorige(const Ausgabedatei& datei) {
 }
 
 Resultat<Platz> setzeEin(Ausgabedatei& datei) {
-  Platz platz{datei.ziel(), KELVORA_TRY(behalteVorige(datei))};
+  std::string vorige = KELVORA_TRY(behalteVorige(datei));
+  Platz platz{datei.ziel(), std::move(vorige)};
   auto umbenannt = datei.benenneUm();
   if (!umbenannt) {
     // The target is unchanged; only the second name goes.
