@@ -102,6 +102,27 @@ TEST_F(ReleaseTool, KeySignAndVerifyRoundTrip) {
   EXPECT_NE(falsch.fehler.find("passt nicht zum Manifest"), std::string::npos) << falsch.fehler;
 }
 
+TEST_F(ReleaseTool, ALostLineOnStandardOutputIsAFailure) {
+  neuerSchluessel();
+  struct Fall {
+    std::string befehl, meldung;
+  };
+  const std::vector<Fall> faelle = {
+      {"schluessel --privat neu.pem",
+       "Schlüsseldatei neu.pem ist angelegt, aber der öffentliche Schlüssel lässt sich nicht ausgeben"},
+      {"oeffentlich --privat privat.pem", "Standardausgabe nicht schreibbar"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.befehl);
+    Lauf l = fuehreAus("/bin/sh", {"-c", std::string(KELVORA_RELEASE_EXE) + " " + f.befehl + " >/dev/full"},
+                       ordner.pfad());
+    EXPECT_EQ(l.code, 2);
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+  }
+  // The key itself is complete and gives its public half on a second try.
+  EXPECT_EQ(release({"oeffentlich", "--privat", "neu.pem"}, ordner.pfad()).code, 0);
+}
+
 TEST_F(ReleaseTool, PruefenGivesTheChecksMessages) {
   const std::string pub = neuerSchluessel();
   Testschluessel fremd;
