@@ -107,6 +107,11 @@ void setzePrimitive(Dateiprimitive p) {
   synchron = std::move(p.synchron);
 }
 
+Status synchronOrdner(const std::string& ordner) {
+  OffeneDatei verzeichnis = KELVORA_TRY(oeffneDatei(ordner, O_RDONLY | O_DIRECTORY, 0));
+  return synchron(verzeichnis);
+}
+
 Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix) {
   static thread_local std::mt19937 zufall{std::random_device{}()};
   // Like a unique temporary name anywhere: a clash with an existing file just means another draw.
