@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hilfe/temp_ordner.hpp"
 
 namespace kelvora::kern {
@@ -66,6 +68,14 @@ TEST(Dateisystem, RenameReplacesTheTargetAndTemporaryFilesAreNewAndPrivate) {
   ASSERT_TRUE(synchron(*a).has_value());
   ASSERT_TRUE(a->schliessen().has_value());
   EXPECT_EQ(test::leseDatei(a->pfad()), "inhalt");
+
+  auto c = legeTempAn(ordner.pfad().string(), ".kelvora-download-", ".zip");
+  ASSERT_TRUE(c.has_value()) << c.error().text();
+  std::string name = std::filesystem::path(c->pfad()).filename();
+  ASSERT_TRUE(name.starts_with(".kelvora-download-") && name.ends_with(".zip")) << name;
+  std::string ziffern = name.substr(18, name.size() - 18 - 4);
+  EXPECT_FALSE(ziffern.empty());
+  EXPECT_TRUE(std::ranges::all_of(ziffern, [](char z) { return z >= '0' && z <= '9'; })) << name;
 }
 
 }  // namespace

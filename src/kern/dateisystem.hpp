@@ -86,8 +86,9 @@ void setzePrimitive(Dateiprimitive p);
 // power cut; through `oeffneDatei` and `synchron`.
 Status synchronOrdner(const std::string& ordner);
 
-// Creates a new file in `ordner` named `praefix` followed by a random run of
-// digits, exclusively, readable and writable by the owner only.
-Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix);
+// Creates a new file in `ordner` named `praefix`, a random run of digits and
+// `endung`, exclusively, readable and writable by the owner only.
+Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix,
+                                 std::string_view endung = {});
 
 }  // namespace kelvora::kern
