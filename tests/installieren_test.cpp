@@ -257,6 +257,31 @@ TEST_F(Installation, AFailingRollbackNamesWhatCouldNotBePutBack) {
   EXPECT_GE(geprueft, 8);
 }
 
+// A rollback in which nothing can be put back goes through every step anyway
+// and lists them all, last step first; the files from before the patcher survive.
+TEST_F(Installation, ARollbackThatFailsThroughoutListsEveryFileInReverseOrder) {
+  Gestaged g = misch.stage();
+  test::greifeEin([](int n, std::string_view, const std::string&) { return n >= 8 ? EIO : 0; });
+  auto e = Installieren(o(), misch.status(), g);
+  ASSERT_FALSE(e.has_value());
+  EXPECT_EQ(e.error().text(),
+            umbenennFehler("ovstr_us.txt", "ersetzt", staged("ovstr_us.txt"), p("ovstr_us.txt")) +
+                ". Zurücklegen unvollständig: ovstr_us.txt (voriger Stand in ovstr_us.txt.kelvora-alt); "
+                "ovhost.txt (voriger Stand in ovhost.txt.kelvora-alt); "
+                "ovrun_us.txt (fehlte vorher, neue Datei nicht entfernt); "
+                "ovlex_us.txt (Original in ovlex_us.txt.vor-kelvora.bak). "
+                "Sicherungen bleiben erhalten; ein neuer Versuch oder „Rückgängig“ setzt dort an");
+
+  test::setzeSystemPrimitive();
+  g.Entferne();
+  ASSERT_TRUE(aufraeumen(o()).has_value());
+  auto [r, fehler] = Rueckgaengig(o());
+  ASSERT_FALSE(fehler) << fehler.text();
+  EXPECT_EQ(test::standVon(ordner.pfad()), (Stand{{"ovgame.exe", "Spiel"},
+                                                  {"ovlex_us.txt", misch.original["ovlex_us.txt"]},
+                                                  {"ovhost.txt", misch.original["ovhost.txt"]}}));
+}
+
 TEST(Aenderfehler, HintsAtTheRunningGameExactlyForAccessDeniedAndFilesInUse) {
   test::TempOrdner ordner;
   const std::string o = ordner.pfad().string();
