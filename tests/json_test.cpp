@@ -28,6 +28,39 @@ TEST(JsonLesen, KeysIgnoreCaseAndTheLaterDuplicateWins) {
   EXPECT_EQ(w.objekt[2].first, "NAME");
 }
 
+// Every occurrence counts, in document order: a later value replaces an
+// earlier one, a later null leaves it, and an occurrence of the wrong type
+// fails even when a later one would fit.
+TEST(JsonLesen, DuplicatesAreReadInDocumentOrder) {
+  struct {
+    std::string dokument;
+    bool gut;
+    std::string text;
+  } const faelle[] = {
+      {R"({"t":"a","T":"b"})", true, "b"},  {R"({"t":"a","t":null})", true, "a"},
+      {R"({"t":null,"T":"b"})", true, "b"}, {R"({"t":1,"t":"b"})", false, ""},
+      {R"({"t":"a","t":1})", false, ""},    {R"({"x":1,"t":"a","y":[]})", true, "a"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.dokument);
+    std::string text = "vorher";
+    auto s = lies(liesGut(f.dokument), "t", text);
+    EXPECT_EQ(s.has_value(), f.gut);
+    if (f.gut) {
+      EXPECT_EQ(text, f.text);
+    }
+  }
+  std::int64_t zahl = 0;
+  EXPECT_FALSE(lies(liesGut(R"({"n":1.5,"N":2})"), "n", zahl).has_value());
+  ASSERT_TRUE(lies(liesGut(R"({"n":1,"N":null})"), "n", zahl).has_value());
+  EXPECT_EQ(zahl, 1);
+  std::vector<std::string> liste;
+  ASSERT_TRUE(lies(liesGut(R"({"l":["a"],"L":null})"), "l", liste).has_value());
+  EXPECT_TRUE(liste.empty());
+  ASSERT_TRUE(lies(liesGut(R"({"l":["a"],"L":["b","c"]})"), "l", liste).has_value());
+  EXPECT_EQ(liste, (std::vector<std::string>{"b", "c"}));
+}
+
 TEST(JsonLesen, AbsentAndNullLeaveTheFieldAlone) {
   const Wert w = liesGut(R"({"text":null,"liste":null})");
   std::string text = "bleibt";
