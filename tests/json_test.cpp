@@ -23,6 +23,16 @@ TEST(JsonLesen, KeysIgnoreCaseAndTheLaterDuplicateWins) {
   std::int64_t zahl = 0;
   ASSERT_TRUE(lies(w, "zahl", zahl).has_value());
   EXPECT_EQ(zahl, 5);
+  // Letter case in the Unicode sense: the long s and the Kelvin sign fold onto
+  // "s" and "k"; other letters that merely look alike do not.
+  std::int64_t groesse = 0;
+  ASSERT_TRUE(lies(liesGut("{\"\u017fize\":3}"), "size", groesse).has_value());
+  EXPECT_EQ(groesse, 3);
+  std::string schluessel;
+  ASSERT_TRUE(lies(liesGut("{\"\u212aey\":\"k\"}"), "key", schluessel).has_value());
+  EXPECT_EQ(schluessel, "k");
+  ASSERT_TRUE(lies(liesGut("{\"\u0455ize\":4,\"siz\":5,\"sizes\":6}"), "size", groesse).has_value());
+  EXPECT_EQ(groesse, 3);
   // Every member stays in document order, duplicates included.
   ASSERT_EQ(w.objekt.size(), 5u);
   EXPECT_EQ(w.objekt[2].first, "NAME");

@@ -103,13 +103,32 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
   std::string schluessel_;
 };
 
-bool gleichOhneFall(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto klein = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (klein(a[i]) != klein(b[i])) return false;
+// The next character of `s` at `i` in its case-folded form, moving past it.
+// Besides the ASCII letters, exactly two letters fold onto ASCII: the long s
+// "ſ" onto "s" and the Kelvin sign "K" onto "k". Other bytes stay as they are.
+char gefaltet(std::string_view s, std::size_t& i) {
+  const std::string_view rest = s.substr(i);
+  if (rest.starts_with("\u017f")) {
+    i += 2;
+    return 's';
   }
-  return true;
+  if (rest.starts_with("\u212a")) {
+    i += 3;
+    return 'k';
+  }
+  const char c = s[i++];
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether a key of the document names the field `name` (ASCII) without regard
+// to letter case, with Unicode's simple case folding as a decoder of Go applies it.
+bool gleichOhneFall(std::string_view schluessel, std::string_view name) {
+  std::size_t i = 0;
+  std::size_t k = 0;
+  while (i < schluessel.size() && k < name.size()) {
+    if (gefaltet(schluessel, i) != gefaltet(name, k)) return false;
+  }
+  return i == schluessel.size() && k == name.size();
 }
 
 const char* artName(const Wert& w) {
