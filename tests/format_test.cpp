@@ -32,12 +32,18 @@ TEST(Format, QuoteFollowsGoRules) {
       {"\x7f", R"("\x7f")"},
       {"Grüße – „x“", "\"Grüße – „x“\""},
       {"\xff\xfe", R"("\xff\xfe")"},
-      {"\xc3", R"("\xc3")"},            // truncated sequence
-      {"\xc0\xaf", R"("\xc0\xaf")"},    // overlong
+      {"\xc3", R"("\xc3")"},                  // truncated sequence
+      {"\xc0\xaf", R"("\xc0\xaf")"},          // overlong
       {"\xed\xa0\x80", R"("\xed\xa0\x80")"},  // surrogate
       {"\u00a0\u2028\ufeff", R"("\u00a0\u2028\ufeff")"},
       {"\U0001F600", "\"\U0001F600\""},
       {"\U000F0000", R"("\U000f0000")"},
+      // Format characters, unassigned code points and non-characters are escaped;
+      // marks, symbols and letters outside the Basic Multilingual Plane are not.
+      {"\u0600\u061c\u180e", R"("\u0600\u061c\u180e")"},
+      {"\u0378\ufdd0\U0001FFFE", R"("\u0378\ufdd0\U0001fffe")"},
+      {"\U000E0001", R"("\U000e0001")"},
+      {"e\u0301 \u20ac \U00010400 \ufffd", "\"e\u0301 \u20ac \U00010400 \ufffd\""},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.ein);
@@ -51,9 +57,9 @@ TEST(Format, DurationsAsGoPrintsThem) {
     const char* text;
   };
   const Fall faelle[] = {
-      {0s, "0s"},          {1h, "1h0m0s"},      {60s, "1m0s"},  {90s, "1m30s"},
-      {1500ms, "1.5s"},    {500ms, "500ms"},    {20s, "20s"},   {1us, "1µs"},
-      {1500ns, "1.5µs"},   {3ns, "3ns"},        {-2s, "-2s"},   {25h + 1ms, "25h0m0.001s"},
+      {0s, "0s"},        {1h, "1h0m0s"},   {60s, "1m0s"}, {90s, "1m30s"},
+      {1500ms, "1.5s"},  {500ms, "500ms"}, {20s, "20s"},  {1us, "1µs"},
+      {1500ns, "1.5µs"}, {3ns, "3ns"},     {-2s, "-2s"},  {25h + 1ms, "25h0m0.001s"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.text);

@@ -23,9 +23,52 @@ TEST(JsonLesen, KeysIgnoreCaseAndTheLaterDuplicateWins) {
   std::int64_t zahl = 0;
   ASSERT_TRUE(lies(w, "zahl", zahl).has_value());
   EXPECT_EQ(zahl, 5);
+  // Letter case in the Unicode sense: the long s and the Kelvin sign fold onto
+  // "s" and "k"; other letters that merely look alike do not.
+  std::int64_t groesse = 0;
+  ASSERT_TRUE(lies(liesGut("{\"\u017fize\":3}"), "size", groesse).has_value());
+  EXPECT_EQ(groesse, 3);
+  std::string schluessel;
+  ASSERT_TRUE(lies(liesGut("{\"\u212aey\":\"k\"}"), "key", schluessel).has_value());
+  EXPECT_EQ(schluessel, "k");
+  ASSERT_TRUE(lies(liesGut("{\"\u0455ize\":4,\"siz\":5,\"sizes\":6}"), "size", groesse).has_value());
+  EXPECT_EQ(groesse, 3);
   // Every member stays in document order, duplicates included.
   ASSERT_EQ(w.objekt.size(), 5u);
   EXPECT_EQ(w.objekt[2].first, "NAME");
+}
+
+// Every occurrence counts, in document order: a later value replaces an
+// earlier one, a later null leaves it, and an occurrence of the wrong type
+// fails even when a later one would fit.
+TEST(JsonLesen, DuplicatesAreReadInDocumentOrder) {
+  struct {
+    std::string dokument;
+    bool gut;
+    std::string text;
+  } const faelle[] = {
+      {R"({"t":"a","T":"b"})", true, "b"},  {R"({"t":"a","t":null})", true, "a"},
+      {R"({"t":null,"T":"b"})", true, "b"}, {R"({"t":1,"t":"b"})", false, ""},
+      {R"({"t":"a","t":1})", false, ""},    {R"({"x":1,"t":"a","y":[]})", true, "a"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.dokument);
+    std::string text = "vorher";
+    auto s = lies(liesGut(f.dokument), "t", text);
+    EXPECT_EQ(s.has_value(), f.gut);
+    if (f.gut) {
+      EXPECT_EQ(text, f.text);
+    }
+  }
+  std::int64_t zahl = 0;
+  EXPECT_FALSE(lies(liesGut(R"({"n":1.5,"N":2})"), "n", zahl).has_value());
+  ASSERT_TRUE(lies(liesGut(R"({"n":1,"N":null})"), "n", zahl).has_value());
+  EXPECT_EQ(zahl, 1);
+  std::vector<std::string> liste;
+  ASSERT_TRUE(lies(liesGut(R"({"l":["a"],"L":null})"), "l", liste).has_value());
+  EXPECT_TRUE(liste.empty());
+  ASSERT_TRUE(lies(liesGut(R"({"l":["a"],"L":["b","c"]})"), "l", liste).has_value());
+  EXPECT_EQ(liste, (std::vector<std::string>{"b", "c"}));
 }
 
 TEST(JsonLesen, AbsentAndNullLeaveTheFieldAlone) {

@@ -258,6 +258,36 @@ TEST(ParseManifest, KeyCaseAndDuplicatesDecideTheValue) {
   EXPECT_EQ(m->Zip, (Datei{"spaet.zip", hashB, 7}));
 }
 
+TEST(ParseManifest, EveryOccurrenceOfAKeyIsRead) {
+  // A later null leaves the earlier value.
+  auto nullDanach = ParseManifest(manifestMit({{"Release", "null"}}));
+  ASSERT_TRUE(nullDanach.has_value()) << nullDanach.fehler().text();
+  EXPECT_EQ(nullDanach->Release, "2024.05-1");
+  // A repeated zip object fills in the same entry member by member.
+  auto zipTeile = ParseManifest(manifestMit({{"ZIP", R"({"size":99})"}}));
+  ASSERT_TRUE(zipTeile.has_value()) << zipTeile.fehler().text();
+  EXPECT_EQ(zipTeile->Zip, (Datei{"paket.zip", hashA, 99}));
+  // A repeated file list replaces the earlier one.
+  auto listen = ParseManifest(manifestMit({{"Files", "[" + datei("ovstr_us.txt", hashB, 3) + "]"}}));
+  ASSERT_TRUE(listen.has_value()) << listen.fehler().text();
+  ASSERT_EQ(listen->Files.size(), 1u);
+  EXPECT_EQ(listen->Files[0].Name, "ovstr_us.txt");
+  // An earlier occurrence of the wrong type is a decoding failure even though a later one fits.
+  const std::vector<Aenderungen> falscheZuerst = {
+      {{"release", "1"}, {"RELEASE", R"("2024.05-1")"}},
+      {{"zip", "[]"}, {"Zip", datei("paket.zip", hashA, 4096)}},
+      {{"files", "{}"}, {"FILES", "[" + datei("ovhost.txt", hashA, 10) + "]"}},
+      {{"patcher", R"("neu")"}, {"Patcher", patcher("1.2.0")}},
+  };
+  for (const Aenderungen& aenderungen : falscheZuerst) {
+    const std::string dokument = manifestMit(aenderungen);
+    SCOPED_TRACE(dokument);
+    auto m = ParseManifest(dokument);
+    ASSERT_FALSE(m.has_value());
+    EXPECT_TRUE(m.error().text().starts_with(keinJson)) << m.error().text();
+  }
+}
+
 TEST(ParseManifest, TooOldPatcherLearnsSoFirstAndGetsTheOffer) {
   const std::string neu = naechsteVersion();
   const std::string text = "patcher zu alt: dieser Patcher hat Version " + std::string(PatcherVersion) +

@@ -15,7 +15,6 @@
 #include "kern/konfig.hpp"
 #include "kern/laden.hpp"
 #include "main/flaggen.hpp"
-#include "main/pfad.hpp"
 
 namespace kelvora {
 namespace {
@@ -281,30 +280,6 @@ TEST(Vorabpruefung, FindsTheModeWithoutParsing) {
   EXPECT_TRUE(versionGewuenscht({"x", "-version"}));
   EXPECT_FALSE(versionGewuenscht({"--version=f"}));
   EXPECT_TRUE(schalterGesetzt({"--pruefen=1"}, {"pruefen"}));
-}
-
-TEST(Pfad, CleanedByTextAlone) {
-  struct {
-    std::string ein, aus;
-  } const faelle[] = {
-      {"/", "/"},
-      {"//", "/"},
-      {"/a/b/", "/a/b"},
-      {"/a//b", "/a/b"},
-      {"/a/./b/.", "/a/b"},
-      {"/a/../b", "/b"},
-      {"/..", "/"},
-      {"/../a/..", "/"},
-      {"/a/b/../../..", "/"},
-      {"/a/...", "/a/..."},
-      {"/a/..b/c", "/a/..b/c"},
-  };
-  for (const auto& f : faelle) {
-    SCOPED_TRACE(f.ein);
-    EXPECT_EQ(saeubere(f.ein), f.aus);
-  }
-  EXPECT_EQ(absolut("x/../y").value(), arbeitsordner() + "/y");
-  EXPECT_EQ(absolut("/x/../y").value(), "/y");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,30 @@ TEST(Pfad, VerbindeOrdnerVonNameVon) {
   EXPECT_EQ(nameVon("/x/ordner//"), "ordner");
   EXPECT_EQ(nameVon("/"), "/");
   EXPECT_EQ(nameVon(""), ".");
+}
+
+TEST(Pfad, AbsolutePathsCleanedByTextAlone) {
+  struct {
+    std::string ein, aus;
+  } const faelle[] = {
+      {"/", "/"},
+      {"//", "/"},
+      {"/a/b/", "/a/b"},
+      {"/a//b", "/a/b"},
+      {"/a/./b/.", "/a/b"},
+      {"/a/../b", "/b"},
+      {"/..", "/"},
+      {"/../a/..", "/"},
+      {"/a/b/../../..", "/"},
+      {"/a/...", "/a/..."},
+      {"/a/..b/c", "/a/..b/c"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ein);
+    EXPECT_EQ(saeubere(f.ein), f.aus);
+  }
+  EXPECT_EQ(absolut("x/../y").value(), std::filesystem::current_path().string() + "/y");
+  EXPECT_EQ(absolut("/x/../y").value(), "/y");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "kern/druckbar.hpp"
+
 namespace kelvora::kern {
 
 namespace {
@@ -32,19 +34,6 @@ std::pair<std::int32_t, std::size_t> dekodiereUtf8(std::string_view s, std::size
   }
   if (wert < minimum || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF)) return {-1, 1};
   return {wert, laenge};
-}
-
-// Go's unicode.IsPrint for the ranges that matter in practice: controls,
-// format characters, separators other than the ASCII space, private use and
-// non-characters are not printable.
-bool druckbar(std::int32_t r) {
-  if (r < 0x20 || (r >= 0x7F && r <= 0xA0) || r == 0xAD) return false;
-  if (r == 0x1680 || (r >= 0x2000 && r <= 0x200F) || (r >= 0x2028 && r <= 0x202F)) return false;
-  if ((r >= 0x205F && r <= 0x206F) || r == 0x3000 || r == 0xFEFF) return false;
-  if ((r >= 0xE000 && r <= 0xF8FF) || (r >= 0xFFF9 && r <= 0xFFFB)) return false;
-  if ((r & 0xFFFE) == 0xFFFE || (r >= 0xFDD0 && r <= 0xFDEF)) return false;
-  if (r >= 0xF0000) return false;  // supplementary private use planes
-  return true;
 }
 
 void haengeHexAn(std::string& aus, std::uint64_t wert, int stellen, bool gross) {
@@ -125,17 +114,31 @@ std::string quote(std::string_view s) {
     } else if (r == '"' || r == '\\') {
       aus += '\\';
       aus += static_cast<char>(r);
-    } else if (druckbar(r)) {
+    } else if (druckbar(static_cast<char32_t>(r))) {
       aus += s.substr(i, laenge);
     } else {
       switch (r) {
-        case '\a': aus += "\\a"; break;
-        case '\b': aus += "\\b"; break;
-        case '\f': aus += "\\f"; break;
-        case '\n': aus += "\\n"; break;
-        case '\r': aus += "\\r"; break;
-        case '\t': aus += "\\t"; break;
-        case '\v': aus += "\\v"; break;
+        case '\a':
+          aus += "\\a";
+          break;
+        case '\b':
+          aus += "\\b";
+          break;
+        case '\f':
+          aus += "\\f";
+          break;
+        case '\n':
+          aus += "\\n";
+          break;
+        case '\r':
+          aus += "\\r";
+          break;
+        case '\t':
+          aus += "\\t";
+          break;
+        case '\v':
+          aus += "\\v";
+          break;
         default:
           if (r < ' ' || r == 0x7F) {
             aus += "\\x";
@@ -230,7 +233,8 @@ std::string formatiere(std::string_view muster, std::span<const Wert> werte) {
       }
     }
     std::size_t breite = 0;
-    while (i < muster.size() && muster[i] >= '0' && muster[i] <= '9') breite = breite * 10 + (muster[i++] - '0');
+    while (i < muster.size() && muster[i] >= '0' && muster[i] <= '9')
+      breite = breite * 10 + (muster[i++] - '0');
     if (i >= muster.size()) break;
     const char verb = muster[i];
     if (verb == '%') {

@@ -103,23 +103,48 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
   std::string schluessel_;
 };
 
-bool gleichOhneFall(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto klein = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (klein(a[i]) != klein(b[i])) return false;
+// The next character of `s` at `i` in its case-folded form, moving past it.
+// Besides the ASCII letters, exactly two letters fold onto ASCII: the long s
+// "ſ" onto "s" and the Kelvin sign "K" onto "k". Other bytes stay as they are.
+char gefaltet(std::string_view s, std::size_t& i) {
+  const std::string_view rest = s.substr(i);
+  if (rest.starts_with("\u017f")) {
+    i += 2;
+    return 's';
   }
-  return true;
+  if (rest.starts_with("\u212a")) {
+    i += 3;
+    return 'k';
+  }
+  const char c = s[i++];
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether a key of the document names the field `name` (ASCII) without regard
+// to letter case, with Unicode's simple case folding as a decoder of Go applies it.
+bool gleichOhneFall(std::string_view schluessel, std::string_view name) {
+  std::size_t i = 0;
+  std::size_t k = 0;
+  while (i < schluessel.size() && k < name.size()) {
+    if (gefaltet(schluessel, i) != gefaltet(name, k)) return false;
+  }
+  return i == schluessel.size() && k == name.size();
 }
 
 const char* artName(const Wert& w) {
   switch (w.art) {
-    case Wert::Art::Null: return "null";
-    case Wert::Art::Wahrheit: return "bool";
-    case Wert::Art::Zahl: return "number";
-    case Wert::Art::Text: return "string";
-    case Wert::Art::Liste: return "array";
-    case Wert::Art::Objekt: return "object";
+    case Wert::Art::Null:
+      return "null";
+    case Wert::Art::Wahrheit:
+      return "bool";
+    case Wert::Art::Zahl:
+      return "number";
+    case Wert::Art::Text:
+      return "string";
+    case Wert::Art::Liste:
+      return "array";
+    case Wert::Art::Objekt:
+      return "object";
   }
   return "value";
 }
@@ -157,50 +182,61 @@ const Wert* feld(const Wert& objekt, std::string_view schluessel) {
   return treffer;
 }
 
-Status lies(const Wert& objekt, std::string_view schluessel, std::string& ziel) {
-  const Wert* w = feld(objekt, schluessel);
-  if (w == nullptr || w->istNull()) return ok();
-  if (w->art != Wert::Art::Text) return falscheArt(*w, schluessel, "string");
-  ziel = w->text;
+Status jedesFeld(const Wert& objekt, std::string_view schluessel,
+                 const std::function<Status(const Wert&)>& lies) {
+  for (const auto& [name, wert] : objekt.objekt) {
+    if (gleichOhneFall(name, schluessel)) KELVORA_PRUEFE(lies(wert));
+  }
   return ok();
+}
+
+Status lies(const Wert& objekt, std::string_view schluessel, std::string& ziel) {
+  return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
+    if (w.istNull()) return ok();
+    if (w.art != Wert::Art::Text) return falscheArt(w, schluessel, "string");
+    ziel = w.text;
+    return ok();
+  });
 }
 
 Status lies(const Wert& objekt, std::string_view schluessel, std::int64_t& ziel) {
-  const Wert* w = feld(objekt, schluessel);
-  if (w == nullptr || w->istNull()) return ok();
-  if (w->art != Wert::Art::Zahl || !w->ganz) return falscheArt(*w, schluessel, "int64");
-  ziel = w->zahl;
-  return ok();
+  return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
+    if (w.istNull()) return ok();
+    if (w.art != Wert::Art::Zahl || !w.ganz) return falscheArt(w, schluessel, "int64");
+    ziel = w.zahl;
+    return ok();
+  });
 }
 
 Status lies(const Wert& objekt, std::string_view schluessel, bool& ziel) {
-  const Wert* w = feld(objekt, schluessel);
-  if (w == nullptr || w->istNull()) return ok();
-  if (w->art != Wert::Art::Wahrheit) return falscheArt(*w, schluessel, "bool");
-  ziel = w->wahrheit;
-  return ok();
+  return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
+    if (w.istNull()) return ok();
+    if (w.art != Wert::Art::Wahrheit) return falscheArt(w, schluessel, "bool");
+    ziel = w.wahrheit;
+    return ok();
+  });
 }
 
 Status lies(const Wert& objekt, std::string_view schluessel, std::vector<std::string>& ziel) {
-  const Wert* w = feld(objekt, schluessel);
-  if (w == nullptr) return ok();
-  if (w->istNull()) {
-    ziel.clear();
-    return ok();
-  }
-  if (w->art != Wert::Art::Liste) return falscheArt(*w, schluessel, "[]string");
-  std::vector<std::string> neu;
-  for (const Wert& e : w->liste) {
-    if (e.istNull()) {
-      neu.emplace_back();
-    } else if (e.art != Wert::Art::Text) {
-      return falscheArt(e, schluessel, "string");
-    } else {
-      neu.push_back(e.text);
+  return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
+    if (w.istNull()) {
+      ziel.clear();
+      return ok();
     }
-  }
-  ziel = std::move(neu);
-  return ok();
+    if (w.art != Wert::Art::Liste) return falscheArt(w, schluessel, "[]string");
+    std::vector<std::string> neu;
+    for (const Wert& e : w.liste) {
+      if (e.istNull()) {
+        neu.emplace_back();
+      } else if (e.art != Wert::Art::Text) {
+        return falscheArt(e, schluessel, "string");
+      } else {
+        neu.push_back(e.text);
+      }
+    }
+    ziel = std::move(neu);
+    return ok();
+  });
 }
 
 Status erwarteObjekt(const Wert& wert, std::string_view wo) {
@@ -226,14 +262,32 @@ void schreibeText(std::string& aus, std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': aus += "\\\""; break;
-        case '\\': aus += "\\\\"; break;
-        case '\n': aus += "\\n"; break;
-        case '\r': aus += "\\r"; break;
-        case '\t': aus += "\\t"; break;
-        case '\b': aus += "\\b"; break;
-        case '\f': aus += "\\f"; break;
-        case '<': case '>': case '&': unicode(c); break;
+        case '"':
+          aus += "\\\"";
+          break;
+        case '\\':
+          aus += "\\\\";
+          break;
+        case '\n':
+          aus += "\\n";
+          break;
+        case '\r':
+          aus += "\\r";
+          break;
+        case '\t':
+          aus += "\\t";
+          break;
+        case '\b':
+          aus += "\\b";
+          break;
+        case '\f':
+          aus += "\\f";
+          break;
+        case '<':
+        case '>':
+        case '&':
+          unicode(c);
+          break;
         default:
           if (c < 0x20) {
             unicode(c);

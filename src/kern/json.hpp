@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,8 +55,16 @@ std::expected<Wert, Lesefehler> lies(std::string_view daten);
 // nullptr when absent. `objekt` must be an object.
 const Wert* feld(const Wert& objekt, std::string_view schluessel);
 
-// Typed reads of one member into a field. Absent and null members leave the
-// field unchanged. A member of the wrong type fails with a description such as
+// Calls `lies` for every member named `schluessel` (letter case ignored) in
+// document order and stops at the first failure. So a later duplicate wins,
+// a null after a value leaves that value, and a duplicate of the wrong type
+// fails even when a later one would fit, as a field-by-field decoder behaves.
+Status jedesFeld(const Wert& objekt, std::string_view schluessel,
+                 const std::function<Status(const Wert&)>& lies);
+
+// Typed reads of a member into a field, every occurrence in document order
+// (jedesFeld). Absent and null members leave the field unchanged. A member of
+// the wrong type fails with a description such as
 // `json: cannot unmarshal string into field "size" of type int64`.
 Status lies(const Wert& objekt, std::string_view schluessel, std::string& ziel);
 Status lies(const Wert& objekt, std::string_view schluessel, std::int64_t& ziel);

@@ -111,13 +111,19 @@ Status liesManifest(const json::Wert& w, Manifest& m) {
   KELVORA_PRUEFE(json::lies(w, "release", m.Release));
   KELVORA_PRUEFE(json::lies(w, "created", m.Created));
   KELVORA_PRUEFE(json::lies(w, "client", m.Client));
-  if (const json::Wert* zip = json::feld(w, "zip")) KELVORA_PRUEFE(liesDatei(*zip, "zip", m.Zip));
-  if (const json::Wert* dateien = json::feld(w, "files")) KELVORA_PRUEFE(liesDateien(*dateien, m.Files));
-  if (const json::Wert* patcher = json::feld(w, "patcher")) {
-    m.Patcher.reset();
-    if (!patcher->istNull()) KELVORA_PRUEFE(liesPatcherDatei(*patcher, m.Patcher.emplace()));
-  }
-  return ok();
+  // A repeated "zip" object fills in the same entry, member by member; a
+  // repeated "files" list replaces the earlier one.
+  KELVORA_PRUEFE(
+      json::jedesFeld(w, "zip", [&](const json::Wert& zip) { return liesDatei(zip, "zip", m.Zip); }));
+  KELVORA_PRUEFE(json::jedesFeld(w, "files", [&](const json::Wert& d) { return liesDateien(d, m.Files); }));
+  return json::jedesFeld(w, "patcher", [&](const json::Wert& patcher) -> Status {
+    if (patcher.istNull()) {
+      m.Patcher.reset();
+      return ok();
+    }
+    if (!m.Patcher) m.Patcher.emplace();
+    return liesPatcherDatei(patcher, *m.Patcher);
+  });
 }
 
 // ---- Validation ---------------------------------------------------------------

@@ -1,5 +1,9 @@
 #include "kern/pfad.hpp"
 
+#include <unistd.h>
+
+#include <climits>
+
 namespace kelvora::kern {
 
 std::vector<std::string_view> bestandteile(std::string_view pfad, std::string_view trenner) {
@@ -59,6 +63,13 @@ std::string nameVon(std::string_view pfad) {
   const std::size_t schnitt = pfad.rfind('/');
   if (schnitt == std::string_view::npos || pfad.size() == 1) return std::string(pfad);
   return std::string(pfad.substr(schnitt + 1));
+}
+
+Resultat<std::string> absolut(std::string_view pfad) {
+  if (pfad.starts_with('/')) return saeubere(pfad);
+  char puffer[PATH_MAX];
+  if (getcwd(puffer, sizeof puffer) == nullptr) return ausSystemaufruf("getwd", "");
+  return verbinde(puffer, pfad);
 }
 
 }  // namespace kelvora::kern

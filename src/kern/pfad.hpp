@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kern/fehler.hpp"
+
 namespace kelvora::kern {
 
 // The non-empty components of `pfad` between any of the `trenner` characters.
@@ -20,5 +22,8 @@ std::string verbinde(std::string_view a, std::string_view b);
 std::string ordnerVon(std::string_view pfad);
 // The last element of `pfad`, ignoring trailing separators.
 std::string nameVon(std::string_view pfad);
+// `pfad` made absolute against the working directory and cleaned; fails only
+// when the working directory cannot be found (for example, it was removed).
+Resultat<std::string> absolut(std::string_view pfad);
 
 }  // namespace kelvora::kern

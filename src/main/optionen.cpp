@@ -6,8 +6,8 @@
 #include "kern/format.hpp"
 #include "kern/konfig.hpp"
 #include "kern/laden.hpp"
+#include "kern/pfad.hpp"
 #include "main/flaggen.hpp"
-#include "main/pfad.hpp"
 
 namespace kelvora {
 
@@ -59,7 +59,7 @@ kern::Resultat<Optionen> liesOptionen(const std::vector<std::string>& args, std:
   if (!rest.empty()) return kern::fehler("unerwartete Angabe %q", rest.front());
   KELVORA_PRUEFE(pruefeKombination(o));
   if (!o.Ordner.empty()) {
-    auto ordner = absolut(o.Ordner);
+    auto ordner = kern::absolut(o.Ordner);
     if (!ordner) return kern::fehler("Ordner %q nicht auflösbar: %w", o.Ordner, ordner.error());
     o.Ordner = std::move(*ordner);
   }
