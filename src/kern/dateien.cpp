@@ -56,10 +56,12 @@ Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const 
     }
     // A link is never followed: a link to a correct file does not make the client correct.
     if (!S_ISREG(info.st_mode)) return fehler("%s ist keine normale Datei", pfad);
-    Resultat<Hash> h = HashDatei(pfad);
+    // Opening checks again, in case the entry was replaced after the inspection.
+    Resultat<std::optional<Hash>> h = hashNormaleDatei(pfad);
     if (!h) return fehler("%s nicht lesbar: %w", soll.Name, h.error());
-    st.LokalSHA256 = std::move(h->SHA256);
-    st.LokalSize = h->Bytes;
+    if (!*h) return fehler("%s ist keine normale Datei", pfad);
+    st.LokalSHA256 = std::move((*h)->SHA256);
+    st.LokalSize = (*h)->Bytes;
     st.Zustand = st.LokalSHA256 == soll.SHA256 && st.LokalSize == soll.Size ? Zustand::Aktuell
                                                                             : Zustand::UpdateVerfuegbar;
     liste.push_back(std::move(st));

@@ -1,5 +1,6 @@
 // Streaming SHA-256 of a file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,22 @@ Resultat<Hash> HashDatei(const std::string& pfad) {
   if (fd < 0) return ausSystemaufruf("open", pfad);
   Aufschub schliessen([fd] { close(fd); });
   return hashVon(fd, pfad);
+}
+
+Resultat<std::optional<Hash>> hashNormaleDatei(const std::string& pfad) {
+  // O_NOFOLLOW refuses a link put in place of the file after it was inspected;
+  // O_NONBLOCK keeps a FIFO put there from stalling the open.
+  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) return std::optional<Hash>();
+    return ausSystemaufruf("open", pfad);
+  }
+  Aufschub schliessen([fd] { close(fd); });
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return ausSystemaufruf("fstat", pfad);
+  if (!S_ISREG(info.st_mode)) return std::optional<Hash>();
+  Hash h = KELVORA_TRY(hashVon(fd, pfad));
+  return std::optional<Hash>(std::move(h));
 }
 
 }  // namespace kelvora::kern
