@@ -16,6 +16,7 @@
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kern/format.hpp"
+#include "kern/pfad.hpp"
 
 namespace kelvora::kern {
 namespace {
@@ -64,10 +65,16 @@ TEST(PruefeOrdner, ErkenntDenSpielordner) {
     bool angenommen;
   };
   const std::vector<Fall> faelle = {
-      {(tmp / "datei").string(), true},          {(tmp / "datei").string() + "/", true},
-      {(tmp / "link").string(), true},           {(tmp / "ordner").string(), false},
-      {(tmp / "linkAufOrdner").string(), false}, {(tmp / "toterLink").string(), false},
-      {(tmp / "leer").string(), false},          {(tmp / "gibtsnicht").string(), false},
+      {(tmp / "datei").string(), true},
+      {(tmp / "datei").string() + "/", true},
+      {(tmp / "link").string(), true},
+      {(tmp / "ordner").string(), false},
+      {(tmp / "linkAufOrdner").string(), false},
+      {(tmp / "toterLink").string(), false},
+      {(tmp / "leer").string(), false},
+      {(tmp / "gibtsnicht").string(), false},
+      // Cut at the NUL, the path would name the file itself.
+      {(tmp / "datei" / "ovgame.exe").string() + std::string("\0x", 2), false},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.ordner);
@@ -119,6 +126,16 @@ TEST(HashDatei, FehlerTragenDieSystemursache) {
   h = HashDatei(tmp.pfad().string());
   ASSERT_FALSE(h);
   EXPECT_EQ(h.error().text(), "read " + tmp.pfad().string() + ": is a directory");
+
+  // Cut at the NUL, the path would name the file "d".
+  schreibeDatei(tmp / "d", "Text");
+  const std::string mitNul = (tmp / "d").string() + std::string("\0/x", 3);
+  h = HashDatei(mitNul);
+  ASSERT_FALSE(h);
+  EXPECT_EQ(h.error().text(), "open " + mitNul + ": invalid argument");
+  Resultat<std::optional<Hash>> normal = hashNormaleDatei(mitNul);
+  ASSERT_FALSE(normal);
+  EXPECT_EQ(normal.error().text(), "open " + mitNul + ": invalid argument");
 }
 
 // What the check finds when it opens an entry it had seen as a regular file,
@@ -287,6 +304,19 @@ TEST(PruefeDateien, EinZwischenPruefenUndOeffnenUntergeschobenerLinkWirdNichtVer
   // Both shapes were seen, so the swapping really raced the checks.
   EXPECT_GT(alsDatei, 0);
   EXPECT_GT(alsLink, 0);
+}
+
+TEST(PruefeDateien, OrdnerMitNulWirdNichtAbgeschnitten) {
+  TempOrdner tmp;
+  schreibeDatei(tmp / "ovhost.txt", "Text");
+  // Cut at the NUL, the joined path would name the file above.
+  const std::string ordner = (tmp / "ovhost.txt").string() + std::string("\0x", 2);
+  Manifest m;
+  m.Files = {sollFuer("ovhost.txt", "Text")};
+  Resultat<std::vector<DateiStatus>> st = PruefeDateien(ordner, m);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(),
+            "ovhost.txt nicht lesbar: lstat " + verbinde(ordner, "ovhost.txt") + ": invalid argument");
 }
 
 TEST(PruefeDateien, UnlesbareDateiOderOrdnerAlsUnprivilegierterNutzer) {

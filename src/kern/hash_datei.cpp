@@ -8,6 +8,7 @@
 
 #include "kern/aufschub.hpp"
 #include "kern/dateien.hpp"
+#include "kern/pfad.hpp"
 #include "kern/sha256.hpp"
 
 namespace kelvora::kern {
@@ -37,6 +38,7 @@ Resultat<Hash> hashVon(int fd, const std::string& pfad) {
 }  // namespace
 
 Resultat<Hash> HashDatei(const std::string& pfad) {
+  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
   const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ausSystemaufruf("open", pfad);
   Aufschub schliessen([fd] { close(fd); });
@@ -46,6 +48,7 @@ Resultat<Hash> HashDatei(const std::string& pfad) {
 Resultat<std::optional<Hash>> hashNormaleDatei(const std::string& pfad) {
   // O_NOFOLLOW refuses a link put in place of the file after it was inspected;
   // O_NONBLOCK keeps a FIFO put there from stalling the open.
+  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
   const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ELOOP) return std::optional<Hash>();

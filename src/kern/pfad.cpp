@@ -61,4 +61,6 @@ std::string nameVon(std::string_view pfad) {
   return std::string(pfad.substr(schnitt + 1));
 }
 
+bool hatNul(std::string_view pfad) { return pfad.find('\0') != std::string_view::npos; }
+
 }  // namespace kelvora::kern

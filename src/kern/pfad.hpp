@@ -20,5 +20,8 @@ std::string verbinde(std::string_view a, std::string_view b);
 std::string ordnerVon(std::string_view pfad);
 // The last element of `pfad`, ignoring trailing separators.
 std::string nameVon(std::string_view pfad);
+// True when `pfad` holds a NUL byte: the system would read it cut short, as
+// another path, so such a path must be refused rather than used.
+bool hatNul(std::string_view pfad);
 
 }  // namespace kelvora::kern
