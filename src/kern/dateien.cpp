@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+
 #include "kern/format.hpp"
 #include "kern/pfad.hpp"
 
