@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "hilfe/primitive.hpp"
 #include "hilfe/temp_ordner.hpp"
 
 namespace kelvora::kern {
@@ -66,6 +70,42 @@ TEST(Dateisystem, RenameReplacesTheTargetAndTemporaryFilesAreNewAndPrivate) {
   ASSERT_TRUE(synchron(*a).has_value());
   ASSERT_TRUE(a->schliessen().has_value());
   EXPECT_EQ(test::leseDatei(a->pfad()), "inhalt");
+
+  auto c = legeTempAn(ordner.pfad().string(), ".kelvora-download-", ".zip");
+  ASSERT_TRUE(c.has_value()) << c.error().text();
+  std::string name = std::filesystem::path(c->pfad()).filename();
+  ASSERT_TRUE(name.starts_with(".kelvora-download-") && name.ends_with(".zip")) << name;
+  std::string ziffern = name.substr(18, name.size() - 18 - 4);
+  EXPECT_FALSE(ziffern.empty());
+  EXPECT_TRUE(std::ranges::all_of(ziffern, [](char z) { return z >= '0' && z <= '9'; })) << name;
+}
+
+// A name that is taken means another draw; any other failure ends the attempt.
+TEST(Dateisystem, TemporaryFilesDrawAgainOnlyWhenTheNameIsTaken) {
+  test::TempOrdner ordner;
+  test::PrimitivWache wache;
+  struct Fall {
+    int fehler;
+    int versuche;
+    bool angelegt;
+  };
+  for (const auto& fall : std::vector<Fall>{{EEXIST, 4, true}, {EACCES, 1, false}, {ENOSPC, 1, false}}) {
+    SCOPED_TRACE(fall.fehler);
+    int versuche = 0;
+    auto p = systemPrimitive();
+    auto echt = p.oeffneDatei;
+    p.oeffneDatei = [&](const std::string& pfad, int flags, mode_t rechte) -> Resultat<OffeneDatei> {
+      if (++versuche < 4) return systemFehler("open", pfad, fall.fehler);
+      return echt(pfad, flags, rechte);
+    };
+    setzePrimitive(p);
+    auto datei = legeTempAn(ordner.pfad().string(), ".kelvora-neu-x-");
+    EXPECT_EQ(versuche, fall.versuche);
+    EXPECT_EQ(datei.has_value(), fall.angelegt);
+    if (!datei) {
+      EXPECT_EQ(finde<SystemFehler>(datei.error())->nummer, fall.fehler);
+    }
+  }
 }
 
 }  // namespace

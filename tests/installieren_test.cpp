@@ -155,6 +155,50 @@ TEST_F(Installation, RemovingTheMovedAsideFilesMayFailWithoutHarm) {
   }
 }
 
+// The renames must be on disk before the contents from before the run are
+// deleted; when the folder cannot be flushed, those contents stay.
+TEST_F(Installation, FlushesTheFolderBeforeDeletingTheFormerContents) {
+  for (bool flushGelingt : {true, false}) {
+    SCOPED_TRACE(flushGelingt ? "flush works" : "flush fails");
+    test::TempOrdner frisch;
+    test::Mischordner m(frisch.pfad());
+    const std::string ort = frisch.pfad().string();
+    Gestaged g = m.stage();
+    std::vector<std::string> ablauf;
+    auto p = systemPrimitive();
+    auto echt = p;
+    p.umbenennen = [&](const std::string& von, const std::string& nach) {
+      ablauf.push_back("umbenennen");
+      return echt.umbenennen(von, nach);
+    };
+    p.entfernen = [&](const std::string& pfad) {
+      ablauf.push_back("entfernen " + std::filesystem::path(pfad).filename().string());
+      return echt.entfernen(pfad);
+    };
+    p.synchron = [&](OffeneDatei& d) -> Status {
+      if (d.pfad() != ort) return echt.synchron(d);
+      ablauf.push_back("Ordner auf Platte");
+      if (!flushGelingt) return systemFehler("sync", ort, EIO);
+      return echt.synchron(d);
+    };
+    setzePrimitive(p);
+
+    auto e = Installieren(ort, m.status(), g);
+    ASSERT_TRUE(e.has_value()) << e.error().text();
+    std::vector<std::string> erwartet(7, "umbenennen");  // the missing file gets a marker instead
+    erwartet.push_back("Ordner auf Platte");
+    if (flushGelingt) {
+      erwartet.push_back("entfernen ovhost.txt.kelvora-alt");
+      erwartet.push_back("entfernen ovstr_us.txt.kelvora-alt");
+    }
+    EXPECT_EQ(ablauf, erwartet);
+    Stand nachher = test::standVon(frisch.pfad());
+    EXPECT_EQ(nachher.size(), flushGelingt ? 9u : 11u);
+    for (const auto& [name, inhalt] : m.neu) EXPECT_EQ(nachher[name], inhalt);
+    test::setzeSystemPrimitive();
+  }
+}
+
 // What a rollback step that is itself made to fail reports.
 std::string offenerPosten(std::string_view art, const std::string& pfad) {
   std::string datei = std::filesystem::path(pfad).filename();
@@ -211,6 +255,31 @@ TEST_F(Installation, AFailingRollbackNamesWhatCouldNotBePutBack) {
     }
   }
   EXPECT_GE(geprueft, 8);
+}
+
+// A rollback in which nothing can be put back goes through every step anyway
+// and lists them all, last step first; the files from before the patcher survive.
+TEST_F(Installation, ARollbackThatFailsThroughoutListsEveryFileInReverseOrder) {
+  Gestaged g = misch.stage();
+  test::greifeEin([](int n, std::string_view, const std::string&) { return n >= 8 ? EIO : 0; });
+  auto e = Installieren(o(), misch.status(), g);
+  ASSERT_FALSE(e.has_value());
+  EXPECT_EQ(e.error().text(),
+            umbenennFehler("ovstr_us.txt", "ersetzt", staged("ovstr_us.txt"), p("ovstr_us.txt")) +
+                ". Zurücklegen unvollständig: ovstr_us.txt (voriger Stand in ovstr_us.txt.kelvora-alt); "
+                "ovhost.txt (voriger Stand in ovhost.txt.kelvora-alt); "
+                "ovrun_us.txt (fehlte vorher, neue Datei nicht entfernt); "
+                "ovlex_us.txt (Original in ovlex_us.txt.vor-kelvora.bak). "
+                "Sicherungen bleiben erhalten; ein neuer Versuch oder „Rückgängig“ setzt dort an");
+
+  test::setzeSystemPrimitive();
+  g.Entferne();
+  ASSERT_TRUE(aufraeumen(o()).has_value());
+  auto [r, fehler] = Rueckgaengig(o());
+  ASSERT_FALSE(fehler) << fehler.text();
+  EXPECT_EQ(test::standVon(ordner.pfad()), (Stand{{"ovgame.exe", "Spiel"},
+                                                  {"ovlex_us.txt", misch.original["ovlex_us.txt"]},
+                                                  {"ovhost.txt", misch.original["ovhost.txt"]}}));
 }
 
 TEST(Aenderfehler, HintsAtTheRunningGameExactlyForAccessDeniedAndFilesInUse) {

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hilfe/programmlauf.hpp"
+#include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kern/dateien.hpp"
@@ -99,6 +102,27 @@ TEST_F(ReleaseTool, KeySignAndVerifyRoundTrip) {
   EXPECT_NE(falsch.fehler.find("passt nicht zum Manifest"), std::string::npos) << falsch.fehler;
 }
 
+TEST_F(ReleaseTool, ALostLineOnStandardOutputIsAFailure) {
+  neuerSchluessel();
+  struct Fall {
+    std::string befehl, meldung;
+  };
+  const std::vector<Fall> faelle = {
+      {"schluessel --privat neu.pem",
+       "Schlüsseldatei neu.pem ist angelegt, aber der öffentliche Schlüssel lässt sich nicht ausgeben"},
+      {"oeffentlich --privat privat.pem", "Standardausgabe nicht schreibbar"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.befehl);
+    Lauf l = fuehreAus("/bin/sh", {"-c", std::string(KELVORA_RELEASE_EXE) + " " + f.befehl + " >/dev/full"},
+                       ordner.pfad());
+    EXPECT_EQ(l.code, 2);
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+  }
+  // The key itself is complete and gives its public half on a second try.
+  EXPECT_EQ(release({"oeffentlich", "--privat", "neu.pem"}, ordner.pfad()).code, 0);
+}
+
 TEST_F(ReleaseTool, PruefenGivesTheChecksMessages) {
   const std::string pub = neuerSchluessel();
   Testschluessel fremd;
@@ -133,6 +157,33 @@ TEST_F(ReleaseTool, NeverOverwritesAnExistingKeyFile) {
   EXPECT_NE(l.fehler.find("existiert bereits"), std::string::npos) << l.fehler;
   EXPECT_EQ(leseDatei(ordner / "privat.pem"), vorher);
   EXPECT_EQ(inhalt(ordner.pfad()), std::vector<std::string>{"privat.pem"});
+}
+
+TEST_F(ReleaseTool, NeverWritesAKeyThroughAnotherNameOrIntoAMissingFolder) {
+  // A link to nowhere would otherwise put the key wherever it points.
+  fs::create_symlink("nirgends.pem", ordner / "link.pem");
+  fs::create_directory(ordner / "ordner.pem");
+  schreibeDatei(ordner / "datei", "");
+  const auto vorher = inhalt(ordner.pfad());
+  struct Fall {
+    std::string pfad, meldung;
+  };
+  const std::vector<Fall> faelle = {
+      {"link.pem", "Schlüsseldatei link.pem existiert bereits; sie wird nicht überschrieben"},
+      {"ordner.pem", "Schlüsseldatei ordner.pem existiert bereits; sie wird nicht überschrieben"},
+      {"fehlt/privat.pem", "fehlt/privat.pem kann nicht geschrieben werden"},
+      {"datei/privat.pem",
+       "Schlüsseldatei datei/privat.pem kann nicht angelegt werden: lstat datei/privat.pem: not a directory"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad);
+    Lauf l = release({"schluessel", "--privat", f.pfad}, ordner.pfad());
+    EXPECT_EQ(l.code, 2);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+    EXPECT_EQ(inhalt(ordner.pfad()), vorher);
+    EXPECT_TRUE(fs::is_empty(ordner / "ordner.pem"));
+  }
 }
 
 TEST_F(ReleaseTool, BadInputFailsInGermanAndLeavesNoOutput) {
@@ -271,8 +322,8 @@ class Paket : public ReleaseTool {
     schreibeDatei(ordner / "Kelvora-Patcher.exe", pseudoZufall(100000, 2));
   }
 
-  Lauf paket(std::vector<std::string> zusatz) {
-    std::vector<std::string> args = {"paket", "--privat", "privat.pem", "--ausgabe", "aus"};
+  Lauf paket(std::vector<std::string> zusatz, const std::string& ausgabe = "aus") {
+    std::vector<std::string> args = {"paket", "--privat", "privat.pem", "--ausgabe", ausgabe};
     args.insert(args.end(), zusatz.begin(), zusatz.end());
     return release(args, ordner.pfad());
   }
@@ -415,6 +466,66 @@ TEST_F(Paket, ANewReleaseReplacesTheOldOneWithoutLeftovers) {
   ASSERT_EQ(eintraege.size(), 2u);
   EXPECT_EQ(eintraege[0].daten, "host=neu\n");
   EXPECT_EQ(release({"pruefen", "--schluessel", pub, "aus/manifest.json"}, ordner.pfad()).code, 0);
+}
+
+// Every entry of a folder with the SHA-256 of its bytes ("<Ordner>" for a
+// folder), so that a test can see a folder is exactly as it was.
+std::map<std::string, std::string> stand(const fs::path& ordner) {
+  std::map<std::string, std::string> eintraege;
+  for (const auto& e : fs::directory_iterator(ordner)) {
+    eintraege[e.path().filename().string()] = e.is_directory() ? "<Ordner>" : sha256Hex(leseDatei(e.path()));
+  }
+  return eintraege;
+}
+
+TEST_F(Paket, AFailedPublishPutsTheFolderBackAsItWas) {
+  struct Fall {
+    std::string name, ausgabe;
+    std::function<void()> vorbereiten;
+    std::vector<std::string> args;
+    std::string meldung;
+  };
+  const std::vector<Fall> faelle = {
+      // ZIP and manifest are already in place when the signature cannot follow.
+      {"neuer Ordner, Signatur scheitert",
+       "aus-a",
+       [&] {
+         fs::create_directories(ordner / "aus-a" / "manifest.json.sig");
+         schreibeDatei(ordner / "aus-a" / "manifest.json.sig" / "x", "x");
+       },
+       {"--release", "r1", "client/ovhost.txt"},
+       "aus-a/manifest.json.sig ist ein Ordner; nichts wurde veröffentlicht, aus-a ist wie vorher"},
+      // The same release again: its ZIP is already replaced when the patcher cannot follow.
+      {"altes Release, Patcher scheitert",
+       "aus-b",
+       [&] {
+         ASSERT_EQ(paket({"--release", "r1", "client/ovhost.txt"}, "aus-b").code, 0);
+         fs::create_directories(ordner / "aus-b" / "Kelvora-Patcher-1.2.0.exe" / "d");
+       },
+       {"--release", "r1", "--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.2.0",
+        "client/ovhost.txt", "client/ovstr_us.txt"},
+       "aus-b/Kelvora-Patcher-1.2.0.exe ist ein Ordner; nichts wurde veröffentlicht, aus-b ist wie vorher"},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    f.vorbereiten();
+    const auto vorher = stand(ordner / f.ausgabe);
+    Lauf l = paket(f.args, f.ausgabe);
+    EXPECT_EQ(l.code, 2);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+    EXPECT_EQ(stand(ordner / f.ausgabe), vorher);
+    if (vorher.contains("manifest.json")) {
+      // The earlier release still holds together.
+      EXPECT_EQ(release({"pruefen", "--schluessel", pub, f.ausgabe + "/manifest.json"}, ordner.pfad()).code,
+                0);
+      auto m = kern::ParseManifest(leseDatei(ordner / f.ausgabe / "manifest.json"));
+      ASSERT_TRUE(m) << m.error().text();
+      auto zipHash = kern::HashDatei((ordner / f.ausgabe / m->Zip.Name).string());
+      ASSERT_TRUE(zipHash);
+      EXPECT_EQ(zipHash->SHA256, m->Zip.SHA256);
+    }
+  }
 }
 
 }  // namespace

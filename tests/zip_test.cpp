@@ -12,6 +12,7 @@
 #include "hilfe/primitive.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/zip_bau.hpp"
+#include "kern/format.hpp"
 #include "kern/sha256.hpp"
 
 namespace kelvora::kern {
@@ -146,6 +147,10 @@ TEST_F(ZipStaging, RefusesEveryBadEntryAndLeavesNoStagedFile) {
        " ovhost.txt"},
       {"trailing space", ersetzeDritten({"ovhost.txt ", "x"}), "unerlaubter Pfad \"ovhost.txt \" in der ZIP",
        "ovhost.txt "},
+      {"leading no-break space", ersetzeDritten({"\u00a0ovhost.txt", "x"}),
+       "unerlaubter Pfad \"\\u00a0ovhost.txt\" in der ZIP", "\u00a0ovhost.txt"},
+      {"trailing ideographic space", ersetzeDritten({"ovhost.txt\u3000", "x"}),
+       "unerlaubter Pfad \"ovhost.txt\\u3000\" in der ZIP", "ovhost.txt\u3000"},
       {"leading dot", ersetzeDritten({".ovhost.txt", "x"}), "unerlaubter Pfad \".ovhost.txt\" in der ZIP",
        ".ovhost.txt"},
       {"colon", ersetzeDritten({"ovhost.txt:strom", "x"}), "unerlaubter Pfad \"ovhost.txt:strom\" in der ZIP",
@@ -200,6 +205,29 @@ TEST_F(ZipStaging, RefusesEveryBadEntryAndLeavesNoStagedFile) {
         << "the two good entries were staged";
     if (!fall.nieAngelegt.empty()) {
       EXPECT_FALSE(angelegtFuer(fall.nieAngelegt));
+    }
+  }
+}
+
+// White space counts at either end in every script; other characters never do.
+TEST(ZipName, RefusesWhiteSpaceAtEitherEndOnly) {
+  struct Fall {
+    std::string name;
+    bool erlaubt;
+  };
+  const std::vector<Fall> faelle = {
+      {"ovhost.txt", true},         {"ovh\u00e9st.txt", true},   {"\u200bovhost.txt", true},
+      {"ov host.txt", true},        {"ovhost.txt\u00e9", true},  {"\tovhost.txt", false},
+      {"ovhost.txt\n", false},      {"\u0085ovhost.txt", false}, {"ovhost.txt\u2028", false},
+      {"\u2000ovhost.txt", false},  {"ovhost.txt\u200a", false}, {"\u205fovhost.txt", false},
+      {"\xc2ovhost.txt\xa0", true},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    auto r = pruefeZipName(fall.name);
+    EXPECT_EQ(r.has_value(), fall.erlaubt);
+    if (!r) {
+      EXPECT_EQ(r.error().text(), "unerlaubter Pfad " + quote(fall.name) + " in der ZIP");
     }
   }
 }

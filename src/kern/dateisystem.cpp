@@ -107,11 +107,18 @@ void setzePrimitive(Dateiprimitive p) {
   synchron = std::move(p.synchron);
 }
 
-Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix) {
+Status synchronOrdner(const std::string& ordner) {
+  OffeneDatei verzeichnis = KELVORA_TRY(oeffneDatei(ordner, O_RDONLY | O_DIRECTORY, 0));
+  return synchron(verzeichnis);
+}
+
+Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix,
+                                 std::string_view endung) {
   static thread_local std::mt19937 zufall{std::random_device{}()};
   // Like a unique temporary name anywhere: a clash with an existing file just means another draw.
   for (int versuch = 0;; ++versuch) {
-    std::string pfad = verbinde(ordner, std::string(praefix) + std::to_string(zufall()));
+    std::string pfad =
+        verbinde(ordner, std::string(praefix) + std::to_string(zufall()) + std::string(endung));
     auto datei = oeffneDatei(pfad, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (datei.has_value() || versuch >= 10000) return datei;
     const auto* sys = finde<SystemFehler>(datei.error());

@@ -82,8 +82,13 @@ Dateiprimitive aktuellePrimitive();
 // Puts `p` in use; every operation of the core goes through it from now on.
 void setzePrimitive(Dateiprimitive p);
 
-// Creates a new file in `ordner` named `praefix` followed by a random run of
-// digits, exclusively, readable and writable by the owner only.
-Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix);
+// Flushes the folder's entries to disk, so that renames within it survive a
+// power cut; through `oeffneDatei` and `synchron`.
+Status synchronOrdner(const std::string& ordner);
+
+// Creates a new file in `ordner` named `praefix`, a random run of digits and
+// `endung`, exclusively, readable and writable by the owner only.
+Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view praefix,
+                                 std::string_view endung = {});
 
 }  // namespace kelvora::kern

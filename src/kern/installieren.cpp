@@ -90,8 +90,12 @@ Resultat<Ergebnis> Installieren(const std::string& ordner, const std::vector<Dat
     if (auto r = installiereDatei(ordner, st, g, schritte, e); !r)
       return mitZuruecklegen(r.error(), schritte);
   }
-  for (const auto& s : schritte) {
-    if (!s.alt.empty()) (void)entfernen(s.alt);
+  // The contents from before this run go only once the new names are on disk;
+  // if that cannot be made sure, they stay for the next clean-up.
+  if (synchronOrdner(ordner)) {
+    for (const auto& s : schritte) {
+      if (!s.alt.empty()) (void)entfernen(s.alt);
+    }
   }
   return e;
 }

@@ -16,17 +16,6 @@ void Gestaged::Entferne() {
   clear();
 }
 
-Status pruefeZipName(std::string_view name) {
-  auto istLeerraum = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  bool erlaubt = !name.empty() &&
-                 name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-                 name.front() != '.' && !istLeerraum(name.front()) && !istLeerraum(name.back());
-  if (!erlaubt) return fehler("unerlaubter Pfad %q in der ZIP", name);
-  return ok();
-}
-
 namespace {
 
 constexpr std::string_view ManifestImZip = "manifest.json";

@@ -51,9 +51,8 @@ Fehler mitZuruecklegen(const Fehler& err, const std::vector<Schritt>& schritte) 
   std::string liste;
   for (const auto& eintrag : offen) liste += (liste.empty() ? "" : "; ") + eintrag;
   return fehler(
-      "%w. Zurücklegen unvollständig: %s. Sicherungen bleiben erhalten; ein neuer Versuch oder „Rückgängig“ "
-      "setzt dort "
-      "an",
+      "%w. Zurücklegen unvollständig: %s. "
+      "Sicherungen bleiben erhalten; ein neuer Versuch oder „Rückgängig“ setzt dort an",
       err, liste);
 }
 

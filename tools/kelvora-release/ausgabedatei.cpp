@@ -93,12 +93,17 @@ Status Ausgabedatei::schliesse() {
   return ok();
 }
 
-Status Ausgabedatei::ersetze() {
+Status Ausgabedatei::benenneUm() {
   KELVORA_PRUEFE(schliesse());
   if (rename(temp_.c_str(), ziel_.c_str()) != 0)
     return schreibfehler(ziel_, ausSystemaufruf("rename", ziel_));
   fertig_ = true;
-  return synchronisiereOrdner(ordnerVon(ziel_));
+  return ok();
+}
+
+Status Ausgabedatei::ersetze() {
+  KELVORA_PRUEFE(benenneUm());
+  return synchronisiere(ordnerVon(ziel_));
 }
 
 Status Ausgabedatei::legeNeuAn() {
@@ -108,14 +113,14 @@ Status Ausgabedatei::legeNeuAn() {
   if (link(temp_.c_str(), ziel_.c_str()) != 0) return schreibfehler(ziel_, ausSystemaufruf("link", ziel_));
   unlink(temp_.c_str());
   fertig_ = true;
-  return synchronisiereOrdner(ordnerVon(ziel_));
+  return synchronisiere(ordnerVon(ziel_));
 }
 
-Status synchronisiereOrdner(const std::string& ordner) {
-  int fd = open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ausSystemaufruf("open", ordner);
+Status synchronisiere(const std::string& pfad) {
+  int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ausSystemaufruf("open", pfad);
   kern::Aufschub schliessen([fd] { close(fd); });
-  if (fsync(fd) != 0) return ausSystemaufruf("sync", ordner);
+  if (fsync(fd) != 0) return ausSystemaufruf("sync", pfad);
   return ok();
 }
 

@@ -30,7 +30,9 @@ class Ausgabedatei {
   kern::Status kopiereVon(const std::string& quelle);
   // Flushes and closes the file; others may write it by path afterwards.
   kern::Status schliesse();
-  // Renames the finished file over `ziel`.
+  // Closes the file and renames it over `ziel`, without flushing the folder.
+  kern::Status benenneUm();
+  // Renames the finished file over `ziel` and flushes the folder.
   kern::Status ersetze();
   // Puts the finished file at `ziel` only when nothing is there yet.
   kern::Status legeNeuAn();
@@ -45,7 +47,7 @@ class Ausgabedatei {
   bool fertig_ = false;
 };
 
-// Flushes a folder's entries (after renames into it).
-kern::Status synchronisiereOrdner(const std::string& ordner);
+// Flushes a file's content, or a folder's entries (after renames into it), to disk.
+kern::Status synchronisiere(const std::string& pfad);
 
 }  // namespace kelvora::release

@@ -53,7 +53,9 @@ int main(int argc, char** argv) {
   for (const Befehl& befehl : befehle) {
     if (befehl.name != args[0]) continue;
     auto ergebnis = befehl.ausfuehren(std::span(args).subspan(1), std::cout);
-    std::cout.flush();
+    // Scripts read the public key from standard output; a lost line is a failure.
+    if (ergebnis && !std::cout.flush())
+      ergebnis = kelvora::kern::Fehler::neu("Standardausgabe nicht schreibbar");
     if (!ergebnis) {
       std::cerr << "kelvora-release " << befehl.name << ": " << ergebnis.error().text() << '\n';
       return 2;

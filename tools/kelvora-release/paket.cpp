@@ -15,6 +15,7 @@
 #include "lesen.hpp"
 #include "manifest_text.hpp"
 #include "privatschluessel.hpp"
+#include "veroeffentlichen.hpp"
 #include "zip_paket.hpp"
 
 namespace kelvora::release {
@@ -130,7 +131,7 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
 
   // The ZIP and the patcher first, the manifest and its signature last: a
   // validly signed manifest never names a file that is not there yet.
-  for (auto& datei : fertig) KELVORA_PRUEFE(datei.ersetze());
+  KELVORA_PRUEFE(veroeffentliche(fertig, ordner.string()));
   for (const auto& datei : fertig) aus << datei.ziel() << '\n';
   return kern::ok();
 }

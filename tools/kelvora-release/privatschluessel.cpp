@@ -100,8 +100,15 @@ Resultat<Privatschluessel> Privatschluessel::lies(const std::string& pfad) {
 }
 
 Status Privatschluessel::speichereNeu(const std::string& pfad) const {
-  if (access(pfad.c_str(), F_OK) == 0 || errno != ENOENT) {
+  // Anything under that name counts, a link to nowhere too: the key is never
+  // written through it.
+  struct stat info {};
+  if (lstat(pfad.c_str(), &info) == 0) {
     return fehler("Schlüsseldatei %s existiert bereits; sie wird nicht überschrieben", pfad);
+  }
+  if (errno != ENOENT) {
+    return fehler("Schlüsseldatei %s kann nicht angelegt werden: %w", pfad,
+                  kern::ausSystemaufruf("lstat", pfad));
   }
   auto datei = KELVORA_TRY(Ausgabedatei::neu(pfad, 0600));
   auto bio = sichererPuffer();

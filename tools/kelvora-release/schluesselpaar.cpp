@@ -12,7 +12,12 @@ kern::Status befehlSchluessel(Argumente args, std::ostream& aus) {
   KELVORA_PRUEFE(aufruf.ohneArgumente());
   Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::erzeuge());
   KELVORA_PRUEFE(schluessel.speichereNeu(pfad));
-  aus << kern::SchluesselText(schluessel.oeffentlich()) << '\n';
+  if (!(aus << kern::SchluesselText(schluessel.oeffentlich()) << '\n').flush()) {
+    return kern::fehler(
+        "Schlüsseldatei %s ist angelegt, aber der öffentliche Schlüssel lässt sich nicht ausgeben; "
+        "„kelvora-release oeffentlich --privat %s“ zeigt ihn",
+        pfad, pfad);
+  }
   return kern::ok();
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ausgabedatei.hpp"
 #include "kern/format.hpp"
 #include "kern/sha256.hpp"
 
@@ -46,7 +47,9 @@ kern::Status schreibeZip(const std::string& pfad, const std::vector<ZipEintrag>&
     zip_discard(zip);
     return f;
   }
-  return kern::ok();
+  // The library writes without flushing; the archive must be on disk before a
+  // manifest that names it is.
+  return synchronisiere(pfad);
 }
 
 kern::Resultat<std::vector<kern::Datei>> beschreibeZip(const std::string& pfad) {

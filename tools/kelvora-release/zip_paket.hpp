@@ -15,7 +15,8 @@ struct ZipEintrag {
 };
 
 // Writes a new archive at `pfad` (replacing what is there) with the entries
-// deflated, in the order given. The sources are streamed, not held in memory.
+// deflated, in the order given, and flushes it to disk. The sources are
+// streamed, not held in memory.
 kern::Status schreibeZip(const std::string& pfad, const std::vector<ZipEintrag>& eintraege);
 
 // Name, SHA-256 and size of every entry as a reader unpacks it, in archive
