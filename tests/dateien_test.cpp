@@ -16,6 +16,7 @@
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kern/format.hpp"
+#include "kern/pfad.hpp"
 
 namespace kelvora::kern {
 namespace {
@@ -64,10 +65,16 @@ TEST(PruefeOrdner, ErkenntDenSpielordner) {
     bool angenommen;
   };
   const std::vector<Fall> faelle = {
-      {(tmp / "datei").string(), true},          {(tmp / "datei").string() + "/", true},
-      {(tmp / "link").string(), true},           {(tmp / "ordner").string(), false},
-      {(tmp / "linkAufOrdner").string(), false}, {(tmp / "toterLink").string(), false},
-      {(tmp / "leer").string(), false},          {(tmp / "gibtsnicht").string(), false},
+      {(tmp / "datei").string(), true},
+      {(tmp / "datei").string() + "/", true},
+      {(tmp / "link").string(), true},
+      {(tmp / "ordner").string(), false},
+      {(tmp / "linkAufOrdner").string(), false},
+      {(tmp / "toterLink").string(), false},
+      {(tmp / "leer").string(), false},
+      {(tmp / "gibtsnicht").string(), false},
+      // Cut at the NUL, the path would name the file itself.
+      {(tmp / "datei" / "ovgame.exe").string() + std::string("\0x", 2), false},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.ordner);
@@ -119,6 +126,44 @@ TEST(HashDatei, FehlerTragenDieSystemursache) {
   h = HashDatei(tmp.pfad().string());
   ASSERT_FALSE(h);
   EXPECT_EQ(h.error().text(), "read " + tmp.pfad().string() + ": is a directory");
+
+  // Cut at the NUL, the path would name the file "d".
+  schreibeDatei(tmp / "d", "Text");
+  const std::string mitNul = (tmp / "d").string() + std::string("\0/x", 3);
+  h = HashDatei(mitNul);
+  ASSERT_FALSE(h);
+  EXPECT_EQ(h.error().text(), "open " + mitNul + ": invalid argument");
+  Resultat<std::optional<Hash>> normal = hashNormaleDatei(mitNul);
+  ASSERT_FALSE(normal);
+  EXPECT_EQ(normal.error().text(), "open " + mitNul + ": invalid argument");
+}
+
+// What the check finds when it opens an entry it had seen as a regular file,
+// should something else have taken the name in between.
+TEST(HashDatei, NurNormaleDateienOhneLinkZuFolgen) {
+  TempOrdner tmp;
+  schreibeDatei(tmp / "datei", "Text\n");
+  fs::create_symlink(tmp / "datei", tmp / "link");
+  fs::create_directory(tmp / "ordner");
+  ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0600), 0);  // an open that waited for a writer would hang here
+  struct Fall {
+    std::string name;
+    bool hash;
+  };
+  const std::vector<Fall> faelle = {{"datei", true}, {"link", false}, {"ordner", false}, {"fifo", false}};
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    Resultat<std::optional<Hash>> h = hashNormaleDatei((tmp / fall.name).string());
+    ASSERT_TRUE(h) << h.error().text();
+    ASSERT_EQ(h->has_value(), fall.hash);
+    if (fall.hash) {
+      EXPECT_EQ((*h)->SHA256, sha256Hex("Text\n"));
+      EXPECT_EQ((*h)->Bytes, 5);
+    }
+  }
+  Resultat<std::optional<Hash>> fehlt = hashNormaleDatei((tmp / "fehlt").string());
+  ASSERT_FALSE(fehlt);
+  EXPECT_EQ(fehlt.error().text(), "open " + (tmp / "fehlt").string() + ": no such file or directory");
 }
 
 // ---- PruefeDateien --------------------------------------------------------------
@@ -218,6 +263,60 @@ TEST(PruefeDateien, LinksOrdnerUndAndereEintraegeBeendenDiePruefung) {
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().text(), (tmp / "client" / "ovhost.txt").string() + " ist keine normale Datei");
   }
+}
+
+// Another process keeps swapping the client file for a link to a file that
+// matches the manifest. Whenever the check looks, it must see either the plain
+// file or the link, and never reach the link's target.
+TEST(PruefeDateien, EinZwischenPruefenUndOeffnenUntergeschobenerLinkWirdNichtVerfolgt) {
+  TempOrdner tmp;
+  const fs::path client = tmp / "client";
+  fs::create_directory(client);
+  schreibeDatei(tmp / "ziel.txt", "richtig\n");
+  schreibeDatei(client / "ovhost.txt", "alt\n");
+  const std::string datei = (client / "ovhost.txt").string();
+  const std::string neueDatei = (client / "neu").string();
+  const std::string neuerLink = (client / "link").string();
+  const std::string ziel = (tmp / "ziel.txt").string();
+  test::Kind tauscher([&]() -> std::string {
+    for (;;) {
+      if (symlink(ziel.c_str(), neuerLink.c_str()) != 0 || rename(neuerLink.c_str(), datei.c_str()) != 0)
+        return "link failed";
+      schreibeDatei(neueDatei, "alt\n");
+      if (rename(neueDatei.c_str(), datei.c_str()) != 0) return "rename failed";
+    }
+  });
+
+  Manifest m;
+  m.Files = {sollFuer("ovhost.txt", "richtig\n")};
+  int alsDatei = 0;
+  int alsLink = 0;
+  for (int i = 0; i < 50000; ++i) {
+    Resultat<std::vector<DateiStatus>> st = PruefeDateien(client.string(), m);
+    if (!st) {
+      ASSERT_EQ(st.error().text(), datei + " ist keine normale Datei");
+      ++alsLink;
+      continue;
+    }
+    ASSERT_EQ((*st)[0].LokalSHA256, sha256Hex("alt\n")) << "the link was followed";
+    ++alsDatei;
+  }
+  // Both shapes were seen, so the swapping really raced the checks.
+  EXPECT_GT(alsDatei, 0);
+  EXPECT_GT(alsLink, 0);
+}
+
+TEST(PruefeDateien, OrdnerMitNulWirdNichtAbgeschnitten) {
+  TempOrdner tmp;
+  schreibeDatei(tmp / "ovhost.txt", "Text");
+  // Cut at the NUL, the joined path would name the file above.
+  const std::string ordner = (tmp / "ovhost.txt").string() + std::string("\0x", 2);
+  Manifest m;
+  m.Files = {sollFuer("ovhost.txt", "Text")};
+  Resultat<std::vector<DateiStatus>> st = PruefeDateien(ordner, m);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(),
+            "ovhost.txt nicht lesbar: lstat " + verbinde(ordner, "ovhost.txt") + ": invalid argument");
 }
 
 TEST(PruefeDateien, UnlesbareDateiOderOrdnerAlsUnprivilegierterNutzer) {

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "kern/format.hpp"
 #include "kern/pfad.hpp"
 
@@ -30,10 +32,22 @@ void schreibeJson(json::Schreiber& s, const DateiStatus& d) {
   s.objektEnde();
 }
 
+namespace {
+
+// What is at `pfad` itself, without following a symbolic link.
+Status inspiziere(const std::string& pfad, struct stat& info) {
+  if (hatNul(pfad)) return systemFehler("lstat", pfad, EINVAL);
+  if (lstat(pfad.c_str(), &info) != 0) return ausSystemaufruf("lstat", pfad);
+  return ok();
+}
+
+}  // namespace
+
 Status PruefeOrdner(std::string_view ordner) {
   if (ordner.empty()) return fehler("%w: kein Ordner gewählt", ErrKeinSpielordner);
+  const std::string spiel = verbinde(ordner, Spieldatei);
   struct stat info {};
-  if (stat(verbinde(ordner, Spieldatei).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return ok();
+  if (!hatNul(spiel) && stat(spiel.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return ok();
   return fehler("%w: in %s fehlt %s – bitte den Ordner des Zan5-Clients wählen", ErrKeinSpielordner, ordner,
                 Spieldatei);
 }
@@ -47,19 +61,21 @@ Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const 
     st.Soll = soll;
     const std::string pfad = verbinde(ordner, soll.Name);
     struct stat info {};
-    if (lstat(pfad.c_str(), &info) != 0) {
-      Fehler ursache = ausSystemaufruf("lstat", pfad);
-      if (!istNichtGefunden(ursache)) return fehler("%s nicht lesbar: %w", soll.Name, ursache);
+    if (Status gesehen = inspiziere(pfad, info); !gesehen) {
+      if (!istNichtGefunden(gesehen.error()))
+        return fehler("%s nicht lesbar: %w", soll.Name, gesehen.error());
       st.Zustand = Zustand::Fehlt;
       liste.push_back(std::move(st));
       continue;
     }
     // A link is never followed: a link to a correct file does not make the client correct.
     if (!S_ISREG(info.st_mode)) return fehler("%s ist keine normale Datei", pfad);
-    Resultat<Hash> h = HashDatei(pfad);
+    // Opening checks again, in case the entry was replaced after the inspection.
+    Resultat<std::optional<Hash>> h = hashNormaleDatei(pfad);
     if (!h) return fehler("%s nicht lesbar: %w", soll.Name, h.error());
-    st.LokalSHA256 = std::move(h->SHA256);
-    st.LokalSize = h->Bytes;
+    if (!*h) return fehler("%s ist keine normale Datei", pfad);
+    st.LokalSHA256 = std::move((*h)->SHA256);
+    st.LokalSize = (*h)->Bytes;
     st.Zustand = st.LokalSHA256 == soll.SHA256 && st.LokalSize == soll.Size ? Zustand::Aktuell
                                                                             : Zustand::UpdateVerfuegbar;
     liste.push_back(std::move(st));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ struct Hash {
 Status PruefeOrdner(std::string_view ordner);
 // Streams the file through SHA-256.
 Resultat<Hash> HashDatei(const std::string& pfad);
+// Like HashDatei for a path that must name a regular file itself: a symbolic
+// link is not followed, and it or any other kind of entry gives no hash.
+Resultat<std::optional<Hash>> hashNormaleDatei(const std::string& pfad);
 // One record per manifest file, in manifest order. Links, folders and other
 // non-regular entries in place of a client file end the check.
 Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const Manifest& m);

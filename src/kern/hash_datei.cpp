@@ -1,6 +1,6 @@
 // Streaming SHA-256 of a file.
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,40 +8,19 @@
 
 #include "kern/aufschub.hpp"
 #include "kern/dateien.hpp"
+#include "kern/pfad.hpp"
+#include "kern/sha256.hpp"
 
 namespace kelvora::kern {
 
 namespace {
 
-struct DigestFreigabe {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-std::string hex(const unsigned char* bytes, unsigned int laenge) {
-  static constexpr char ziffern[] = "0123456789abcdef";
-  std::string aus;
-  aus.reserve(2 * laenge);
-  for (unsigned int i = 0; i < laenge; ++i) {
-    aus += ziffern[bytes[i] >> 4];
-    aus += ziffern[bytes[i] & 0x0f];
-  }
-  return aus;
-}
-
-}  // namespace
-
-Resultat<Hash> HashDatei(const std::string& pfad) {
-  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ausSystemaufruf("open", pfad);
-  Aufschub schliessen([fd] { close(fd); });
-
-  std::unique_ptr<EVP_MD_CTX, DigestFreigabe> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return Fehler::neu("SHA-256 nicht verfügbar");
-  }
+// Hashes what is left to read of the open file `fd`.
+Resultat<Hash> hashVon(int fd, const std::string& pfad) {
   // Large reads keep the system-call count low for the 256 MiB the manifest allows.
   constexpr std::size_t puffergroesse = 1 << 20;
-  auto puffer = std::make_unique_for_overwrite<unsigned char[]>(puffergroesse);
+  auto puffer = std::make_unique_for_overwrite<char[]>(puffergroesse);
+  Sha256 sha;
   std::int64_t gelesen = 0;
   for (;;) {
     const ssize_t n = read(fd, puffer.get(), puffergroesse);
@@ -50,13 +29,37 @@ Resultat<Hash> HashDatei(const std::string& pfad) {
       return ausSystemaufruf("read", pfad);
     }
     if (n == 0) break;
-    EVP_DigestUpdate(ctx.get(), puffer.get(), static_cast<std::size_t>(n));
+    sha.fuettere({puffer.get(), static_cast<std::size_t>(n)});
     gelesen += n;
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int laenge = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &laenge);
-  return Hash{hex(digest, laenge), gelesen};
+  return Hash{sha.hex(), gelesen};
+}
+
+}  // namespace
+
+Resultat<Hash> HashDatei(const std::string& pfad) {
+  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
+  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ausSystemaufruf("open", pfad);
+  Aufschub schliessen([fd] { close(fd); });
+  return hashVon(fd, pfad);
+}
+
+Resultat<std::optional<Hash>> hashNormaleDatei(const std::string& pfad) {
+  // O_NOFOLLOW refuses a link put in place of the file after it was inspected;
+  // O_NONBLOCK keeps a FIFO put there from stalling the open.
+  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
+  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ELOOP) return std::optional<Hash>();
+    return ausSystemaufruf("open", pfad);
+  }
+  Aufschub schliessen([fd] { close(fd); });
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return ausSystemaufruf("fstat", pfad);
+  if (!S_ISREG(info.st_mode)) return std::optional<Hash>();
+  Hash h = KELVORA_TRY(hashVon(fd, pfad));
+  return std::optional<Hash>(std::move(h));
 }
 
 }  // namespace kelvora::kern

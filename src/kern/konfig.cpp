@@ -39,18 +39,6 @@ Resultat<std::string> leseGanz(const std::string& pfad) {
   }
 }
 
-Status schreibeGanz(int fd, const std::string& pfad, std::string_view daten) {
-  while (!daten.empty()) {
-    const ssize_t n = write(fd, daten.data(), daten.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ausSystemaufruf("write", pfad);
-    }
-    daten.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok();
-}
-
 // The settings file alone. A file that does not decode is empty settings:
 // nothing of it is used, the markers still carry its blocks.
 Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
@@ -156,19 +144,18 @@ std::string kodiere(const Konfig& k) {
 // `pfad`, so readers see the old or the new file, never a partial one. On
 // every failure the temporary file is removed and `pfad` stays as it was.
 Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::string_view daten) {
-  Resultat<NeueDatei> tmp = erzeugeNeueDatei(ordner, ".patcher-", ".json", 0600);
-  if (!tmp) return tmp.error();
-  Aufschub entfernen([&] { unlink(tmp->pfad.c_str()); });
-  {
-    Aufschub schliessen([&] { close(tmp->fd); });
-    KELVORA_PRUEFE(schreibeGanz(tmp->fd, tmp->pfad, daten));
-    // Without this, a crash soon after the rename can leave an empty file in
-    // place of the previous good one.
-    if (fsync(tmp->fd) != 0) return ausSystemaufruf("sync", tmp->pfad);
-    schliessen.aufheben();
-  }
-  if (close(tmp->fd) != 0) return ausSystemaufruf("close", tmp->pfad);
-  if (rename(tmp->pfad.c_str(), pfad.c_str()) != 0) return ausSystemaufruf("rename", tmp->pfad + " " + pfad);
+  OffeneDatei tmp = KELVORA_TRY(erzeugeNeueDatei(ordner, ".patcher-", ".json", 0600));
+  const std::string tmpPfad = tmp.pfad();
+  Aufschub entfernen([&tmp, &tmpPfad] {
+    tmp = OffeneDatei();  // closes it first, if still open
+    unlink(tmpPfad.c_str());
+  });
+  KELVORA_PRUEFE(tmp.schreibe(daten));
+  // Without this, a crash soon after the rename can leave an empty file in
+  // place of the previous good one.
+  if (fsync(tmp.fd()) != 0) return ausSystemaufruf("sync", tmpPfad);
+  KELVORA_PRUEFE(tmp.schliessen());
+  if (rename(tmpPfad.c_str(), pfad.c_str()) != 0) return ausSystemaufruf("rename", tmpPfad + " " + pfad);
   entfernen.aufheben();
   return ok();
 }

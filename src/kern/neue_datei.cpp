@@ -9,8 +9,8 @@
 
 namespace kelvora::kern {
 
-Resultat<NeueDatei> erzeugeNeueDatei(std::string_view ordner, std::string_view praefix,
-                                     std::string_view suffix, mode_t modus) {
+Resultat<OffeneDatei> erzeugeNeueDatei(std::string_view ordner, std::string_view praefix,
+                                       std::string_view suffix, mode_t modus) {
   // Clashes only happen by chance or with a crowded folder; give up long before looping forever.
   constexpr int versuche = 10000;
   for (int i = 0; i < versuche; ++i) {
@@ -19,7 +19,7 @@ Resultat<NeueDatei> erzeugeNeueDatei(std::string_view ordner, std::string_view p
     name += suffix;
     std::string pfad = verbinde(ordner, name);
     const int fd = open(pfad.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, modus);
-    if (fd >= 0) return NeueDatei{fd, std::move(pfad)};
+    if (fd >= 0) return OffeneDatei(fd, std::move(pfad));
     if (errno != EEXIST) return ausSystemaufruf("open", pfad);
   }
   std::string muster(praefix);

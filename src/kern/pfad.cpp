@@ -72,4 +72,6 @@ Resultat<std::string> absolut(std::string_view pfad) {
   return verbinde(puffer, pfad);
 }
 
+bool hatNul(std::string_view pfad) { return pfad.find('\0') != std::string_view::npos; }
+
 }  // namespace kelvora::kern

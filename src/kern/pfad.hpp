@@ -25,5 +25,8 @@ std::string nameVon(std::string_view pfad);
 // `pfad` made absolute against the working directory and cleaned; fails only
 // when the working directory cannot be found (for example, it was removed).
 Resultat<std::string> absolut(std::string_view pfad);
+// True when `pfad` holds a NUL byte: the system would read it cut short, as
+// another path, so such a path must be refused rather than used.
+bool hatNul(std::string_view pfad);
 
 }  // namespace kelvora::kern

@@ -14,10 +14,12 @@
 namespace kelvora::kern {
 
 Status PruefeSchreibrecht(std::string_view ordner) {
-  Resultat<NeueDatei> probe = erzeugeNeueDatei(ordner, SchreibtestPraefix, "", 0600);
+  Resultat<OffeneDatei> probe = erzeugeNeueDatei(ordner, SchreibtestPraefix, "", 0600);
   if (!probe) return schreibFehler(ordner, probe.error());
-  close(probe->fd);
-  if (unlink(probe->pfad.c_str()) != 0) return schreibFehler(ordner, ausSystemaufruf("remove", probe->pfad));
+  const std::string pfad = probe->pfad();
+  // A failure to close does not make the folder less writable.
+  (void)probe->schliessen();
+  if (unlink(pfad.c_str()) != 0) return schreibFehler(ordner, ausSystemaufruf("remove", pfad));
   return ok();
 }
 

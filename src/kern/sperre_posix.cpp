@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "kern/pfad.hpp"
 #include "kern/sperre.hpp"
 
 namespace kelvora::kern {
@@ -49,7 +50,7 @@ Frei freigabe(int fd, std::string pfad) {
 }  // namespace
 
 Resultat<Frei> sperre(const std::string& pfad) {
-  if (pfad.find('\0') != std::string::npos) return systemFehler("open", pfad, EINVAL);
+  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
   int verweigert = 0;
   for (int runde = 0; runde < neubeginne; ++runde) {
     const int fd = open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -74,12 +74,13 @@ std::string Kind::antwort() {
 }
 
 std::expected<std::string, std::string> alsUnprivilegiert(std::function<std::string()> arbeit) {
+  // The test's folders belong to the user running it, and their owner keeps the
+  // rights the test takes away from everyone else; only root can step aside.
+  if (geteuid() != 0) return std::unexpected("only root can act as a user other than the folders' owner");
   Kind kind([&arbeit]() -> std::string {
-    if (geteuid() == 0) {
-      constexpr uid_t niemand = 65534;
-      if (setgroups(0, nullptr) != 0 || setgid(niemand) != 0 || setuid(niemand) != 0) {
-        return std::string(keinWechselPraefix) + "setuid(65534) refused: " + std::to_string(errno);
-      }
+    constexpr uid_t niemand = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(niemand) != 0 || setuid(niemand) != 0) {
+      return std::string(keinWechselPraefix) + "setuid(65534) refused: " + std::to_string(errno);
     }
     return arbeit();
   });

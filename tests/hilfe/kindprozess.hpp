@@ -31,8 +31,8 @@ class Kind {
 };
 
 // Runs `arbeit` in a child process as the user and group nobody (65534) with
-// no supplementary groups when the tests run as root, else as the current
-// user, and returns its answer. The error names why that was not possible.
+// no supplementary groups, and returns its answer. That needs root; the error
+// names why it was not possible, for the test to skip with.
 std::expected<std::string, std::string> alsUnprivilegiert(std::function<std::string()> arbeit);
 
 }  // namespace kelvora::test
