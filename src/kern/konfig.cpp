@@ -9,10 +9,10 @@
 #include <cerrno>
 
 #include "kern/aufschub.hpp"
+#include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
 #include "kern/json.hpp"
 #include "kern/manifest.hpp"
-#include "kern/neue_datei.hpp"
 #include "kern/pfad.hpp"
 
 namespace kelvora::kern {
@@ -144,7 +144,7 @@ std::string kodiere(const Konfig& k) {
 // `pfad`, so readers see the old or the new file, never a partial one. On
 // every failure the temporary file is removed and `pfad` stays as it was.
 Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::string_view daten) {
-  OffeneDatei tmp = KELVORA_TRY(erzeugeNeueDatei(ordner, ".patcher-", ".json", 0600));
+  OffeneDatei tmp = KELVORA_TRY(legeTempAn(ordner, ".patcher-", ".json"));
   const std::string tmpPfad = tmp.pfad();
   Aufschub entfernen([&tmp, &tmpPfad] {
     tmp = OffeneDatei();  // closes it first, if still open

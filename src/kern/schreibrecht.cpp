@@ -8,13 +8,13 @@
 
 #include "kern/dateien.hpp"
 #include "kern/format.hpp"
-#include "kern/neue_datei.hpp"
+#include "kern/dateisystem.hpp"
 #include "kern/pfad.hpp"
 
 namespace kelvora::kern {
 
 Status PruefeSchreibrecht(std::string_view ordner) {
-  Resultat<OffeneDatei> probe = erzeugeNeueDatei(ordner, SchreibtestPraefix, "", 0600);
+  Resultat<OffeneDatei> probe = legeTempAn(std::string(ordner), SchreibtestPraefix);
   if (!probe) return schreibFehler(ordner, probe.error());
   const std::string pfad = probe->pfad();
   // A failure to close does not make the folder less writable.
