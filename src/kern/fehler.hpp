@@ -37,9 +37,9 @@ class Fehler {
   // An error carrying typed data; `finde<T>` returns it from anywhere in a chain.
   template <class T>
   static Fehler mitDaten(std::string text, T daten, Fehler ursache = {}) {
-    return Fehler(std::make_shared<const Knoten>(Knoten{
-        std::move(text), std::move(ursache.knoten_), nullptr, &detail::typMarke<T>,
-        std::make_shared<const T>(std::move(daten))}));
+    return Fehler(std::make_shared<const Knoten>(Knoten{std::move(text), std::move(ursache.knoten_), nullptr,
+                                                        &detail::typMarke<T>,
+                                                        std::make_shared<const T>(std::move(daten))}));
   }
 
   explicit operator bool() const { return knoten_ != nullptr; }
@@ -85,7 +85,7 @@ class [[nodiscard]] Resultat : public std::expected<T, Fehler> {
 
  public:
   using Basis::Basis;
-  Resultat(Fehler f) : Basis(std::unexpect, std::move(f)) {}  // NOLINT: errors convert
+  Resultat(Fehler f) : Basis(std::unexpect, std::move(f)) {}        // NOLINT: errors convert
   Resultat(const Sentinel& s) : Basis(std::unexpect, Fehler(s)) {}  // NOLINT
   Resultat(Basis b) : Basis(std::move(b)) {}                        // NOLINT
 
@@ -99,17 +99,17 @@ inline Status ok() { return {}; }
 
 // Propagation in the style of Ladybird's TRY: evaluates to the value, or
 // returns the error from the enclosing function.
-#define KELVORA_TRY(ausdruck)                                   \
-  ({                                                            \
-    auto _kelvora_r = (ausdruck);                               \
+#define KELVORA_TRY(ausdruck)                                          \
+  ({                                                                   \
+    auto _kelvora_r = (ausdruck);                                      \
     if (!_kelvora_r.has_value()) return std::move(_kelvora_r).error(); \
-    std::move(_kelvora_r).value();                              \
+    std::move(_kelvora_r).value();                                     \
   })
 
 // For Status and other results whose value is not needed.
-#define KELVORA_PRUEFE(ausdruck)                                \
-  do {                                                          \
-    auto _kelvora_r = (ausdruck);                               \
+#define KELVORA_PRUEFE(ausdruck)                                       \
+  do {                                                                 \
+    auto _kelvora_r = (ausdruck);                                      \
     if (!_kelvora_r.has_value()) return std::move(_kelvora_r).error(); \
   } while (false)
 

@@ -109,7 +109,7 @@ struct Muster {
   std::string_view text;
 
   template <class S>
-    requires std::convertible_to<const S&, std::string_view>
+  requires std::convertible_to<const S&, std::string_view>
   consteval Muster(const S& s) : text(s) {  // NOLINT(google-explicit-constructor)
     using format_detail::Art;
     constexpr Art arten[] = {format_detail::artVon<Args>()..., Art::Text};

@@ -59,8 +59,8 @@ struct ZuAltFehler {
 // The error value for `z`: its text, unwrapping to ErrPatcherZuAlt, carrying `z`.
 Fehler zuAltFehler(ZuAltFehler z);
 
-inline constexpr std::array<std::string_view, 4> ErlaubteDateien = {"ovlex_us.txt", "ovrun_us.txt", "ovhost.txt",
-                                                                    "ovstr_us.txt"};
+inline constexpr std::array<std::string_view, 4> ErlaubteDateien = {"ovlex_us.txt", "ovrun_us.txt",
+                                                                    "ovhost.txt", "ovstr_us.txt"};
 
 inline constexpr std::int64_t MaxManifestBytes = 65536;
 inline constexpr std::int64_t MaxZipBytes = 268435456;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "kern/dateien.hpp"
-#include "kern/format.hpp"
 #include "kern/dateisystem.hpp"
+#include "kern/format.hpp"
 #include "kern/pfad.hpp"
 
 namespace kelvora::kern {

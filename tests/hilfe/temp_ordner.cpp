@@ -25,7 +25,8 @@ TempOrdner::~TempOrdner() {
                                    std::filesystem::perm_options::add, ec);
     }
   }
-  std::filesystem::permissions(pfad_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(pfad_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ec);
   std::filesystem::remove_all(pfad_, ec);
 }
 
