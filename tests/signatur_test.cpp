@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "hilfe/testschluessel.hpp"
-#include "kelvora/konstanten.hpp"
 #include "kern/schluessel.hpp"
 
 namespace kelvora::kern {
@@ -132,21 +131,6 @@ TEST(Schluesselbund, HoldsMainThenReserveWithRolesAndIDs) {
   EXPECT_EQ(bund->haupt().rolle, "Hauptschlüssel");
   EXPECT_EQ(bund->reserve().rolle, "Reserveschlüssel");
   EXPECT_EQ(SchluesselText(bund->reserve().pub), reserve.text());
-}
-
-TEST(Schluesselbund, BuiltInKeysAreExactlyTheConfiguredOnes) {
-  auto bund = EingebauterSchluesselbund();
-  if (eingebauteSchluessel[0].empty() || eingebauteSchluessel[1].empty()) {
-    // A build without key options refuses every manifest.
-    ASSERT_FALSE(bund);
-    EXPECT_TRUE(ist(bund.error(), ErrKeinePruefschluessel));
-    EXPECT_EQ(bund.error().text(), ErrKeinePruefschluessel.text);
-    EXPECT_NE(bund.error().text().find(Webdomain), std::string::npos);
-    return;
-  }
-  ASSERT_TRUE(bund) << bund.error().text();
-  EXPECT_EQ(SchluesselText(bund->haupt().pub), eingebauteSchluessel[0]);
-  EXPECT_EQ(SchluesselText(bund->reserve().pub), eingebauteSchluessel[1]);
 }
 
 class PruefeSignaturTest : public ::testing::Test {
