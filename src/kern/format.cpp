@@ -3,38 +3,11 @@
 #include <cstdio>
 
 #include "kern/druckbar.hpp"
+#include "kern/utf8.hpp"
 
 namespace kelvora::kern {
 
 namespace {
-
-// Decodes one UTF-8 sequence as Go does: overlong forms, surrogates and values
-// above U+10FFFF are invalid, and an invalid sequence consumes one byte.
-// Returns the code point or -1, and the number of bytes consumed.
-std::pair<std::int32_t, std::size_t> dekodiereUtf8(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char c = b(0);
-  if (c < 0x80) return {c, 1};
-  std::size_t laenge;
-  std::int32_t wert;
-  std::int32_t minimum;
-  if (c >= 0xC2 && c <= 0xDF) {
-    laenge = 2, wert = c & 0x1F, minimum = 0x80;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    laenge = 3, wert = c & 0x0F, minimum = 0x800;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    laenge = 4, wert = c & 0x07, minimum = 0x10000;
-  } else {
-    return {-1, 1};
-  }
-  if (i + laenge > s.size()) return {-1, 1};
-  for (std::size_t k = 1; k < laenge; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return {-1, 1};
-    wert = (wert << 6) | (b(k) & 0x3F);
-  }
-  if (wert < minimum || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF)) return {-1, 1};
-  return {wert, laenge};
-}
 
 void haengeHexAn(std::string& aus, std::uint64_t wert, int stellen, bool gross) {
   const char* ziffern = gross ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -100,7 +73,7 @@ void polstere(std::string& aus, std::string_view text, std::size_t breite, bool 
 
 std::size_t codepunkte(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += dekodiereUtf8(s, i).second;
+  for (std::size_t i = 0; i < s.size(); ++n) i += dekodiereUtf8(s, i).laenge;
   return n;
 }
 
@@ -116,41 +89,21 @@ std::string quote(std::string_view s) {
       aus += static_cast<char>(r);
     } else if (druckbar(static_cast<char32_t>(r))) {
       aus += s.substr(i, laenge);
+    } else if (auto kurz = kurzesEscape(r); !kurz.empty()) {
+      aus += kurz;
+    } else if (r == '\a') {
+      aus += "\\a";
+    } else if (r == '\v') {
+      aus += "\\v";
+    } else if (r < ' ' || r == 0x7F) {
+      aus += "\\x";
+      haengeHexAn(aus, static_cast<std::uint64_t>(r), 2, false);
+    } else if (r < 0x10000) {
+      aus += "\\u";
+      haengeHexAn(aus, static_cast<std::uint64_t>(r), 4, false);
     } else {
-      switch (r) {
-        case '\a':
-          aus += "\\a";
-          break;
-        case '\b':
-          aus += "\\b";
-          break;
-        case '\f':
-          aus += "\\f";
-          break;
-        case '\n':
-          aus += "\\n";
-          break;
-        case '\r':
-          aus += "\\r";
-          break;
-        case '\t':
-          aus += "\\t";
-          break;
-        case '\v':
-          aus += "\\v";
-          break;
-        default:
-          if (r < ' ' || r == 0x7F) {
-            aus += "\\x";
-            haengeHexAn(aus, static_cast<std::uint64_t>(r), 2, false);
-          } else if (r < 0x10000) {
-            aus += "\\u";
-            haengeHexAn(aus, static_cast<std::uint64_t>(r), 4, false);
-          } else {
-            aus += "\\U";
-            haengeHexAn(aus, static_cast<std::uint64_t>(r), 8, false);
-          }
-      }
+      aus += "\\U";
+      haengeHexAn(aus, static_cast<std::uint64_t>(r), 8, false);
     }
     i += laenge;
   }

@@ -4,6 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "kern/utf8.hpp"
+
 namespace kelvora::kern::json {
 
 namespace {
@@ -259,66 +261,20 @@ void schreibeText(std::string& aus, std::string_view text) {
   };
   aus += '"';
   for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"':
-          aus += "\\\"";
-          break;
-        case '\\':
-          aus += "\\\\";
-          break;
-        case '\n':
-          aus += "\\n";
-          break;
-        case '\r':
-          aus += "\\r";
-          break;
-        case '\t':
-          aus += "\\t";
-          break;
-        case '\b':
-          aus += "\\b";
-          break;
-        case '\f':
-          aus += "\\f";
-          break;
-        case '<':
-        case '>':
-        case '&':
-          unicode(c);
-          break;
-        default:
-          if (c < 0x20) {
-            unicode(c);
-          } else {
-            aus += static_cast<char>(c);
-          }
-      }
-      ++i;
-      continue;
-    }
-    // Multi-byte: validate, pass through, escape the two line separators.
-    std::size_t laenge = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    unsigned wert = laenge == 4 ? c & 0x07u : laenge == 3 ? c & 0x0Fu : c & 0x1Fu;
-    bool gueltig = laenge != 0 && c >= 0xC2 && c <= 0xF4 && i + laenge <= text.size();
-    for (std::size_t k = 1; gueltig && k < laenge; ++k) {
-      const auto f = static_cast<unsigned char>(text[i + k]);
-      gueltig = (f & 0xC0) == 0x80;
-      wert = (wert << 6) | (f & 0x3Fu);
-    }
-    const unsigned minimum = laenge == 4 ? 0x10000 : laenge == 3 ? 0x800 : 0x80;
-    gueltig = gueltig && wert >= minimum && wert <= 0x10FFFF && !(wert >= 0xD800 && wert <= 0xDFFF);
-    if (!gueltig) {
+    const auto [r, laenge] = dekodiereUtf8(text, i);
+    if (r < 0) {
       aus += "\\ufffd";
-      ++i;
-    } else if (wert == 0x2028 || wert == 0x2029) {
-      unicode(wert);
-      i += laenge;
+    } else if (r == '"' || r == '\\') {
+      aus += '\\';
+      aus += static_cast<char>(r);
+    } else if (auto kurz = kurzesEscape(r); !kurz.empty()) {
+      aus += kurz;
+    } else if (r < 0x20 || r == '<' || r == '>' || r == '&' || r == 0x2028 || r == 0x2029) {
+      unicode(static_cast<unsigned>(r));
     } else {
       aus += text.substr(i, laenge);
-      i += laenge;
     }
+    i += laenge;
   }
   aus += '"';
 }
