@@ -12,6 +12,18 @@
 
 namespace kelvora::kern {
 
+Status schreibeAlles(int fd, std::span<const char> daten, const std::string& pfad) {
+  while (!daten.empty()) {
+    const ssize_t n = ::write(fd, daten.data(), daten.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ausSystemaufruf("write", pfad);
+    }
+    daten = daten.subspan(static_cast<std::size_t>(n));
+  }
+  return ok();
+}
+
 OffeneDatei::~OffeneDatei() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -26,18 +38,6 @@ OffeneDatei& OffeneDatei::operator=(OffeneDatei&& andere) noexcept {
     pfad_ = std::move(andere.pfad_);
   }
   return *this;
-}
-
-Status OffeneDatei::schreibe(std::span<const char> daten) {
-  while (!daten.empty()) {
-    ssize_t n = ::write(fd_, daten.data(), daten.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ausSystemaufruf("write", pfad_);
-    }
-    daten = daten.subspan(static_cast<std::size_t>(n));
-  }
-  return ok();
 }
 
 Status OffeneDatei::schliessen() {

@@ -15,6 +15,10 @@
 
 namespace kelvora::kern {
 
+// Writes all of `daten` to the open file `fd`, resuming after short writes and
+// interruptions; a failure names `pfad`.
+Status schreibeAlles(int fd, std::span<const char> daten, const std::string& pfad);
+
 // An open file, closed when it goes out of scope (a failure to close is then
 // ignored; call `schliessen` where that failure matters).
 class OffeneDatei {
@@ -32,7 +36,7 @@ class OffeneDatei {
   bool offen() const { return fd_ >= 0; }
 
   // Writes all of `daten`.
-  Status schreibe(std::span<const char> daten);
+  Status schreibe(std::span<const char> daten) { return schreibeAlles(fd_, daten, pfad_); }
   // Closes the file and reports a failure to close.
   Status schliessen();
 
