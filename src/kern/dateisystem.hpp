@@ -19,6 +19,9 @@ namespace kelvora::kern {
 // interruptions; a failure names `pfad`.
 Status schreibeAlles(int fd, std::span<const char> daten, const std::string& pfad);
 
+// The file's content, at most its first `hoechstens` bytes.
+Resultat<std::string> leseInhalt(const std::string& pfad, std::size_t hoechstens = std::string::npos);
+
 // An open file, closed when it goes out of scope (a failure to close is then
 // ignored; call `schliessen` where that failure matters).
 class OffeneDatei {
