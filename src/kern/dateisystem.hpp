@@ -1,6 +1,7 @@
 // The file operations through which the update core changes and inspects a
 // client folder. They live in replaceable function values, as one set, so that
-// tests can make any single call fail or stop the process at that call.
+// tests can make any single call fail or stop the process at that call. The
+// whole-buffer write and read helpers beside them call the system directly.
 #pragma once
 
 #include <sys/types.h>
