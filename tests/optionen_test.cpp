@@ -41,16 +41,10 @@ struct Fall {
   bool parserMeldung = false;
 };
 
-std::string beschreibe(const Args& args) {
-  std::string text = "args:";
-  for (const auto& a : args) text += " [" + a + "]";
-  return text;
-}
-
 void pruefeFaelle(const std::vector<Fall>& faelle) {
   const std::string listing = nutzung();
   for (const Fall& f : faelle) {
-    SCOPED_TRACE(beschreibe(f.args));
+    SCOPED_TRACE(testing::PrintToString(f.args));
     std::ostringstream aus;
     auto o = liesOptionen(f.args, aus);
     if (f.fehler.empty()) {
@@ -153,7 +147,7 @@ TEST(Optionen, HelpPrintsOnlyTheListing) {
   const std::string listing = nutzung();
   for (const Args& args :
        {Args{"-h"}, Args{"--h"}, Args{"-help"}, Args{"--help"}, Args{"--konsole", "-h=1"}}) {
-    SCOPED_TRACE(beschreibe(args));
+    SCOPED_TRACE(testing::PrintToString(args));
     std::ostringstream aus;
     auto o = liesOptionen(args, aus);
     ASSERT_FALSE(o.has_value());
@@ -273,7 +267,7 @@ TEST(Vorabpruefung, FindsTheModeWithoutParsing) {
       {{"--pruefen", "--", "--version"}, false},
   };
   for (const auto& f : faelle) {
-    SCOPED_TRACE(beschreibe(f.args));
+    SCOPED_TRACE(testing::PrintToString(f.args));
     EXPECT_EQ(konsoleGewuenscht(f.args), f.konsole);
   }
   EXPECT_FALSE(versionGewuenscht({"--konsole"}));

@@ -49,12 +49,6 @@ struct Fall {
   std::string fehler;
 };
 
-std::string beschreibe(const Args& args) {
-  std::string text = "args:";
-  for (const auto& a : args) text += " [" + a + "]";
-  return text;
-}
-
 TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
   const std::string ungueltig = R"(invalid boolean value "vielleicht" for -konsole: parse error)";
   const Fall faelle[] = {
@@ -92,7 +86,7 @@ TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
       {{"-h"}, 2, "", "flag: help requested\n"},
   };
   for (const Fall& f : faelle) {
-    SCOPED_TRACE(beschreibe(f.args));
+    SCOPED_TRACE(testing::PrintToString(f.args));
     const test::Lauf lauf = test::fuehreAus(KELVORA_PATCHER_EXE, f.args);
     EXPECT_EQ(lauf.code, f.code);
     EXPECT_EQ(lauf.aus, f.aus);
@@ -104,7 +98,7 @@ TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
 // them fails with exit code 2 and says why; it never claims a success.
 TEST(StartE2E, MissingRunsFailHonestly) {
   for (const Args& args : {Args{"--konsole"}, Args{}}) {
-    SCOPED_TRACE(beschreibe(args));
+    SCOPED_TRACE(testing::PrintToString(args));
     const test::Lauf lauf = test::fuehreAus(KELVORA_PATCHER_EXE, args);
     EXPECT_EQ(lauf.code, 2);
     EXPECT_NE(lauf.aus + lauf.fehler, "");

@@ -4,13 +4,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
+#include "kern/aufschub.hpp"
 #include "kern/format.hpp"
 #include "kern/pfad.hpp"
 
 namespace kelvora::kern {
+
+Status schreibeAlles(int fd, std::span<const char> daten, const std::string& pfad) {
+  while (!daten.empty()) {
+    const ssize_t n = ::write(fd, daten.data(), daten.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ausSystemaufruf("write", pfad);
+    }
+    daten = daten.subspan(static_cast<std::size_t>(n));
+  }
+  return ok();
+}
+
+Resultat<std::string> leseInhalt(const std::string& pfad, std::size_t hoechstens) {
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ausSystemaufruf("open", pfad);
+  Aufschub schliessen([fd] { ::close(fd); });
+  std::string inhalt;
+  char puffer[16384];
+  while (inhalt.size() < hoechstens) {
+    const ssize_t n = ::read(fd, puffer, std::min(sizeof puffer, hoechstens - inhalt.size()));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ausSystemaufruf("read", pfad);
+    }
+    if (n == 0) break;
+    inhalt.append(puffer, static_cast<std::size_t>(n));
+  }
+  return inhalt;
+}
 
 OffeneDatei::~OffeneDatei() {
   if (fd_ >= 0) ::close(fd_);
@@ -26,18 +58,6 @@ OffeneDatei& OffeneDatei::operator=(OffeneDatei&& andere) noexcept {
     pfad_ = std::move(andere.pfad_);
   }
   return *this;
-}
-
-Status OffeneDatei::schreibe(std::span<const char> daten) {
-  while (!daten.empty()) {
-    ssize_t n = ::write(fd_, daten.data(), daten.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ausSystemaufruf("write", pfad_);
-    }
-    daten = daten.subspan(static_cast<std::size_t>(n));
-  }
-  return ok();
 }
 
 Status OffeneDatei::schliessen() {

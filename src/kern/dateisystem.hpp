@@ -1,6 +1,7 @@
 // The file operations through which the update core changes and inspects a
 // client folder. They live in replaceable function values, as one set, so that
-// tests can make any single call fail or stop the process at that call.
+// tests can make any single call fail or stop the process at that call. The
+// whole-buffer write and read helpers beside them call the system directly.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +15,13 @@
 #include "kern/fehler.hpp"
 
 namespace kelvora::kern {
+
+// Writes all of `daten` to the open file `fd`, resuming after short writes and
+// interruptions; a failure names `pfad`.
+Status schreibeAlles(int fd, std::span<const char> daten, const std::string& pfad);
+
+// The file's content, at most its first `hoechstens` bytes.
+Resultat<std::string> leseInhalt(const std::string& pfad, std::size_t hoechstens = std::string::npos);
 
 // An open file, closed when it goes out of scope (a failure to close is then
 // ignored; call `schliessen` where that failure matters).
@@ -32,7 +40,7 @@ class OffeneDatei {
   bool offen() const { return fd_ >= 0; }
 
   // Writes all of `daten`.
-  Status schreibe(std::span<const char> daten);
+  Status schreibe(std::span<const char> daten) { return schreibeAlles(fd_, daten, pfad_); }
   // Closes the file and reports a failure to close.
   Status schliessen();
 

@@ -9,17 +9,6 @@ namespace kelvora::kern {
 
 namespace {
 
-void haengeHexAn(std::string& aus, std::uint64_t wert, int stellen, bool gross) {
-  const char* ziffern = gross ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string teil;
-  do {
-    teil.insert(teil.begin(), ziffern[wert & 0xF]);
-    wert >>= 4;
-  } while (wert != 0);
-  while (static_cast<int>(teil.size()) < stellen) teil.insert(teil.begin(), '0');
-  aus += teil;
-}
-
 // Go's fmtFrac: the fraction digits of v below 10^prec, trailing zeros dropped.
 std::string bruchteil(std::uint64_t& v, int prec) {
   std::string ziffern;
@@ -83,7 +72,7 @@ std::string quote(std::string_view s) {
     const auto [r, laenge] = dekodiereUtf8(s, i);
     if (r < 0) {
       aus += "\\x";
-      haengeHexAn(aus, static_cast<unsigned char>(s[i]), 2, false);
+      haengeHexAn(aus, static_cast<unsigned char>(s[i]), 2);
     } else if (r == '"' || r == '\\') {
       aus += '\\';
       aus += static_cast<char>(r);
@@ -97,13 +86,13 @@ std::string quote(std::string_view s) {
       aus += "\\v";
     } else if (r < ' ' || r == 0x7F) {
       aus += "\\x";
-      haengeHexAn(aus, static_cast<std::uint64_t>(r), 2, false);
+      haengeHexAn(aus, static_cast<std::uint64_t>(r), 2);
     } else if (r < 0x10000) {
       aus += "\\u";
-      haengeHexAn(aus, static_cast<std::uint64_t>(r), 4, false);
+      haengeHexAn(aus, static_cast<std::uint64_t>(r), 4);
     } else {
       aus += "\\U";
-      haengeHexAn(aus, static_cast<std::uint64_t>(r), 8, false);
+      haengeHexAn(aus, static_cast<std::uint64_t>(r), 8);
     }
     i += laenge;
   }

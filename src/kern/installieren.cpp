@@ -15,6 +15,12 @@ Resultat<bool> existiert(const std::string& p) {
   return fehler("%s nicht prüfbar: %w", nameVon(p), info.error());
 }
 
+Status entferneWennDa(const std::string& p) {
+  auto r = entfernen(p);
+  if (!r && istNichtGefunden(r.error())) return ok();
+  return r;
+}
+
 Resultat<Sicherungen> sicherungen(const std::string& ziel) {
   Sicherungen s;
   s.backup = KELVORA_TRY(existiert(ziel + std::string(BackupEndung)));

@@ -46,6 +46,8 @@ struct Schritt {
 
 // Whether anything is at `p` (file, folder or link).
 Resultat<bool> existiert(const std::string& p);
+// Removes the file `p`; nothing there counts as removed.
+Status entferneWennDa(const std::string& p);
 
 struct Sicherungen {
   bool backup = false;

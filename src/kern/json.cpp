@@ -254,11 +254,6 @@ Status erwarteListe(const Wert& wert, std::string_view wo) {
 // ---- Writing ----------------------------------------------------------------
 
 void schreibeText(std::string& aus, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  auto unicode = [&](unsigned wert) {
-    aus += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) aus += hex[(wert >> shift) & 0xF];
-  };
   aus += '"';
   for (std::size_t i = 0; i < text.size();) {
     const auto [r, laenge] = dekodiereUtf8(text, i);
@@ -270,7 +265,8 @@ void schreibeText(std::string& aus, std::string_view text) {
     } else if (auto kurz = kurzesEscape(r); !kurz.empty()) {
       aus += kurz;
     } else if (r < 0x20 || r == '<' || r == '>' || r == '&' || r == 0x2028 || r == 0x2029) {
-      unicode(static_cast<unsigned>(r));
+      aus += "\\u";
+      haengeHexAn(aus, static_cast<std::uint64_t>(r), 4);
     } else {
       aus += text.substr(i, laenge);
     }

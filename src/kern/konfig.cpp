@@ -21,28 +21,10 @@ namespace {
 
 constexpr std::string_view markierungsZusatz = ".hauptschluessel-gesperrt-";
 
-// The whole file; a missing file is an error that istNichtGefunden recognises.
-Resultat<std::string> leseGanz(const std::string& pfad) {
-  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ausSystemaufruf("open", pfad);
-  Aufschub schliessen([fd] { close(fd); });
-  std::string inhalt;
-  char puffer[16384];
-  for (;;) {
-    const ssize_t n = read(fd, puffer, sizeof puffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ausSystemaufruf("read", pfad);
-    }
-    if (n == 0) return inhalt;
-    inhalt.append(puffer, static_cast<std::size_t>(n));
-  }
-}
-
 // The settings file alone. A file that does not decode is empty settings:
 // nothing of it is used, the markers still carry its blocks.
 Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
-  Resultat<std::string> inhalt = leseGanz(pfad);
+  Resultat<std::string> inhalt = leseInhalt(pfad);
   if (!inhalt) {
     if (istNichtGefunden(inhalt.error())) return Konfig{};
     return inhalt.error();

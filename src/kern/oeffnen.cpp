@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <memory>
 
+#include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
 #include "kern/laden.hpp"
+#include "kern/pfad.hpp"
 #include "kern/weiterleitung.hpp"
 
 namespace kelvora::kern {
@@ -16,21 +18,18 @@ namespace {
 
 Resultat<Lesestrom> oeffneLokal(const std::string& pfad) {
   // A decoded %00 would silently cut the path short.
-  if (pfad.find('\0') != std::string::npos) return systemFehler("open", pfad, EINVAL);
+  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
   const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return ausSystemaufruf("open", pfad);
-  auto datei = std::shared_ptr<int>(new int(fd), [](int* f) {
-    ::close(*f);
-    delete f;
-  });
+  auto datei = std::make_shared<OffeneDatei>(fd, pfad);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return ausSystemaufruf("stat", pfad);
   return Lesestrom{static_cast<std::int64_t>(info.st_size),
-                   [datei, pfad](std::span<char> ziel) -> Resultat<std::size_t> {
+                   [datei](std::span<char> ziel) -> Resultat<std::size_t> {
                      for (;;) {
-                       const ssize_t n = ::read(*datei, ziel.data(), ziel.size());
+                       const ssize_t n = ::read(datei->fd(), ziel.data(), ziel.size());
                        if (n >= 0) return static_cast<std::size_t>(n);
-                       if (errno != EINTR) return ausSystemaufruf("read", pfad);
+                       if (errno != EINTR) return ausSystemaufruf("read", datei->pfad());
                      }
                    }};
 }

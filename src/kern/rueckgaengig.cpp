@@ -9,8 +9,6 @@ namespace kelvora::kern {
 
 namespace {
 
-bool entferntOderFort(const Status& r) { return r.has_value() || istNichtGefunden(r.error()); }
-
 // Brings one client file back to its state from before the patcher.
 Status stelleHer(const std::string& ordner, std::string_view name, Ergebnis& e) {
   const std::string ziel = verbinde(ordner, name);
@@ -21,7 +19,7 @@ Status stelleHer(const std::string& ordner, std::string_view name, Ergebnis& e) 
   Sicherungen s = KELVORA_TRY(sicherungen(ziel));
   if (s.backup) {
     if (s.marker) {
-      if (auto r = entfernen(fehlte); !entferntOderFort(r)) {
+      if (auto r = entferneWennDa(fehlte); !r) {
         return fehler(
             "%s nicht wiederhergestellt: Markierung %s nicht entfernt (%w); das Original liegt weiter in %s",
             name, fehlteName, schreibFehler(ordner, r.error()), bakName);
@@ -33,10 +31,9 @@ Status stelleHer(const std::string& ordner, std::string_view name, Ergebnis& e) 
     }
     e.Wiederhergest.emplace_back(name);
   } else if (s.marker) {
-    if (auto r = entfernen(ziel); !entferntOderFort(r))
-      return aenderFehler(ordner, name, "entfernt", r.error());
+    if (auto r = entferneWennDa(ziel); !r) return aenderFehler(ordner, name, "entfernt", r.error());
     e.Entfernt.emplace_back(name);
-    if (auto r = entfernen(fehlte); !entferntOderFort(r)) {
+    if (auto r = entferneWennDa(fehlte); !r) {
       return fehler("Markierung %s nicht entfernt: %w", fehlteName, schreibFehler(ordner, r.error()));
     }
   }

@@ -1,15 +1,15 @@
 // Writing into the client folder: the write test and the wording of a failed write.
 #include <locale.h>
 #include <unistd.h>
+#include <wctype.h>
 
-#include <cwchar>
-#include <cwctype>
 #include <string>
 
 #include "kern/dateien.hpp"
 #include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
 #include "kern/pfad.hpp"
+#include "kern/utf8.hpp"
 
 namespace kelvora::kern {
 
@@ -44,23 +44,13 @@ namespace {
 // process locale. An invalid UTF-8 byte becomes U+FFFD.
 std::u32string klein(std::string_view text) {
   static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  // uselocale switches this thread only, so other threads keep theirs.
-  const locale_t vorher = uselocale(unicode);
   std::u32string aus;
-  std::mbstate_t zustand{};
-  while (!text.empty()) {
-    wchar_t zeichen = 0;
-    std::size_t n = std::mbrtowc(&zeichen, text.data(), text.size(), &zustand);
-    if (n == 0) n = 1;  // an embedded NUL
-    if (n > text.size()) {
-      zeichen = 0xFFFD;
-      n = 1;
-      zustand = std::mbstate_t{};
-    }
-    aus += static_cast<char32_t>(std::towlower(static_cast<wint_t>(zeichen)));
-    text.remove_prefix(n);
+  for (std::size_t i = 0; i < text.size();) {
+    const Codepunkt c = dekodiereUtf8(text, i);
+    const wint_t zeichen = c.wert < 0 ? 0xFFFD : static_cast<wint_t>(c.wert);
+    aus += static_cast<char32_t>(towlower_l(zeichen, unicode));
+    i += c.laenge;
   }
-  uselocale(vorher);
   return aus;
 }
 

@@ -44,4 +44,15 @@ std::string_view kurzesEscape(std::int32_t r) {
   }
 }
 
+void haengeHexAn(std::string& aus, std::uint64_t wert, int stellen, bool gross) {
+  const char* ziffern = gross ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string teil;
+  do {
+    teil.insert(teil.begin(), ziffern[wert & 0xF]);
+    wert >>= 4;
+  } while (wert != 0);
+  while (static_cast<int>(teil.size()) < stellen) teil.insert(teil.begin(), '0');
+  aus += teil;
+}
+
 }  // namespace kelvora::kern

@@ -1,9 +1,10 @@
-// UTF-8 decoding with Go's rules, and the short backslash escapes that Go's
+// UTF-8 decoding with Go's rules, and the pieces of backslash escapes that Go's
 // quoting and JSON share.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kelvora::kern {
@@ -20,5 +21,8 @@ Codepunkt dekodiereUtf8(std::string_view s, std::size_t i);
 // "\b", "\f", "\n", "\r" or "\t" written with a backslash for those control
 // characters; empty for every other code point.
 std::string_view kurzesEscape(std::int32_t r);
+
+// Appends `wert` in hexadecimal, padded with zeros to at least `stellen` digits.
+void haengeHexAn(std::string& aus, std::uint64_t wert, int stellen, bool gross = false);
 
 }  // namespace kelvora::kern

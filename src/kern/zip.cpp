@@ -16,6 +16,14 @@ void Gestaged::Entferne() {
   clear();
 }
 
+std::string zipFehlerText(int code) {
+  zip_error_t fehler;
+  zip_error_init_with_code(&fehler, code);
+  std::string text = zip_error_strerror(&fehler);
+  zip_error_fini(&fehler);
+  return text;
+}
+
 namespace {
 
 constexpr std::string_view ManifestImZip = "manifest.json";
@@ -42,14 +50,6 @@ bool istNormaleDatei(zip_t* archiv, zip_uint64_t index, std::string_view name) {
     default:
       return true;
   }
-}
-
-std::string zipFehlerText(int code) {
-  zip_error_t fehler;
-  zip_error_init_with_code(&fehler, code);
-  std::string text = zip_error_strerror(&fehler);
-  zip_error_fini(&fehler);
-  return text;
 }
 
 // Checks one entry and stages it unless it is the ignored manifest copy.

@@ -34,6 +34,9 @@ Resultat<Gestaged> EntpackeGeprueft(const std::string& zipPfad, const Manifest& 
 // A name that may be unpacked: no folders, drives, streams, hidden names or padding.
 Status pruefeZipName(std::string_view name);
 
+// The library's wording of an error code, such as zip_open reports.
+std::string zipFehlerText(int code);
+
 // Streams one entry into a staged file, verifying size and SHA-256; returns its path.
 Resultat<std::string> entpackeEintrag(ZipEintrag f, const Datei& soll, const std::string& ordner);
 

@@ -18,12 +18,11 @@ constexpr std::size_t PufferBytes = 256 * 1024;
 
 // Reads up to `grenze` bytes of the entry into the staged file and the hash;
 // returns the number of bytes copied.
-Resultat<std::int64_t> kopiere(zip_file_t* eintrag, OffeneDatei& ziel, Sha256& hash, std::int64_t grenze,
-                               const Datei& soll, const std::string& ordner) {
-  std::vector<char> puffer(PufferBytes);
+Resultat<std::int64_t> kopiere(zip_file_t* eintrag, std::span<char> puffer, OffeneDatei& ziel, Sha256& hash,
+                               std::int64_t grenze, const Datei& soll, const std::string& ordner) {
   std::int64_t kopiert = 0;
   while (kopiert < grenze) {
-    auto wunsch = static_cast<zip_uint64_t>(std::min<std::int64_t>(grenze - kopiert, PufferBytes));
+    auto wunsch = static_cast<zip_uint64_t>(std::min<std::int64_t>(grenze - kopiert, std::ssize(puffer)));
     zip_int64_t n = zip_fread(eintrag, puffer.data(), wunsch);
     if (n < 0) return fehler("%s in der ZIP fehlerhaft: %v", soll.Name, zip_file_strerror(eintrag));
     if (n == 0) break;
@@ -36,8 +35,7 @@ Resultat<std::int64_t> kopiere(zip_file_t* eintrag, OffeneDatei& ziel, Sha256& h
 }
 
 // Reads the entry to its end so that the reader checks CRC-32 and size there.
-Status leseZuEnde(zip_file_t* eintrag, const Datei& soll) {
-  std::vector<char> puffer(PufferBytes);
+Status leseZuEnde(zip_file_t* eintrag, std::span<char> puffer, const Datei& soll) {
   for (;;) {
     zip_int64_t n = zip_fread(eintrag, puffer.data(), puffer.size());
     if (n < 0) return fehler("%s in der ZIP fehlerhaft: %v", soll.Name, zip_file_strerror(eintrag));
@@ -61,11 +59,13 @@ Resultat<std::string> entpackeEintrag(ZipEintrag f, const Datei& soll, const std
     (void)entfernen(pfad);
   });
 
+  std::vector<char> puffer(PufferBytes);
   Sha256 hash;
-  std::int64_t kopiert = KELVORA_TRY(kopiere(eintrag.get(), datei, hash, soll.Size + 1, soll, ordner));
+  std::int64_t kopiert =
+      KELVORA_TRY(kopiere(eintrag.get(), puffer, datei, hash, soll.Size + 1, soll, ordner));
   if (kopiert != soll.Size)
     return fehler("%s in der ZIP hat %d Bytes, Manifest nennt %d", soll.Name, kopiert, soll.Size);
-  KELVORA_PRUEFE(leseZuEnde(eintrag.get(), soll));
+  KELVORA_PRUEFE(leseZuEnde(eintrag.get(), puffer, soll));
   std::string ist = hash.hex();
   if (ist != soll.SHA256)
     return fehler("%s in der ZIP hat SHA-256 %s, Manifest nennt %s", soll.Name, ist, soll.SHA256);

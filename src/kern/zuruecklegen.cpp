@@ -22,10 +22,6 @@ std::string legeZurueck(const Schritt& s) {
       return format("%s (voriger Stand in %s)", s.name, s.name + std::string(AltEndung));
     return {};
   }
-  auto entferneWennDa = [](const std::string& pfad) {
-    auto r = entfernen(pfad);
-    return r.has_value() || istNichtGefunden(r.error());
-  };
   // The file did not exist before this run: take the new one away, then the marker.
   if (s.gesetzt && !entferneWennDa(s.ziel))
     return format("%s (fehlte vorher, neue Datei nicht entfernt)", s.name);

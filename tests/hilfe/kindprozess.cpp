@@ -9,19 +9,11 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "kern/dateisystem.hpp"
+
 namespace kelvora::test {
 
 namespace {
-
-void schreibeAlles(int fd, const std::string& text) {
-  std::size_t geschrieben = 0;
-  while (geschrieben < text.size()) {
-    const ssize_t n = write(fd, text.data() + geschrieben, text.size() - geschrieben);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    geschrieben += static_cast<std::size_t>(n);
-  }
-}
 
 constexpr std::string_view keinWechselPraefix = "\x01kein Benutzerwechsel: ";
 
@@ -40,7 +32,8 @@ Kind::Kind(std::function<std::string()> arbeit) {
     } catch (const std::exception& e) {
       text = std::string("exception: ") + e.what();
     }
-    schreibeAlles(rohr[1], text);
+    // The parent sees a short answer if the pipe fails; nothing else to do here.
+    (void)kern::schreibeAlles(rohr[1], text, "pipe");
     // No destructors, no gtest teardown, no exit handlers of the parent's state.
     _exit(0);
   }

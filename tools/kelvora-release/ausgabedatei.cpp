@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kern/aufschub.hpp"
+#include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
 #include "lesen.hpp"
 
@@ -58,12 +59,7 @@ Ausgabedatei::~Ausgabedatei() {
 }
 
 Status Ausgabedatei::schreibe(std::string_view daten) {
-  while (!daten.empty()) {
-    ssize_t n = write(fd_, daten.data(), daten.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return schreibfehler(ziel_, ausSystemaufruf("write", temp_));
-    daten.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (auto s = kern::schreibeAlles(fd_, daten, temp_); !s) return schreibfehler(ziel_, s.error());
   return ok();
 }
 

@@ -1,11 +1,6 @@
 #include "lesen.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "kern/aufschub.hpp"
+#include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
 
 namespace kelvora::release {
@@ -16,19 +11,8 @@ kern::Fehler lesefehler(std::string_view art, const std::string& pfad, const ker
 }
 
 kern::Resultat<std::string> leseAnfang(const std::string& pfad, std::size_t hoechstens) {
-  int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return lesefehler("Datei", pfad, kern::ausSystemaufruf("open", pfad));
-  kern::Aufschub schliessen([fd] { close(fd); });
-  std::string daten(hoechstens, '\0');
-  std::size_t gelesen = 0;
-  while (gelesen < hoechstens) {
-    ssize_t n = read(fd, daten.data() + gelesen, hoechstens - gelesen);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return lesefehler("Datei", pfad, kern::ausSystemaufruf("read", pfad));
-    if (n == 0) break;
-    gelesen += static_cast<std::size_t>(n);
-  }
-  daten.resize(gelesen);
+  auto daten = kern::leseInhalt(pfad, hoechstens);
+  if (!daten) return lesefehler("Datei", pfad, daten.error());
   return daten;
 }
 

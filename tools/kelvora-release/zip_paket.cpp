@@ -7,22 +7,21 @@
 #include "ausgabedatei.hpp"
 #include "kern/format.hpp"
 #include "kern/sha256.hpp"
+#include "kern/zip.hpp"
 
 namespace kelvora::release {
 
 namespace {
 
-kern::Fehler zipFehler(std::string_view was, zip_error_t* fehler) {
-  return kern::fehler("ZIP-Paket: %s: %s", was, std::string_view(zip_error_strerror(fehler)));
+kern::Fehler zipFehler(std::string_view was, std::string_view grund) {
+  return kern::fehler("ZIP-Paket: %s: %s", was, grund);
 }
 
-kern::Fehler zipFehler(std::string_view was, int code) {
-  zip_error_t fehler;
-  zip_error_init_with_code(&fehler, code);
-  auto f = zipFehler(was, &fehler);
-  zip_error_fini(&fehler);
-  return f;
+kern::Fehler zipFehler(std::string_view was, zip_error_t* fehler) {
+  return zipFehler(was, std::string_view(zip_error_strerror(fehler)));
 }
+
+kern::Fehler zipFehler(std::string_view was, int code) { return zipFehler(was, kern::zipFehlerText(code)); }
 
 }  // namespace
 
