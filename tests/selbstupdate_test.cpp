@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "hilfe/absturz.hpp"
@@ -28,6 +30,7 @@
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/ablauf.hpp"
 #include "kern/format.hpp"
 #include "kern/patcher_schreibfehler.hpp"
 #include "kern/schluessel.hpp"
@@ -75,18 +78,42 @@ bool hatDownloadReste(const Stand& s) {
   return false;
 }
 
-// The self-update's view of a run that loads the manifest with `lader`.
-PatcherLauf laufMit(const Lader& lader, std::string url) {
-  PatcherLauf lauf;
-  lauf.manifestURL = url;
-  lauf.lader = &lader;
-  lauf.ladeManifest = [&lader, url](const Kontext& ctx) -> Resultat<std::pair<Manifest, std::string>> {
-    Manifestladung l = lader.LadeManifest(ctx, url, {});
-    if (l.fehler) return l.fehler;
-    return std::pair<Manifest, std::string>(std::move(l.manifest), "");
-  };
-  return lauf;
+// A run on no client folder that loads its manifest from `url` with `lader`.
+Ablauf laufMit(std::shared_ptr<const Lader> lader, std::string url, const std::string& konfig) {
+  Ablauf a;
+  a.ManifestURL = std::move(url);
+  a.Lader = std::move(lader);
+  a.KonfigPfad = konfig;
+  return a;
 }
+
+// Another process holding the patcher-folder lock of `ordner` until it is destroyed.
+class FremdeSperre {
+ public:
+  explicit FremdeSperre(const fs::path& ordner) {
+    if (pipe(rohr_) != 0) throw std::runtime_error("pipe failed");
+    kind_ = std::make_unique<test::Kind>([this, ordner]() -> std::string {
+      auto frei = SperrePatcher(ordner.string());
+      const char zeichen = frei ? 'x' : '-';
+      (void)!write(rohr_[1], &zeichen, 1);
+      if (frei) pause();
+      return "";
+    });
+    char zeichen = 0;
+    while (read(rohr_[0], &zeichen, 1) < 0 && errno == EINTR) {
+    }
+    if (zeichen != 'x') throw std::runtime_error("the other process did not get the lock");
+  }
+  ~FremdeSperre() {
+    kind_.reset();
+    close(rohr_[0]);
+    close(rohr_[1]);
+  }
+
+ private:
+  int rohr_[2] = {-1, -1};
+  std::unique_ptr<test::Kind> kind_;
+};
 
 // A patcher folder holding a copy of the built executable, keys made by the
 // release tool, and a release server.
@@ -95,7 +122,9 @@ class SelbstUpdateTest : public ::testing::Test {
   SelbstUpdateTest()
       : haupt(test::neuerSchluessel(schluessel / "haupt.key")),
         reserve(test::neuerSchluessel(schluessel / "reserve.key")) {
-    lader.Schluessel = std::make_shared<const Schluesselbund>(
+    auto l = std::make_shared<Lader>();
+    lader = l;
+    l->Schluessel = std::make_shared<const Schluesselbund>(
         NeuerSchluesselbund(haupt.oeffentlich, reserve.oeffentlich).value());
     exe = (patcher / "kelvora-patcher").string();
     fs::copy_file(KELVORA_PATCHER_EXE, exe);
@@ -111,11 +140,16 @@ class SelbstUpdateTest : public ::testing::Test {
                                     mindest);
   }
 
+  // A run on no client folder, with its own settings file.
+  Ablauf laufFuer(const std::string& url) const {
+    return laufMit(lader, url, (einstellungen / "patcher.json").string());
+  }
+
   Resultat<PatcherBericht> aktualisiere(const std::string& url, SelbstUpdate su = {}) {
     if (su.Exe.empty()) su.Exe = exe;
-    PatcherLauf lauf = laufMit(lader, url);
-    lauf.melde = [this](const std::string& m) { this->meldungen.push_back(m); };
-    return aktualisierePatcher(lauf, Kontext::hintergrund(), su);
+    Ablauf lauf = laufFuer(url);
+    lauf.Meldung = [this](const std::string& m) { this->meldungen.push_back(m); };
+    return lauf.AktualisierePatcher(Kontext::hintergrund(), su);
   }
 
   TempOrdner patcher;
@@ -124,7 +158,8 @@ class SelbstUpdateTest : public ::testing::Test {
   test::Schluesseldatei haupt;
   test::Schluesseldatei reserve;
   test::Releaseserver releases;
-  Lader lader;
+  TempOrdner einstellungen;
+  std::shared_ptr<const Lader> lader;
   std::string exe;
   std::string alteBytes;
   std::vector<std::string> meldungen;
@@ -166,7 +201,7 @@ TEST_F(SelbstUpdateTest, RealNewerPatcherAnswersWithItsVersionAtTheExecutablesPa
 TEST_F(SelbstUpdateTest, ManifestDemandingANewerPatcherStillServesTheSelfUpdate) {
   const std::string url = bieteAn("mindest", skript("echo '" + neuAntwort + "'"), neuVersion, neuVersion);
   // A check against the same manifest fails: this patcher is too old for it.
-  Manifestladung geladen = lader.LadeManifest(Kontext::hintergrund(), url, {});
+  Manifestladung geladen = lader->LadeManifest(Kontext::hintergrund(), url, {});
   ASSERT_TRUE(geladen.fehler);
   EXPECT_TRUE(ist(geladen.fehler, ErrPatcherZuAlt)) << geladen.fehler.text();
 
@@ -180,7 +215,7 @@ TEST_F(SelbstUpdateTest, ManifestDemandingANewerPatcherStillServesTheSelfUpdate)
   auto r = aktualisiere(ohne);
   ASSERT_FALSE(r);
   EXPECT_TRUE(ist(r.error(), ErrPatcherZuAlt));
-  EXPECT_EQ(r.error().text(), lader.LadeManifest(Kontext::hintergrund(), ohne, {}).fehler.text());
+  EXPECT_EQ(r.error().text(), lader->LadeManifest(Kontext::hintergrund(), ohne, {}).fehler.text());
   EXPECT_EQ(standVon(patcher.pfad()), vorher);
 }
 
@@ -331,7 +366,7 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
   struct Fall {
     std::string name;
     std::string url;
-    std::function<void(PatcherLauf&, Kontext&)> vorbereiten;
+    std::function<void(Ablauf&, Kontext&)> vorbereiten;
     const Sentinel* sentinel;
     std::string meldung;  // start of the message
   };
@@ -340,23 +375,23 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
       {"nicht neuer", gleich, {}, &ErrKeinNeuererPatcher, keinNeuerer},
       {"abweichende Datei", abweichend, {}, &ErrPatcherAbweichung, "Patcher-Datei passt nicht zum Manifest"},
       {"abgebrochen", abbruch,
-       [](PatcherLauf& lauf, Kontext& ctx) {
-         lauf.fortschritt = [ctx](std::int64_t, std::int64_t) { ctx.abbrechen(); };
+       [](Ablauf& lauf, Kontext& ctx) {
+         lauf.Fortschritt = [ctx](std::int64_t, std::int64_t) { ctx.abbrechen(); };
        },
        &ErrAbgebrochen, "abgebrochen. Der Patcher wurde nicht geändert"},
       {"nein vor dem Ersetzen", nein,
-       [](PatcherLauf& lauf, Kontext&) { lauf.vorDemErsetzen = [] { return false; }; }, &ErrAbgebrochen,
+       [](Ablauf& lauf, Kontext&) { lauf.VorDemErsetzen = [] { return false; }; }, &ErrAbgebrochen,
        "abgebrochen. Der Patcher wurde nicht geändert"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     const Stand vorher = standVon(patcher.pfad());
-    PatcherLauf lauf = laufMit(lader, f.url);
+    Ablauf lauf = laufFuer(f.url);
     Kontext ctx = Kontext::hintergrund().mitAbbruch();
     if (f.vorbereiten) f.vorbereiten(lauf, ctx);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = aktualisierePatcher(lauf, ctx, su);
+    auto r = lauf.AktualisierePatcher(ctx, su);
     ASSERT_FALSE(r);
     EXPECT_TRUE(ist(r.error(), *f.sentinel)) << r.error().text();
     EXPECT_THAT(r.error().text(), StartsWith(f.meldung));
@@ -366,16 +401,8 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
   }
 
   // Another self-update holds the patcher-folder lock, in another process.
-  test::Kind halter([&]() -> std::string {
-    auto frei = SperrePatcher(patcher.pfad().string());
-    if (!frei) return frei.error().text();
-    pause();
-    return "";
-  });
-  const Stand mitSperre = [&] {
-    while (!fs::exists(patcher / PatcherSperrDatei)) usleep(1000);
-    return standVon(patcher.pfad());
-  }();
+  FremdeSperre halter(patcher.pfad());
+  const Stand mitSperre = standVon(patcher.pfad());
   auto r = aktualisiere(gesperrt);
   ASSERT_FALSE(r);
   EXPECT_TRUE(ist(r.error(), ErrLaeuftBereits));
@@ -388,17 +415,17 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
   // access to the test CA's file, and nothing here needs the network.
   const std::string url = bieteAn("rechte", skript("echo '" + neuAntwort + "'"));
   const std::string dateiUrl = "file://" + (releases.ordner("rechte") / "manifest.json").string();
-  for (const fs::path& p :
-       {patcher.pfad(), releases.ordner("rechte"), releases.ordner("rechte").parent_path()}) {
+  for (const fs::path& p : {patcher.pfad(), einstellungen.pfad(), releases.ordner("rechte"),
+                            releases.ordner("rechte").parent_path()}) {
     fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
   }
   const Stand vorher = standVon(patcher.pfad());
   auto antwort = test::alsUnprivilegiert([&]() -> std::string {
-    PatcherLauf lauf = laufMit(lader, dateiUrl);
+    Ablauf lauf = laufFuer(dateiUrl);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = aktualisierePatcher(lauf, Kontext::hintergrund(), su);
+    auto r = lauf.AktualisierePatcher(Kontext::hintergrund(), su);
     return r ? "aktualisiert" : format("%t|%s", ist(r.error(), ErrKeineSchreibrechte), r.error().text());
   });
   if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
@@ -413,8 +440,8 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
 }
 
 TEST_F(SelbstUpdateTest, WithoutItsOwnPathTheSelfUpdateDoesNotStart) {
-  PatcherLauf lauf = laufMit(lader, "https://127.0.0.1:1/nie/manifest.json");
-  auto r = aktualisierePatcher(lauf, Kontext::hintergrund(), SelbstUpdate{});
+  Ablauf lauf = laufFuer("https://127.0.0.1:1/nie/manifest.json");
+  auto r = lauf.AktualisierePatcher(Kontext::hintergrund(), SelbstUpdate{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "interner Fehler: Pfad der eigenen Exe unbekannt");
 }
@@ -473,7 +500,7 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
         (void)oeffneDatei((marken / "probe").string(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         return StandardProbe(ctx, pfad);
       };
-      if (!aktualisierePatcher(laufMit(lader, url), Kontext::hintergrund(), su)) _exit(1);
+      if (!laufFuer(url).AktualisierePatcher(Kontext::hintergrund(), su)) _exit(1);
     });
     // Whatever lies at the executable's path is a whole patcher that starts.
     const std::string version = versionVon(exe);
@@ -631,13 +658,7 @@ TEST(PatcherReste, FoundAndClearedOnlyWhenThere) {
 
     // While another process holds the lock, nothing goes.
     {
-      test::Kind halter([&]() -> std::string {
-        auto frei = SperrePatcher(ordner.pfad().string());
-        if (!frei) return frei.error().text();
-        pause();
-        return "";
-      });
-      while (!fs::exists(ordner / PatcherSperrDatei)) usleep(1000);
+      FremdeSperre halter(ordner.pfad());
       auto r = RaeumePatcherAuf(exe);
       ASSERT_FALSE(r);
       EXPECT_TRUE(ist(r.error(), ErrLaeuftBereits));

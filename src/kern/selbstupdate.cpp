@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "kelvora/konstanten.hpp"
+#include "kern/ablauf.hpp"
 #include "kern/aufschub.hpp"
 #include "kern/dateien.hpp"
 #include "kern/dateisystem.hpp"
@@ -30,21 +31,17 @@ namespace {
 constexpr std::size_t kuerzeBytes = 80;
 constexpr mode_t exeRechte = 0755;
 
-void melde(const PatcherLauf& lauf, const std::string& text) {
-  if (lauf.melde) lauf.melde(text);
-}
-
 // The newer version on offer: from the manifest, or from the error of a
 // manifest that this patcher is too old for, which may still offer the way out.
-Resultat<PatcherDatei> angebotVon(const PatcherLauf& lauf, const Kontext& ctx) {
+Resultat<PatcherDatei> angebotVon(const Ablauf& a, const Kontext& ctx) {
   std::optional<PatcherDatei> angebot;
-  auto geladen = lauf.ladeManifest(ctx);
-  if (geladen) {
-    angebot = geladen->first.Patcher;
-    if (!geladen->second.empty()) melde(lauf, format("%s", geladen->second));
+  GesperrteLadung geladen = a.ladeManifestMitSperre(ctx);
+  if (!geladen.fehler) {
+    angebot = geladen.manifest.Patcher;
+    if (!geladen.hinweis.empty()) a.melde("%s", geladen.hinweis);
   } else {
-    angebot = PatcherAngebot(geladen.error());
-    if (!IstNeuer(angebot, PatcherVersion)) return geladen.error();
+    angebot = PatcherAngebot(geladen.fehler);
+    if (!IstNeuer(angebot, PatcherVersion)) return geladen.fehler;
   }
   if (!IstNeuer(angebot, PatcherVersion)) {
     return fehler("%w (diese Version: %s)", ErrKeinNeuererPatcher, PatcherVersion);
@@ -71,11 +68,10 @@ class Download {
 };
 
 // Downloads the offer into the open download file and checks what was saved.
-Status ladeUndPruefe(const PatcherLauf& lauf, const Kontext& ctx, const std::string& ordner,
+Status ladeUndPruefe(const Ablauf& a, const Kontext& ctx, const std::string& ordner,
                      const std::string& adresse, const PatcherDatei& angebot, OffeneDatei datei) {
   const std::string pfad = datei.pfad();
-  Status geladen =
-      lauf.lader->LadePatcher(ctx, adresse, angebot, schreibeIn(datei.fd(), pfad), lauf.fortschritt);
+  Status geladen = a.lader().LadePatcher(ctx, adresse, angebot, schreibeIn(datei.fd(), pfad), a.Fortschritt);
   if (geladen) {
     if (auto s = synchron(datei); !s) geladen = patcherSchreibFehler(ordner, s.error());
   }
@@ -210,13 +206,12 @@ void schreibeJson(json::Schreiber& s, const PatcherBericht& b) {
   s.objektEnde();
 }
 
-Resultat<PatcherBericht> aktualisierePatcher(const PatcherLauf& lauf, const Kontext& ctx,
-                                             const SelbstUpdate& su) {
+Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const SelbstUpdate& su) const {
   if (su.Exe.empty()) return Fehler::neu("interner Fehler: Pfad der eigenen Exe unbekannt");
   Namen n;
   n.exe = KELVORA_TRY(absolut(su.Exe));
-  const PatcherDatei angebot = KELVORA_TRY(angebotVon(lauf, ctx));
-  const std::string adresse = KELVORA_TRY(PatcherAdresse(lauf.manifestURL, angebot));
+  const PatcherDatei angebot = KELVORA_TRY(angebotVon(*this, ctx));
+  const std::string adresse = KELVORA_TRY(PatcherAdresse(url(), angebot));
   n.ordner = ordnerVon(n.exe);
   n.alt = n.exe + std::string(PatcherAltEndung);
 
@@ -231,17 +226,17 @@ Resultat<PatcherBericht> aktualisierePatcher(const PatcherLauf& lauf, const Kont
         "erneut starten",
         nameVon(n.alt), r.error());
   }
-  melde(lauf, format("Lade Patcher %s (%d Bytes).", angebot.Version, angebot.Size));
+  melde("Lade Patcher %s (%d Bytes).", angebot.Version, angebot.Size);
 
   auto datei = legeTempAn(n.ordner, PatcherNeuPraefix);
   if (!datei) return patcherSchreibFehler(n.ordner, datei.error());
   Download download(datei->pfad());
-  KELVORA_PRUEFE(ladeUndPruefe(lauf, ctx, n.ordner, adresse, angebot, std::move(*datei)));
+  KELVORA_PRUEFE(ladeUndPruefe(*this, ctx, n.ordner, adresse, angebot, std::move(*datei)));
   // The download is created for the owner only; the executable is for everyone to run.
   (void)chmod(download.pfad().c_str(), exeRechte);
 
   // The last moment to say no; whoever says yes commits to the swap.
-  if (ctx.beendet() || (lauf.vorDemErsetzen && !lauf.vorDemErsetzen())) {
+  if (ctx.beendet() || (VorDemErsetzen && !VorDemErsetzen())) {
     return fehler("%w. Der Patcher wurde nicht geändert", ErrAbgebrochen);
   }
   return tausche(n, download, angebot, su);

@@ -1,21 +1,19 @@
 // The patcher replaces its own executable with the newer version that the
-// signed manifest offers: download beside the executable, check, swap, probe
-// the new version, put the old one back when anything after the swap fails,
-// and clear what a self-update left behind at the next start.
+// signed manifest offers (AktualisierePatcher of Ablauf): download beside the
+// executable, check, swap, probe the new version, put the old one back when
+// anything after the swap fails, and clear what a self-update left behind at
+// the next start.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "kern/fehler.hpp"
 #include "kern/json.hpp"
 #include "kern/kontext.hpp"
-#include "kern/laden.hpp"
-#include "kern/manifest.hpp"
 
 namespace kelvora::kern {
 
@@ -44,25 +42,6 @@ struct PatcherBericht {
 };
 // JSON form: "version", "exe", "neugestartet".
 void schreibeJson(json::Schreiber& s, const PatcherBericht& b);
-
-// What a self-update takes from its run: the manifest address, the
-// downloader, the verified manifest load with the main-key block, and the
-// run's callbacks (each may be absent).
-struct PatcherLauf {
-  std::string manifestURL;
-  const kern::Lader* lader = nullptr;
-  // The verified manifest and a note for the user (possibly empty), or the error.
-  std::function<Resultat<std::pair<Manifest, std::string>>(const Kontext& ctx)> ladeManifest;
-  std::function<void(const std::string& meldung)> melde;
-  FortschrittFn fortschritt;
-  std::function<bool()> vorDemErsetzen;
-};
-
-// Replaces the executable `su.Exe` with the newer version the manifest
-// offers, checked byte for byte and probed; anything that fails after the
-// swap puts the previous version back.
-Resultat<PatcherBericht> aktualisierePatcher(const PatcherLauf& lauf, const Kontext& ctx,
-                                             const SelbstUpdate& su);
 
 // The previous version after the swap, until the next start: the executable's path and this.
 inline constexpr std::string_view PatcherAltEndung = ".alt";
