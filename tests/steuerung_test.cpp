@@ -11,6 +11,7 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
+#include "hilfe/steuerungstest.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/format.hpp"
@@ -21,95 +22,11 @@ namespace kelvora::steuerung {
 namespace {
 
 namespace fs = std::filesystem;
+using test::SteuerungTest;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// One reply as the page receives it.
-struct Seitenantwort {
-  kern::json::Wert ganz;
-
-  bool ok() const { return kern::json::feld(ganz, "ok")->wahrheit; }
-  std::string fehler() const {
-    const auto* f = kern::json::feld(ganz, "fehler");
-    return f ? f->text : "";
-  }
-  const kern::json::Wert* daten() const { return kern::json::feld(ganz, "daten"); }
-  // The keys of the reply data, in order; empty when there is no data.
-  std::vector<std::string> schluessel() const {
-    std::vector<std::string> s;
-    if (daten()) {
-      for (const auto& [name, wert] : daten()->objekt) s.push_back(name);
-    }
-    return s;
-  }
-  const kern::json::Wert& wert(std::string_view schluessel) const {
-    static const kern::json::Wert fehlt;
-    const auto* w = daten() ? kern::json::feld(*daten(), schluessel) : nullptr;
-    return w ? *w : fehlt;
-  }
-  std::string text(std::string_view s) const { return wert(s).text; }
-  bool wahr(std::string_view s) const {
-    return wert(s).art == kern::json::Wert::Art::Wahrheit && wert(s).wahrheit;
-  }
-};
-
-// Writes the reply as the window would and parses it back.
-Seitenantwort seite(const Antwort& a, std::int64_t id) {
-  kern::json::Schreiber s;
-  schreibeJson(s, a);
-  auto wert = kern::json::lies(s.ergebnis());
-  EXPECT_TRUE(wert.has_value()) << s.ergebnis();
-  EXPECT_EQ(kern::json::feld(*wert, "id")->zahl, id);
-  return {*wert};
-}
-
-class SteuerungTest : public ::testing::Test {
- protected:
-  SteuerungTest() {
-    konfigPfad = (tmp / "einstellungen" / "patcher.json").string();
-    client = tmp / "Orvandel";
-    fs::create_directories(client);
-    test::schreibeDatei(client / "ovgame.exe", "Spiel");
-    st.KonfigPfad = konfigPfad;
-    st.P.OeffneLink = [this](const std::string& adresse) {
-      std::lock_guard g(mu);
-      geoeffnet.push_back(adresse);
-      return kern::ok();
-    };
-    st.Fortschritt = [this](const Fortschritt& f) {
-      std::lock_guard g(mu);
-      fortschritte.push_back(f);
-    };
-  }
-
-  Seitenantwort frage(std::string befehl, std::string daten = "") {
-    const std::int64_t id = ++naechsteID;
-    return seite(st.Bearbeite(kern::Kontext::hintergrund(),
-                              Anfrage{.ID = id, .Befehl = std::move(befehl), .Daten = std::move(daten)}),
-                 id);
-  }
-
-  void merkeOrdner(const fs::path& ordner, std::string installiert = "", std::string instOrdner = "") {
-    kern::Konfig k;
-    k.Ordner = ordner.string();
-    k.Installiert = std::move(installiert);
-    k.InstOrdner = std::move(instOrdner);
-    ASSERT_TRUE(k.Speichere(konfigPfad).has_value());
-  }
-  kern::Konfig konfig() const { return kern::LadeKonfig(konfigPfad).value(); }
-
-  test::PrimitivWache wache;
-  test::TempOrdner tmp;
-  std::string konfigPfad;
-  fs::path client;
-  std::mutex mu;
-  std::vector<std::string> geoeffnet;
-  std::vector<Fortschritt> fortschritte;
-  std::int64_t naechsteID = 100;
-  Steuerung st;
-};
 
 // ---- Folder data ------------------------------------------------------------------
 
@@ -328,17 +245,18 @@ TEST_F(SteuerungTest, LinksOpenOnlyTheFixedTargets) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.daten);
-    geoeffnet.clear();
+    const std::size_t vorher = geoeffnet().size();
     auto a = frage("link", f.daten);
     if (f.adresse.empty()) {
       EXPECT_FALSE(a.ok());
       EXPECT_EQ(a.fehler(), "unbekannter Link");
-      EXPECT_TRUE(geoeffnet.empty());
+      EXPECT_EQ(geoeffnet().size(), vorher);
     } else {
       EXPECT_TRUE(a.ok()) << a.fehler();
       EXPECT_THAT(a.schluessel(), ElementsAre());
       EXPECT_NE(a.daten(), nullptr);
-      EXPECT_THAT(geoeffnet, ElementsAre(f.adresse));
+      ASSERT_EQ(geoeffnet().size(), vorher + 1);
+      EXPECT_EQ(geoeffnet().back(), f.adresse);
     }
   }
 
