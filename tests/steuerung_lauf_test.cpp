@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -90,12 +89,6 @@ TEST_F(SteuerungLauf, ReplyKeysOfEveryCommand) {
       veroeffentliche();
     };
   };
-  const std::string einstellungen = fs::path(konfigPfad).parent_path().string();
-  const auto einstellungenGesperrt = [einstellungen] {
-    test::greifeEin([einstellungen](int, std::string_view, const std::string& pfad) {
-      return pfad.starts_with(einstellungen) ? EIO : 0;
-    });
-  };
   const auto frei = [] { test::setzeSystemPrimitive(); };
 
   struct Fall {
@@ -143,7 +136,7 @@ TEST_F(SteuerungLauf, ReplyKeysOfEveryCommand) {
        [&] {
          mitOffer("1.0.0")();
          neuerStand("r2")();
-         einstellungenGesperrt();
+         einstellungenSchreibgeschuetzt();
        },
        "aktualisieren",
        "",
@@ -299,31 +292,44 @@ TEST_F(SteuerungLauf, CancelDuringTheDownloadEndsTheRunWithNothingChanged) {
   EXPECT_TRUE(frage("pruefen").ok());
 }
 
-TEST_F(SteuerungLauf, CancelAfterTheGoAheadIsRefusedAndTheRunCompletes) {
-  // The first rename in the client folder is the installation's: the run
-  // waits there, past its point of no return.
-  std::promise<void> ersetzt;
-  std::promise<void> weiter;
-  std::shared_future<void> weiterGehen = weiter.get_future().share();
-  std::atomic<bool> angehalten{false};
-  const std::string ordner = client.string();
-  test::greifeEin([&](int, std::string_view art, const std::string& pfad) {
-    if (art == "umbenennen" && pfad.starts_with(ordner) && !angehalten.exchange(true)) {
-      ersetzt.set_value();
-      weiterGehen.wait();
-    }
-    return 0;
-  });
+// Holds a run at its first rename in `ordner` (for an update the
+// installation's first, for an undo its first restore) until `weiter`.
+class HaltBeimErstenUmbenennen {
+ public:
+  explicit HaltBeimErstenUmbenennen(std::string ordner) : weiterGehen_(weiter_.get_future().share()) {
+    test::greifeEin([this, ordner = std::move(ordner)](int, std::string_view art, const std::string& pfad) {
+      if (art == "umbenennen" && pfad.starts_with(ordner) && !angehalten_.exchange(true)) {
+        erreicht_.set_value();
+        weiterGehen_.wait();
+      }
+      return 0;
+    });
+  }
+  ~HaltBeimErstenUmbenennen() { test::setzeSystemPrimitive(); }
+  HaltBeimErstenUmbenennen(const HaltBeimErstenUmbenennen&) = delete;
+  HaltBeimErstenUmbenennen& operator=(const HaltBeimErstenUmbenennen&) = delete;
 
+  void warteBisAngehalten() { erreicht_.get_future().wait(); }
+  void weiter() { weiter_.set_value(); }
+
+ private:
+  std::promise<void> erreicht_;
+  std::promise<void> weiter_;
+  std::shared_future<void> weiterGehen_;
+  std::atomic<bool> angehalten_{false};
+};
+
+TEST_F(SteuerungLauf, CancelAfterTheGoAheadIsRefusedAndTheRunCompletes) {
+  HaltBeimErstenUmbenennen halt(client.string());
   auto lauf = imHintergrund([this] { return frage("aktualisieren"); });
-  ersetzt.get_future().wait();
+  halt.warteBisAngehalten();
 
   auto abbruch = frage("abbrechen");
   EXPECT_TRUE(abbruch.ok());
   EXPECT_FALSE(abbruch.wahr("abgebrochen"));
   EXPECT_FALSE(st.Abbrechen());
   EXPECT_EQ(frage("start").fehler(), "es läuft bereits ein Vorgang");
-  weiter.set_value();
+  halt.weiter();
 
   auto a = lauf.get();
   ASSERT_TRUE(a.ok()) << a.fehler();
@@ -336,23 +342,11 @@ TEST_F(SteuerungLauf, CancelAfterTheGoAheadIsRefusedAndTheRunCompletes) {
 TEST_F(SteuerungLauf, UndoIsNeverCancelled) {
   test::schreibeDatei(client / "ovhost.txt", "neu");
   test::schreibeDatei(client / "ovhost.txt.vor-kelvora.bak", "original");
-  std::promise<void> zurueck;
-  std::promise<void> weiter;
-  std::shared_future<void> weiterGehen = weiter.get_future().share();
-  std::atomic<bool> angehalten{false};
-  const std::string ordner = client.string();
-  test::greifeEin([&](int, std::string_view art, const std::string& pfad) {
-    if (art == "umbenennen" && pfad.starts_with(ordner) && !angehalten.exchange(true)) {
-      zurueck.set_value();
-      weiterGehen.wait();
-    }
-    return 0;
-  });
-
+  HaltBeimErstenUmbenennen halt(client.string());
   auto lauf = imHintergrund([this] { return frage("rueckgaengig"); });
-  zurueck.get_future().wait();
+  halt.warteBisAngehalten();
   EXPECT_FALSE(frage("abbrechen").wahr("abgebrochen"));
-  weiter.set_value();
+  halt.weiter();
 
   auto a = lauf.get();
   ASSERT_TRUE(a.ok()) << a.fehler();

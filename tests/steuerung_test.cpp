@@ -143,10 +143,7 @@ TEST_F(SteuerungTest, ChoosingTheFolderFails) {
 
   // The settings file cannot be replaced.
   st.P.OrdnerWaehlen = [&] { return kern::Resultat<std::string>(client.string()); };
-  const std::string einstellungen = fs::path(konfigPfad).parent_path().string();
-  test::greifeEin([&](int, std::string_view, const std::string& pfad) {
-    return pfad.starts_with(einstellungen) ? EIO : 0;
-  });
+  einstellungenSchreibgeschuetzt();
   a = frage("ordner_waehlen");
   EXPECT_FALSE(a.ok());
   EXPECT_THAT(a.fehler(), StartsWith("Ordner konnte nicht gemerkt werden: "));
@@ -192,11 +189,8 @@ TEST_F(SteuerungTest, UndoThatFailsHalfwayStillForgetsTheReleaseAndSaysWhenSavin
 
   // The host file's restore fails after the lex file's, and so does every
   // write in the settings folder.
-  const std::string einstellungen = fs::path(konfigPfad).parent_path().string();
   const std::string host = (client / "ovhost.txt.vor-kelvora.bak").string();
-  test::greifeEin([&](int, std::string_view, const std::string& pfad) {
-    return pfad.starts_with(einstellungen) || pfad == host ? EIO : 0;
-  });
+  einstellungenSchreibgeschuetzt(host);
   auto a = frage("rueckgaengig");
   EXPECT_FALSE(a.ok());
   EXPECT_THAT(a.fehler(), HasSubstr("ovhost.txt"));

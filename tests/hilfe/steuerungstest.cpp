@@ -1,5 +1,7 @@
 #include "hilfe/steuerungstest.hpp"
 
+#include <cerrno>
+
 namespace kelvora::test {
 
 namespace fs = std::filesystem;
@@ -79,6 +81,13 @@ void SteuerungTest::merkeOrdner(const fs::path& ordner, std::string installiert,
 }
 
 kern::Konfig SteuerungTest::konfig() const { return kern::LadeKonfig(konfigPfad).value(); }
+
+void SteuerungTest::einstellungenSchreibgeschuetzt(std::string auch) {
+  const std::string ordner = fs::path(konfigPfad).parent_path().string() + "/";
+  greifeEin([ordner, auch = std::move(auch)](int, std::string_view, const std::string& pfad) {
+    return pfad.starts_with(ordner) || (!auch.empty() && pfad == auch) ? EIO : 0;
+  });
+}
 
 std::vector<steuerung::Fortschritt> SteuerungTest::fortschritte() const {
   std::lock_guard g(mu_);

@@ -46,6 +46,9 @@ class SteuerungTest : public ::testing::Test {
   void merkeOrdner(const std::filesystem::path& ordner, std::string installiert = "",
                    std::string instOrdner = "");
   kern::Konfig konfig() const;
+  // From now on every change in the settings folder fails with EIO, and so
+  // does one on the path `auch`, when given.
+  void einstellungenSchreibgeschuetzt(std::string auch = "");
   // The records that reached the sink so far.
   std::vector<steuerung::Fortschritt> fortschritte() const;
   std::vector<std::string> geoeffnet() const;
