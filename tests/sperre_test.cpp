@@ -15,6 +15,7 @@
 
 #include "hilfe/kindprozess.hpp"
 #include "hilfe/temp_ordner.hpp"
+#include "kelvora/konstanten.hpp"
 #include "kern/dateien.hpp"
 #include "kern/format.hpp"
 
@@ -293,17 +294,22 @@ TEST_F(SperreTest, OhneSchreibrechtKeineSperreUndDerHinweis) {
   }
 }
 
-TEST_F(SperreTest, PatcherSperreOhneSchreibrechtBehaeltDieUrsache) {
+TEST_F(SperreTest, PatcherSperreOhneSchreibrechtSagtWasZuTunIst) {
   fs::permissions(tmp.pfad(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   auto antwort = test::alsUnprivilegiert([&]() -> std::string {
     Resultat<Frei> frei = SperrePatcher(ordner);
     if (frei) return "gesperrt";
-    return format("%t|%s", istZugriffVerweigert(frei.error()), frei.error().text());
+    return format("%t|%s", ist(frei.error(), ErrKeineSchreibrechte), frei.error().text());
   });
   if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
-  EXPECT_EQ(*antwort, "true|Schreiben in " + ordner + " fehlgeschlagen: open " + ordner +
-                          "/.kelvora-patcher-sperre: permission denied");
+  EXPECT_EQ(*antwort,
+            "true|keine Schreibrechte im Ordner des Patchers (" + ordner +
+                "); die neue Version kann dort nicht abgelegt werden. Bitte die neue Version von " +
+                std::string(Webseite) +
+                " herunterladen und die alte Datei ersetzen, oder den Patcher in einen eigenen Ordner "
+                "legen (nicht unter „Programme“). Der Patcher fordert bewusst keine "
+                "Administratorrechte an.");
 }
 
 TEST(IstSperrFehler, ErkenntBelegteUndVerweigerteDateien) {
