@@ -105,9 +105,13 @@ TEST_F(KonfigTest, BeschaedigteDateiIstLeerUndDieMarkierungenBleiben) {
       "{\"ordner\": \"/spiel\"} {}",
       "",
       "\xff\xfe{",
+      // Nested far deeper than any reader should follow.
+      std::string(400000, '[') + std::string(400000, ']'),
+      // Valid, but larger than any settings file the patcher writes.
+      "{\"ordner\": \"/spiel\"}" + std::string(1 << 20, ' '),
   };
   for (const std::string& inhalt : inhalte) {
-    SCOPED_TRACE(inhalt);
+    SCOPED_TRACE(inhalt.substr(0, 80));
     fs::remove_all(ordner);
     legeMarkierungAn(idA);
     schreibeDatei(pfad, inhalt);

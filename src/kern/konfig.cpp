@@ -20,15 +20,19 @@ namespace kelvora::kern {
 namespace {
 
 constexpr std::string_view markierungsZusatz = ".hauptschluessel-gesperrt-";
+// A settings file holds a folder path and a few key IDs; anything far larger
+// is damaged and is not read whole.
+constexpr std::size_t MaxKonfigBytes = 1 << 20;
 
 // The settings file alone. A file that does not decode is empty settings:
 // nothing of it is used, the markers still carry its blocks.
 Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
-  Resultat<std::string> inhalt = leseInhalt(pfad);
+  Resultat<std::string> inhalt = leseInhalt(pfad, MaxKonfigBytes + 1);
   if (!inhalt) {
     if (istNichtGefunden(inhalt.error())) return Konfig{};
     return inhalt.error();
   }
+  if (inhalt->size() > MaxKonfigBytes) return Konfig{};
   auto wert = json::lies(*inhalt);
   if (!wert || !json::erwarteObjekt(*wert, "Konfig")) return Konfig{};
   if (wert->istNull()) return Konfig{};
