@@ -6,6 +6,7 @@
 #include "kern/format.hpp"
 #include "kern/fremder_eintrag.hpp"
 #include "kern/pfad.hpp"
+#include "kern/rechte.hpp"
 
 namespace kelvora::kern {
 
@@ -84,6 +85,9 @@ Status installiereDatei(const std::string& ordner, const DateiStatus& st, Gestag
   schritte.push_back(std::move(neu));
   Schritt& s = schritte.back();
 
+  // Read before the current file is moved aside; the staged file is owner-only.
+  if (auto r = uebertrageRechte(gestaged->second, s.ziel); !r)
+    return aenderFehler(ordner, s.name, "ersetzt", r.error());
   KELVORA_PRUEFE(sichereVorigenStand(ordner, s, da, vorher));
   if (auto r = umbenennen(gestaged->second, s.ziel); !r)
     return aenderFehler(ordner, s.name, "ersetzt", r.error());
