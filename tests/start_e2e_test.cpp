@@ -94,6 +94,15 @@ TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
   }
 }
 
+// The self-update probes a new copy with --version; no settings folder, no
+// HOME, no variable at all may stand in the way of the answer.
+TEST(StartE2E, VersionNeedsNoEnvironment) {
+  const test::Lauf lauf = test::fuehreAus("/usr/bin/env", {"-i", KELVORA_PATCHER_EXE, "--version"});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  EXPECT_EQ(lauf.aus, "Kelvora-Patcher " + std::string(kern::PatcherVersion) + "\n");
+  EXPECT_EQ(lauf.fehler, "");
+}
+
 // Until the console run and the window are built in, a run that would need
 // them fails with exit code 2 and says why; it never claims a success.
 TEST(StartE2E, MissingRunsFailHonestly) {
