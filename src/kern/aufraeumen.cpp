@@ -1,9 +1,5 @@
-#include <dirent.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <memory>
 
 #include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
@@ -46,21 +42,6 @@ Status repariere(const std::string& ordner, std::string_view name) {
                   name, altName, schreibFehler(ordner, r.error()));
   }
   return ok();
-}
-
-Resultat<std::vector<std::string>> namenIn(const std::string& ordner) {
-  auto schliesse = [](DIR* d) { closedir(d); };
-  std::unique_ptr<DIR, decltype(schliesse)> verzeichnis(opendir(ordner.c_str()), schliesse);
-  if (!verzeichnis) return ausSystemaufruf("open", ordner);
-  std::vector<std::string> namen;
-  errno = 0;
-  while (const dirent* eintrag = readdir(verzeichnis.get())) {
-    std::string_view name = eintrag->d_name;
-    if (name != "." && name != "..") namen.emplace_back(name);
-    errno = 0;
-  }
-  if (errno != 0) return ausSystemaufruf("readdirent", ordner);
-  return namen;
 }
 
 }  // namespace
