@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -105,9 +106,13 @@ TEST_F(KonfigTest, BeschaedigteDateiIstLeerUndDieMarkierungenBleiben) {
       "{\"ordner\": \"/spiel\"} {}",
       "",
       "\xff\xfe{",
+      // Nested far deeper than any reader should follow.
+      std::string(400000, '[') + std::string(400000, ']'),
+      // Valid, but larger than any settings file the patcher writes.
+      "{\"ordner\": \"/spiel\"}" + std::string(1 << 20, ' '),
   };
   for (const std::string& inhalt : inhalte) {
-    SCOPED_TRACE(inhalt);
+    SCOPED_TRACE(inhalt.substr(0, 80));
     fs::remove_all(ordner);
     legeMarkierungAn(idA);
     schreibeDatei(pfad, inhalt);
@@ -229,6 +234,29 @@ TEST_F(KonfigTest, FehlgeschlagenesSchreibenLaesstDieAlteDateiStehen) {
   EXPECT_TRUE(antwort.ends_with(".json: file too large")) << antwort;
   EXPECT_EQ(leseDatei(pfad), vorher);
   EXPECT_EQ(namenIn(ordner), std::set<std::string>{"patcher.json"});
+}
+
+// A save killed after creating its temporary file leaves it behind; the next
+// save sweeps such leftovers. A young one may be another process's save in
+// progress and stays, as does everything that is not exactly such a file.
+TEST_F(KonfigTest, SpeichernRaeumtLiegengebliebeneTemporaereDateienAuf) {
+  fs::create_directories(ordner);
+  const auto alt = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {".patcher-123.json", ".patcher-12x.json", ".patcher-.json", "x.patcher-1.json",
+                           ".patcher-7.json.bak"}) {
+    schreibeDatei(ordner / name, "{");
+    fs::last_write_time(ordner / name, alt);
+  }
+  fs::create_directory(ordner / ".patcher-9.json");
+  fs::last_write_time(ordner / ".patcher-9.json", alt);
+  schreibeDatei(ordner / ".patcher-456.json", "{");
+
+  Konfig k;
+  k.Ordner = "/spiel";
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(namenIn(ordner),
+            (std::set<std::string>{"patcher.json", ".patcher-456.json", ".patcher-12x.json", ".patcher-.json",
+                                   "x.patcher-1.json", ".patcher-7.json.bak", ".patcher-9.json"}));
 }
 
 // Root ignores file modes; the refusals are shown as an unprivileged user.

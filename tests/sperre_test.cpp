@@ -312,6 +312,37 @@ TEST_F(SperreTest, PatcherSperreOhneSchreibrechtSagtWasZuTunIst) {
                 "Administratorrechte an.");
 }
 
+// Players sharing an install run the patcher as different users. A lock file
+// another user left behind does not block, and one another user holds is a
+// running patcher, not missing rights. Root stands in for the other user.
+TEST_F(SperreTest, SperrdateiEinesAnderenBenutzers) {
+  fs::permissions(tmp.pfad(), fs::perms::all);
+  auto nimm = [&]() -> std::string {
+    Resultat<Frei> frei = Sperre(ordner);
+    if (!frei) return frei.error().text();
+    (*frei)();
+    return "gesperrt";
+  };
+
+  test::schreibeDatei(sperrDatei, "");  // left by a killed run of the other user
+  fs::permissions(sperrDatei, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
+  auto liegengeblieben = test::alsUnprivilegiert(nimm);
+  if (!liegengeblieben) GTEST_SKIP() << "cannot switch to an unprivileged user: " << liegengeblieben.error();
+  EXPECT_EQ(*liegengeblieben, "gesperrt");
+  EXPECT_FALSE(fs::exists(sperrDatei));
+
+  // Held by the other user, even one whose umask keeps new files private.
+  const mode_t umaskVorher = umask(077);
+  Resultat<Frei> gehalten = Sperre(ordner);
+  umask(umaskVorher);
+  ASSERT_TRUE(gehalten) << gehalten.error().text();
+  EXPECT_EQ(fs::status(sperrDatei).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(test::alsUnprivilegiert(nimm).value_or("?"), ErrLaeuftBereits.text);
+  (*gehalten)();
+}
+
 TEST(IstSperrFehler, ErkenntBelegteUndVerweigerteDateien) {
   struct Fall {
     int nummer;
