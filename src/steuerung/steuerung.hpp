@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kern/ablauf.hpp"
 #include "kern/fehler.hpp"
 #include "kern/json.hpp"
 #include "kern/konfig.hpp"
@@ -57,6 +58,8 @@ struct Plattform {
   std::function<kern::Resultat<std::string>()> OrdnerWaehlen;
   // Opens an address in the user's browser.
   std::function<kern::Status(const std::string& adresse)> OeffneLink;
+  // Starts the prepared game process; absent means the core's default start.
+  kern::Starter Starter;
   // Starts the new patcher version at `exe` after a self-update.
   std::function<kern::Status(const std::string& exe)> Neustart;
   // Ends the program; may be called from any task.
@@ -100,7 +103,9 @@ class Steuerung {
 
   Ausgang bearbeite(const kern::Kontext& ctx, const Anfrage& anfrage);
   Ausgang link(const Anfrage& anfrage);
+  static Ausgang lizenz();
   Operation beginne(const kern::Kontext& ctx);
+  kern::Ablauf ablauf(const kern::Konfig& k) const;
   std::function<bool()> vorDemErsetzen(const kern::Kontext& ctx);
   Antwortdaten ordnerDaten(const kern::Konfig& k) const;
   static Befehl befehl(std::string_view name);
@@ -108,6 +113,9 @@ class Steuerung {
   Ausgang start(const kern::Kontext& ctx, kern::Konfig k);
   Ausgang ordnerWaehlen(const kern::Kontext& ctx, kern::Konfig k);
   Ausgang rueckgaengig(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang pruefen(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang spielen(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang aktualisieren(const kern::Kontext& ctx, kern::Konfig k);
 
   std::mutex mu;   // held by the running operation; only ever tried
   std::mutex amu;  // guards abbrechen and ersetzt; taken after mu, never before
