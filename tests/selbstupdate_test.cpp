@@ -24,7 +24,9 @@
 
 #include "hilfe/absturz.hpp"
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/fremde_sperre.hpp"
 #include "hilfe/kindprozess.hpp"
+#include "hilfe/patcherstart.hpp"
 #include "hilfe/primitive.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/releaseserver.hpp"
@@ -86,34 +88,6 @@ Ablauf laufMit(std::shared_ptr<const Lader> lader, std::string url, const std::s
   a.KonfigPfad = konfig;
   return a;
 }
-
-// Another process holding the patcher-folder lock of `ordner` until it is destroyed.
-class FremdeSperre {
- public:
-  explicit FremdeSperre(const fs::path& ordner) {
-    if (pipe(rohr_) != 0) throw std::runtime_error("pipe failed");
-    kind_ = std::make_unique<test::Kind>([this, ordner]() -> std::string {
-      auto frei = SperrePatcher(ordner.string());
-      const char zeichen = frei ? 'x' : '-';
-      (void)!write(rohr_[1], &zeichen, 1);
-      if (frei) pause();
-      return "";
-    });
-    char zeichen = 0;
-    while (read(rohr_[0], &zeichen, 1) < 0 && errno == EINTR) {
-    }
-    if (zeichen != 'x') throw std::runtime_error("the other process did not get the lock");
-  }
-  ~FremdeSperre() {
-    kind_.reset();
-    close(rohr_[0]);
-    close(rohr_[1]);
-  }
-
- private:
-  int rohr_[2] = {-1, -1};
-  std::unique_ptr<test::Kind> kind_;
-};
 
 // A patcher folder holding a copy of the built executable, keys made by the
 // release tool, and a release server.
@@ -401,7 +375,7 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
   }
 
   // Another self-update holds the patcher-folder lock, in another process.
-  FremdeSperre halter(patcher.pfad());
+  test::FremdeSperre halter(patcher.pfad());
   const Stand mitSperre = standVon(patcher.pfad());
   auto r = aktualisiere(gesperrt);
   ASSERT_FALSE(r);
@@ -465,18 +439,6 @@ TEST_F(SelbstUpdateTest, APreviousVersionThatWillNotGoStopsBeforeTheDownload) {
 
 // ---- crash safety ----------------------------------------------------------------------
 
-// Starts whatever lies at `exe` as a user would (not with --version) until its
-// start-up clean-up has cleared the folder. The clean-up runs beside a run that
-// may end first, so one start is not always enough.
-void starteBisAufgeraeumt(const std::string& exe) {
-  TempOrdner leer;
-  for (int i = 0; i < 200 && hatPatcherReste(exe); ++i) {
-    (void)test::fuehreAus(exe, {"--konsole", "--pruefen", "--ordner", leer.pfad().string(), "--konfig",
-                                (leer / "patcher.json").string(), "--manifest-url",
-                                "file://" + (leer / "manifest.json").string()});
-  }
-}
-
 TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath) {
   const char* neuer = std::getenv("KELVORA_TEST_NEUER_PATCHER");
   if (neuer == nullptr)
@@ -510,7 +472,7 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
         << version;
     // Its next start clears what the killed run left; at most the lock file stays,
     // which blocks nobody.
-    starteBisAufgeraeumt(exe);
+    EXPECT_TRUE(test::starteBisAufgeraeumt(exe));
     Stand s = standVon(patcher.pfad());
     s.erase(std::string(PatcherSperrDatei));
     EXPECT_EQ(s, (Stand{{"kelvora-patcher", bytes}}));
@@ -658,7 +620,7 @@ TEST(PatcherReste, FoundAndClearedOnlyWhenThere) {
 
     // While another process holds the lock, nothing goes.
     {
-      FremdeSperre halter(ordner.pfad());
+      test::FremdeSperre halter(ordner.pfad());
       auto r = RaeumePatcherAuf(exe);
       ASSERT_FALSE(r);
       EXPECT_TRUE(ist(r.error(), ErrLaeuftBereits));

@@ -13,6 +13,7 @@
 #include "kern/kontext.hpp"
 #include "kern/laden.hpp"
 #include "kern/manifest.hpp"
+#include "kern/selbstupdate.hpp"
 
 namespace kelvora::konsole {
 
@@ -38,6 +39,10 @@ struct Hilfen {
   std::shared_ptr<const kern::Lader> Lader;
   // Absent means the core's default start.
   kern::Starter Starter;
+  // The running patcher's own executable; empty when it is not known.
+  std::string Exe;
+  // Absent means the core's standard probe of a new version.
+  kern::Probe Probe;
 };
 
 // Prints the banner, runs, prints a failure as "FEHLER: …"; the exit code.

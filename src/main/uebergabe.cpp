@@ -7,14 +7,16 @@
 #include "kern/laden.hpp"
 #include "konsole/konsole.hpp"
 #include "main/plattform.hpp"
+#include "main/start.hpp"
 
 namespace kelvora {
 
 int konsoleAusfuehren(const Optionen& o) {
   const konsole::Auftrag auftrag{o.Ordner,       o.ManifestURL, o.KonfigPfad,  o.NurPruefen,
                                  o.Rueckgaengig, o.Spielen,     o.SelbstUpdate};
-  // A downloader with default settings; the game starts the core's default way.
-  const konsole::Hilfen hilfen{std::make_shared<const kern::Lader>(), {}};
+  // A downloader with default settings; the game starts and a new version is
+  // probed the core's default way.
+  const konsole::Hilfen hilfen{std::make_shared<const kern::Lader>(), {}, eigeneExe(), {}};
   // A console run ends only by finishing, so its context is never cancelled.
   return konsole::Ausfuehren(kern::Kontext::hintergrund(), auftrag, hilfen, std::cout);
 }
