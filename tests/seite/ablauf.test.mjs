@@ -1,16 +1,10 @@
 // The operations as a player runs them: update with progress and cancel,
 // undo, the patcher offer, the folder dialog, errors, links and the licence.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { alleAktuell, beispiel, geprueft, ladeDateien, oeffneSeite, starteBrowser } from "./buehne.mjs";
+import { alleAktuell, beispiel, geprueft, oeffneSeite, mitBrowser } from "./buehne.mjs";
 
-let browser;
-let dateien;
-before(async () => {
-  dateien = ladeDateien();
-  browser = await starteBrowser();
-});
-after(async () => browser?.close());
+const b = mitBrowser();
 
 const fortschrittsBalken = (s) =>
   s.page.evaluate(() => ({
@@ -20,7 +14,7 @@ const fortschrittsBalken = (s) =>
   }));
 
 test("an update shows its progress, then its result, and the bar goes away", async () => {
-  const s = await geprueft(browser, dateien);
+  const s = await geprueft(b.browser, b.dateien);
   await s.klicke("btn-aktualisieren");
   const laufend = await s.erwarte("aktualisieren");
   assert.deepEqual(laufend.daten, {});
@@ -73,7 +67,7 @@ test("an update shows its progress, then its result, and the bar goes away", asy
 });
 
 test("an update with nothing to do says so", async () => {
-  const s = await geprueft(browser, dateien);
+  const s = await geprueft(b.browser, b.dateien);
   await s.klicke("btn-aktualisieren");
   await s.ok("aktualisieren", { sicherung: false, installiert: "2026.12",
     bericht: { pruefung: alleAktuell(), geaendert: false, ergebnis: beispiel.ergebnis() } });
@@ -81,7 +75,7 @@ test("an update with nothing to do says so", async () => {
 });
 
 test("cancelling: refused once replacing began, and replies may come in any order", async () => {
-  const s = await geprueft(browser, dateien);
+  const s = await geprueft(b.browser, b.dateien);
   await s.klicke("btn-aktualisieren");
   const laufend = await s.erwarte("aktualisieren");
   await s.klicke("btn-abbrechen");
@@ -102,7 +96,7 @@ test("cancelling: refused once replacing began, and replies may come in any orde
 });
 
 test("an accepted cancel ends the update with its error and nothing else", async () => {
-  const s = await geprueft(browser, dateien);
+  const s = await geprueft(b.browser, b.dateien);
   await s.klicke("btn-aktualisieren");
   const laufend = await s.erwarte("aktualisieren");
   await s.fortschritt({ geladen: 10, gesamt: 100 });
@@ -136,7 +130,7 @@ test("error texts: what was already changed, notes, and an empty error", async (
       text: "Unbekannter Fehler\nDie Einstellungen konnten nicht aktualisiert werden: x", rueckgaengig: "gesperrt" },
   ];
   for (const f of faelle) {
-    const s = await geprueft(browser, dateien);
+    const s = await geprueft(b.browser, b.dateien);
     await s.klicke("btn-aktualisieren");
     await s.fehlschlag("aktualisieren", f.fehler, f.daten);
     assert.deepEqual(await s.meldung(), { sichtbar: true, art: "fehler", text: f.text });
@@ -145,7 +139,7 @@ test("error texts: what was already changed, notes, and an empty error", async (
 });
 
 test("undo: the result, then the silent check's message replaces it", async () => {
-  const s = await geprueft(browser, dateien, { pruefen: { sicherung: true, pruefung: alleAktuell() } });
+  const s = await geprueft(b.browser, b.dateien, { pruefen: { sicherung: true, pruefung: alleAktuell() } });
   await s.klicke("btn-rueckgaengig");
   await s.ok("rueckgaengig", { sicherung: false,
     ergebnis: beispiel.ergebnis({ wiederhergestellt: ["ovrun_us.txt"], entfernt: ["ovhost.txt"] }),
@@ -172,7 +166,7 @@ test("undo: the result, then the silent check's message replaces it", async () =
 
 test("the patcher offer: update the patcher, and the offer rules on replies", async () => {
   const angebot = { version: "1.1.0", name: "kelvora-patcher", sha256: "cd".repeat(32), size: 4 };
-  const s = await geprueft(browser, dateien, { pruefen: { patcher_update: angebot } });
+  const s = await geprueft(b.browser, b.dateien, { pruefen: { patcher_update: angebot } });
   assert.equal(await s.text("#patcher-update-text"),
     "Neue Patcher-Version 1.1.0 – jetzt aktualisieren? Der Patcher lädt die neue Version von kelvora.example, prüft " +
     "sie gegen das signierte Manifest, ersetzt sich selbst und startet neu (diese Version: 1.0.0). Mit „Später“ " +
@@ -201,7 +195,7 @@ test("the patcher offer: update the patcher, and the offer rules on replies", as
 });
 
 test("choosing a folder: cancelled changes nothing, a bad one empties the table, a good one is checked", async () => {
-  const s = await geprueft(browser, dateien);
+  const s = await geprueft(b.browser, b.dateien);
   const vorher = { tabelle: await s.tabelle(), meldung: await s.meldung(), ordner: await s.text("#ordner") };
   await s.klicke("btn-ordner");
   await s.ok("ordner_waehlen", { abgebrochen: true });
@@ -226,7 +220,7 @@ test("choosing a folder: cancelled changes nothing, a bad one empties the table,
 });
 
 test("play starts the game and says so", async () => {
-  const s = await geprueft(browser, dateien);
+  const s = await geprueft(b.browser, b.dateien);
   await s.klicke("btn-spielen");
   await s.ok("spielen");
   assert.deepEqual(await s.meldung(), { sichtbar: true, art: "ok",
@@ -234,7 +228,7 @@ test("play starts the game and says so", async () => {
 });
 
 test("links go to the program, the licence opens in a dialog, beside a running operation", async () => {
-  const s = await geprueft(browser, dateien);
+  const s = await geprueft(b.browser, b.dateien);
   await s.klicke("btn-pruefen");
   const laufend = await s.erwarte("pruefen");
   const url = s.page.url();
@@ -248,7 +242,7 @@ test("links go to the program, the licence opens in a dialog, beside a running o
   assert.equal((await s.meldung()).text, "Prüfe den Stand auf kelvora.example …");
 
   await s.klicke("lizenz-link");
-  const lizenz = dateien.get("fonts/OFL.txt").inhalt.toString("utf8");
+  const lizenz = b.dateien.get("fonts/OFL.txt").inhalt.toString("utf8");
   await s.ok("lizenz", { text: lizenz });
   assert.equal(await s.page.$eval("#lizenz", (d) => d.open && d.matches(":modal")), true);
   assert.equal(await s.text("#lizenz-text"), lizenz);

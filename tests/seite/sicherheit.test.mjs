@@ -1,17 +1,11 @@
 // Every value from the program is shown as text. The page is served here
 // without its content security policy, so markup that slipped into the page
 // would really run: the test sees that nothing does.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { beispiel, datei, ladeDateien, oeffneSeite, starteBrowser } from "./buehne.mjs";
+import { beispiel, datei, oeffneSeite, mitBrowser } from "./buehne.mjs";
 
-let browser;
-let dateien;
-before(async () => {
-  dateien = ladeDateien();
-  browser = await starteBrowser();
-});
-after(async () => browser?.close());
+const b = mitBrowser();
 
 const boese = (wo) => `<img src=x onerror="window.__ausgefuehrt=(window.__ausgefuehrt||[]).concat('${wo}')">`;
 
@@ -26,7 +20,7 @@ async function nichtsLief(s) {
 }
 
 test("markup in program values shows literally and runs nothing", async () => {
-  const s = await oeffneSeite(browser, dateien, { ohneCsp: true });
+  const s = await oeffneSeite(b.browser, b.dateien, { ohneCsp: true });
   await s.ok("start", beispiel.start({ version: boese("version"), ordner: `C:\\Spiele\\${boese("ordner")}`,
     ordner_ok: true }));
   assert.equal(await s.text("#version"), `Version ${boese("version")}`);
