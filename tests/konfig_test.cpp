@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -188,6 +189,70 @@ TEST_F(KonfigTest, SpeichernBehaeltGesperrteIDsDieDemDatensatzFehlen) {
   fs::remove(pfad);
   ASSERT_TRUE(alt.Speichere(pfad));
   EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idA)});
+}
+
+TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
+  const std::string a = "https://kelvora.example/manifest.json";
+  const std::string b = "file:///srv/release/manifest.json";
+  Konfig k;
+  k.MerkeStand(a, "2026-12-01T10:00:00Z");
+  k.MerkeStand(a, "2026-11-01T10:00:00Z");       // older: ignored
+  k.MerkeStand(a, "2026-12-01T11:30:00+02:00");  // 09:30 UTC, older: ignored
+  k.MerkeStand(b, "kein Datum");                 // invalid: ignored
+  k.MerkeStand(b, "2026-12-02T00:00:00.5Z");
+  EXPECT_EQ(k.StandVon(a), "2026-12-01T10:00:00Z");
+  EXPECT_EQ(k.StandVon(b), "2026-12-02T00:00:00.5Z");
+  EXPECT_EQ(k.StandVon("https://anders.example/manifest.json"), "");
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(leseDatei(pfad),
+            "{\n"
+            "  \"ordner\": \"\",\n"
+            "  \"manifest_staende\": {\n"
+            "    \"file:///srv/release/manifest.json\": \"2026-12-02T00:00:00.5Z\",\n"
+            "    \"https://kelvora.example/manifest.json\": \"2026-12-01T10:00:00Z\"\n"
+            "  }\n"
+            "}\n");
+  EXPECT_EQ(lade(), k);
+
+  // A record read before a newer release was remembered does not take it back
+  // when saved, and a later time in the record wins over the disk.
+  Konfig alt;
+  alt.Ordner = "/spiel";
+  alt.MerkeStand(a, "2026-06-01T00:00:00Z");
+  alt.MerkeStand(b, "2027-01-01T00:00:00Z");
+  ASSERT_TRUE(alt.Speichere(pfad));
+  const Konfig geladen = lade();
+  EXPECT_EQ(geladen.Ordner, "/spiel");
+  EXPECT_EQ(geladen.StandVon(a), "2026-12-01T10:00:00Z");
+  EXPECT_EQ(geladen.StandVon(b), "2027-01-01T00:00:00Z");
+}
+
+TEST_F(KonfigTest, ManifestStaendeLesen) {
+  struct {
+    std::string inhalt;
+    std::map<std::string, std::string> staende;
+    std::string ordner;
+  } const faelle[] = {
+      // Invalid times and nulls are dropped; the rest of the file counts.
+      {R"({"ordner": "/o", "Manifest_Staende": {"x": "2026-01-01T00:00:00Z", "y": "gestern", "z": null}})",
+       {{"x", "2026-01-01T00:00:00Z"}},
+       "/o"},
+      // A later member of the same name is read after the earlier one; the later time stays.
+      {R"({"manifest_staende": {"x": "2026-05-01T00:00:00Z"}, "MANIFEST_STAENDE": {"x": "2026-01-01T00:00:00Z"}})",
+       {{"x", "2026-05-01T00:00:00Z"}},
+       ""},
+      // Wrong types make the file undecodable: empty settings.
+      {R"({"ordner": "/o", "manifest_staende": ["x"]})", {}, ""},
+      {R"({"ordner": "/o", "manifest_staende": {"x": 5}})", {}, ""},
+  };
+  fs::create_directories(ordner);
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.inhalt);
+    schreibeDatei(pfad, f.inhalt);
+    const Konfig k = lade();
+    EXPECT_EQ(k.ManifestStaende, f.staende);
+    EXPECT_EQ(k.Ordner, f.ordner);
+  }
 }
 
 TEST_F(KonfigTest, SperreHauptschluessel) {

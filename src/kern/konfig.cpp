@@ -15,6 +15,7 @@
 #include "kern/json.hpp"
 #include "kern/manifest.hpp"
 #include "kern/pfad.hpp"
+#include "kern/zeit.hpp"
 
 namespace kelvora::kern {
 
@@ -28,6 +29,21 @@ constexpr std::size_t MaxKonfigBytes = 1 << 20;
 constexpr std::string_view TempPraefix = ".patcher-";
 constexpr std::string_view TempEndung = ".json";
 constexpr auto TempAlter = std::chrono::minutes(10);
+
+// The remembered manifest times: an object of address to time text. Entries
+// whose time is not RFC 3339 are dropped like invalid key IDs; a member that is
+// not an object of texts makes the file undecodable.
+Status liesStaende(const json::Wert& wert, Konfig& k) {
+  return json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
+    KELVORA_PRUEFE(json::erwarteObjekt(staende, "manifest_staende"));
+    for (const auto& [adresse, erstellt] : staende.objekt) {
+      if (erstellt.istNull()) continue;
+      if (erstellt.art != json::Wert::Art::Text) return Fehler::neu("manifest_staende: kein Text");
+      k.MerkeStand(adresse, erstellt.text);
+    }
+    return ok();
+  });
+}
 
 // The settings file alone. A file that does not decode is empty settings:
 // nothing of it is used, the markers still carry its blocks.
@@ -44,7 +60,7 @@ Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
   Konfig k;
   if (!json::lies(*wert, "ordner", k.Ordner) || !json::lies(*wert, "installiert", k.Installiert) ||
       !json::lies(*wert, "installiert_ordner", k.InstOrdner) ||
-      !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt)) {
+      !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt) || !liesStaende(*wert, k)) {
     return Konfig{};
   }
   return k;
@@ -142,6 +158,11 @@ std::string kodiere(const Konfig& k) {
     for (const std::string& id : k.GesperrteHaupt) s.text(id);
     s.listeEnde();
   }
+  if (!k.ManifestStaende.empty()) {
+    s.schluessel("manifest_staende").objektAnfang();
+    for (const auto& [adresse, erstellt] : k.ManifestStaende) s.schluessel(adresse).text(erstellt);
+    s.objektEnde();
+  }
   s.objektEnde();
   return s.ergebnis() + "\n";
 }
@@ -181,6 +202,9 @@ Status Konfig::Speichere(const std::string& pfad) const {
   const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
   Konfig neu = *this;
   neu.GesperrteHaupt = vereinige(GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
+  // A record read before another run remembered a newer release must not
+  // take that memory back.
+  for (const auto& [adresse, erstellt] : aufDerPlatte.ManifestStaende) neu.MerkeStand(adresse, erstellt);
   // The markers go first, so every ID the file lists has its marker on disk.
   for (const std::string& id : neu.GesperrteHaupt)
     KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
@@ -194,6 +218,18 @@ bool Konfig::HauptGesperrt(std::string_view id) const {
 
 std::string Konfig::InstalliertIn(std::string_view ordner) const {
   return InstOrdner == ordner ? Installiert : std::string();
+}
+
+std::string Konfig::StandVon(const std::string& adresse) const {
+  const auto it = ManifestStaende.find(adresse);
+  return it == ManifestStaende.end() ? std::string() : it->second;
+}
+
+void Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt) {
+  const std::optional<Zeitpunkt> neu = liesRfc3339(erstellt);
+  if (!neu) return;
+  auto [it, eingefuegt] = ManifestStaende.try_emplace(adresse, erstellt);
+  if (!eingefuegt && liesRfc3339(it->second) < neu) it->second = erstellt;
 }
 
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {
