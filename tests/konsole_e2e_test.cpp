@@ -186,7 +186,8 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
   EXPECT_EQ(ablage.anzahl("/r/" + v.zipName), 1);
   // The exact bytes from before the patcher, and nothing that was missing then.
   EXPECT_EQ(test::standVon(ordner), original);
-  kern::Konfig erwartet{.Ordner = ordner.string()};
+  kern::Konfig erwartet;
+  erwartet.Ordner = ordner.string();
   erwartet.MerkeStand(url(), zeit);
   EXPECT_EQ(kern::LadeKonfig(konfig.string()).value(), erwartet);
 }
@@ -378,7 +379,9 @@ TEST_F(KonsoleE2E, RefusedUpdatesChangeNothing) {
   const test::Veroeffentlichung v = paket(neu, hauptKey);
   // Settings that already name the folder, so a run has no reason to write them.
   fs::create_directories(konfig.parent_path());
-  ASSERT_TRUE((kern::Konfig{.Ordner = ordner.string()}).Speichere(konfig.string()));
+  kern::Konfig bisher;
+  bisher.Ordner = ordner.string();
+  ASSERT_TRUE(bisher.Speichere(konfig.string()));
   const test::Stand einstellungen = test::standVon(konfig.parent_path());
 
   std::string geaendert = v.manifest;
