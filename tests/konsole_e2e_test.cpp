@@ -186,8 +186,10 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
   EXPECT_EQ(ablage.anzahl("/r/" + v.zipName), 1);
   // The exact bytes from before the patcher, and nothing that was missing then.
   EXPECT_EQ(test::standVon(ordner), original);
-  const kern::Konfig k = kern::LadeKonfig(konfig.string()).value();
-  EXPECT_EQ(k, (kern::Konfig{ordner.string(), "", "", {}}));
+  kern::Konfig erwartet;
+  erwartet.Ordner = ordner.string();
+  erwartet.MerkeStand(url(), zeit);
+  EXPECT_EQ(kern::LadeKonfig(konfig.string()).value(), erwartet);
 }
 
 TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
@@ -326,6 +328,50 @@ TEST_F(KonsoleE2E, HeldFolderLockEndsAnUpdateAtOnce) {
   EXPECT_EQ(test::standVon(ordner), original);
 }
 
+// A server that hands back an older, still validly signed release is refused
+// by check and update alike; only a release created later installs again.
+TEST_F(KonsoleE2E, OlderReleaseIsRefusedAfterANewerOne) {
+  // The release tool signs with the current time; these releases get fixed
+  // times, signed again by the tool.
+  const auto mitZeit = [&](test::Veroeffentlichung v, const std::string& zeit) {
+    const std::string alt = "\"created\": \"" + erstellt(v) + "\"";
+    v.manifest.replace(v.manifest.find(alt), alt.size(), "\"created\": \"" + zeit + "\"");
+    v.signatur = signiere(v.manifest, hauptKey);
+    return v;
+  };
+  Dateien frueher = neu;
+  frueher[2].second = "login.alt.example\n";  // a login server that may since have changed hands
+
+  ablage.lege(mitZeit(paket(neu, hauptKey), "2026-12-10T10:00:00Z"));
+  test::Lauf lauf = patcher({});
+  ASSERT_EQ(lauf.code, 0) << lauf.aus;
+  const test::Stand installiert = test::standVon(ordner);
+  const test::Stand einstellungen = test::standVon(konfig.parent_path());
+
+  ablage.lege(mitZeit(paket(frueher, hauptKey, "2026.11-alt"), "2026-11-01T10:00:00Z"));
+  const std::string fehler =
+      "FEHLER: Das Manifest von " + url() +
+      " wurde am 2026-11-01T10:00:00Z erstellt und ist älter als die schon angenommene Veröffentlichung vom "
+      "2026-12-10T10:00:00Z; eine ältere Veröffentlichung wird nicht wieder installiert. Es wurde nichts "
+      "geändert\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pruefen"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    lauf = patcher(args);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, kopf() + fehler);
+    EXPECT_EQ(test::standVon(ordner), installiert);
+    EXPECT_EQ(test::standVon(konfig.parent_path()), einstellungen);
+  }
+
+  // The publisher goes back by releasing the old files anew.
+  ablage.lege(mitZeit(paket(frueher, hauptKey, "2026.12-zurueck"), "2026-12-11T00:00:00Z"));
+  lauf = patcher({});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  EXPECT_THAT(lauf.aus, EndsWith("Fertig: Stand 2026.12-zurueck installiert.\n"));
+  EXPECT_EQ(test::leseDatei(ordner / "ovhost.txt"), "login.alt.example\n");
+}
+
 // Every way an update can be refused before it installs: the client folder
 // and the settings file stay byte for byte as they were, and no ".kelvora-"
 // file is left behind.
@@ -333,7 +379,9 @@ TEST_F(KonsoleE2E, RefusedUpdatesChangeNothing) {
   const test::Veroeffentlichung v = paket(neu, hauptKey);
   // Settings that already name the folder, so a run has no reason to write them.
   fs::create_directories(konfig.parent_path());
-  ASSERT_TRUE((kern::Konfig{ordner.string(), "", "", {}}).Speichere(konfig.string()));
+  kern::Konfig bisher;
+  bisher.Ordner = ordner.string();
+  ASSERT_TRUE(bisher.Speichere(konfig.string()));
   const test::Stand einstellungen = test::standVon(konfig.parent_path());
 
   std::string geaendert = v.manifest;
