@@ -195,11 +195,12 @@ TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
   const std::string a = "https://kelvora.example/manifest.json";
   const std::string b = "file:///srv/release/manifest.json";
   Konfig k;
-  k.MerkeStand(a, "2026-12-01T10:00:00Z");
-  k.MerkeStand(a, "2026-11-01T10:00:00Z");       // older: ignored
-  k.MerkeStand(a, "2026-12-01T11:30:00+02:00");  // 09:30 UTC, older: ignored
-  k.MerkeStand(b, "kein Datum");                 // invalid: ignored
-  k.MerkeStand(b, "2026-12-02T00:00:00.5Z");
+  EXPECT_TRUE(k.MerkeStand(a, "2026-12-01T10:00:00Z"));
+  EXPECT_FALSE(k.MerkeStand(a, "2026-11-01T10:00:00Z"));       // older: ignored
+  EXPECT_FALSE(k.MerkeStand(a, "2026-12-01T11:30:00+02:00"));  // 09:30 UTC, older: ignored
+  EXPECT_FALSE(k.MerkeStand(a, "2026-12-01T11:00:00+01:00"));  // the same moment: kept as it was
+  EXPECT_FALSE(k.MerkeStand(b, "kein Datum"));                 // invalid: ignored
+  EXPECT_TRUE(k.MerkeStand(b, "2026-12-02T00:00:00.5Z"));
   EXPECT_EQ(k.StandVon(a), "2026-12-01T10:00:00Z");
   EXPECT_EQ(k.StandVon(b), "2026-12-02T00:00:00.5Z");
   EXPECT_EQ(k.StandVon("https://anders.example/manifest.json"), "");

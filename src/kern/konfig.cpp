@@ -225,11 +225,14 @@ std::string Konfig::StandVon(const std::string& adresse) const {
   return it == ManifestStaende.end() ? std::string() : it->second;
 }
 
-void Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt) {
+bool Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt) {
   const std::optional<Zeitpunkt> neu = liesRfc3339(erstellt);
-  if (!neu) return;
+  if (!neu) return false;
   auto [it, eingefuegt] = ManifestStaende.try_emplace(adresse, erstellt);
-  if (!eingefuegt && liesRfc3339(it->second) < neu) it->second = erstellt;
+  if (eingefuegt) return true;
+  if (!(liesRfc3339(it->second) < neu)) return false;
+  it->second = erstellt;
+  return true;
 }
 
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {

@@ -34,9 +34,9 @@ struct Konfig {
   std::string InstalliertIn(std::string_view ordner) const;
   // The remembered `created` time for `adresse`, or "".
   std::string StandVon(const std::string& adresse) const;
-  // Remembers `erstellt` for `adresse` unless a later time is remembered
-  // already; an invalid time is ignored.
-  void MerkeStand(const std::string& adresse, const std::string& erstellt);
+  // Remembers `erstellt` for `adresse` unless the same or a later time is
+  // remembered already; an invalid time is ignored. True when it changed.
+  bool MerkeStand(const std::string& adresse, const std::string& erstellt);
 
   bool operator==(const Konfig&) const = default;
 };

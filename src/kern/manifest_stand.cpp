@@ -18,7 +18,8 @@ namespace {
 
 Status speichereStand(const Ablauf& ablauf, const Manifest& m) {
   Konfig konfig = KELVORA_TRY(LadeKonfig(ablauf.KonfigPfad));
-  konfig.MerkeStand(ablauf.url(), m.Created);
+  // The same release fetched again leaves the file alone.
+  if (!konfig.MerkeStand(ablauf.url(), m.Created)) return ok();
   return konfig.Speichere(ablauf.KonfigPfad);
 }
 
