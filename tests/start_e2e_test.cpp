@@ -112,5 +112,14 @@ TEST(StartE2E, ConsoleRunsAndTheMissingWindowFailsHonestly) {
   EXPECT_NE(fenster.aus + fenster.fehler, "");
 }
 
+// The self-update probes a new copy with --version; no settings folder, no
+// HOME, no variable at all may stand in the way of the answer.
+TEST(StartE2E, VersionNeedsNoEnvironment) {
+  const test::Lauf lauf = test::fuehreAus("/usr/bin/env", {"-i", KELVORA_PATCHER_EXE, "--version"});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  EXPECT_EQ(lauf.aus, "Kelvora-Patcher " + std::string(kern::PatcherVersion) + "\n");
+  EXPECT_EQ(lauf.fehler, "");
+}
+
 }  // namespace
 }  // namespace kelvora

@@ -12,6 +12,7 @@
 
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/pruefsumme.hpp"
 #include "hilfe/steuerungstest.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
@@ -52,11 +53,49 @@ class SteuerungLauf : public test::SteuerungTest {
   }
   std::string zipPfad() const { return "/r/" + aktuell.zipName; }
 
+  // The server sends the first half of `inhalt` at `pfad` and then stalls.
+  void stocktNachDerHaelfte(const std::string& pfad, std::string inhalt) {
+    ablage.behandle(
+        pfad, [this, inhalt = std::move(inhalt)](const httplib::Request&, httplib::Response& res) {
+          res.set_content_provider(inhalt.size(), "application/octet-stream",
+                                   [this, inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
+                                     if (offset == 0) return s.write(inhalt.data(), inhalt.size() / 2);
+                                     ablage.server().warteAufStopp();
+                                     return false;
+                                   });
+        });
+  }
+  // Ready once the first downloaded bytes have reached the page.
+  std::shared_future<void> ersterFortschritt() {
+    auto laedt = std::make_shared<std::promise<void>>();
+    auto gemeldet = std::make_shared<std::atomic<bool>>(false);
+    beiFortschritt = [laedt, gemeldet](const Fortschritt& f) {
+      if (f.Geladen > 0 && !gemeldet->exchange(true)) laedt->set_value();
+    };
+    return laedt->get_future().share();
+  }
+
+  // A running patcher at `exe` of version 1.0.0, and a newer one on offer.
+  void patcherAnbieten() {
+    exe = tmp / "Programm" / "kelvora-patcher";
+    fs::create_directories(exe.parent_path());
+    test::schreibeDatei(exe, "#!/bin/sh\necho 'Kelvora-Patcher 1.0.0'\n");
+    fs::permissions(exe, fs::perms::owner_all);
+    st.Exe = exe.string();
+    neuerPatcher = "#!/bin/sh\necho 'Kelvora-Patcher 1.0.1'\n";
+    freigabe.patcher = kern::PatcherDatei{"1.0.1", kern::PatcherName("1.0.1"), test::sha256Hex(neuerPatcher),
+                                          static_cast<std::int64_t>(neuerPatcher.size())};
+    veroeffentliche();
+    ablage.lege("/r/" + freigabe.patcher->Name, neuerPatcher);
+  }
+
   test::Testschluessel haupt, reserve, fremd;
   test::Ablage ablage;
   test::Freigabe freigabe;
   test::Veroeffentlichung aktuell;
   std::vector<kern::Spielstart> gestartet;
+  fs::path exe;
+  std::string neuerPatcher;
 };
 
 // Runs `befehl` on a task of its own, as the window does for every command but
@@ -167,6 +206,17 @@ TEST_F(SteuerungLauf, ReplyKeysOfEveryCommand) {
       {"game start", {}, "spielen", "", true, {}},
       {"licence", {}, "lizenz", "", true, {"text"}},
       {"link", {}, "link", R"({"ziel":"kelvora"})", true, {}},
+      {"self-update without the own path", {}, "patcher_aktualisieren", "", false, {}, true},
+      {"self-update without a newer offer",
+       [&] {
+         ohneOffer();
+         st.Exe = (tmp / "Programm" / "kelvora-patcher").string();
+       },
+       "patcher_aktualisieren",
+       "",
+       false,
+       {"kein_patcher_update"}},
+      {"self-update", [&] { patcherAnbieten(); }, "patcher_aktualisieren", "", true, {"patcher"}},
       {"cancel", {}, "abbrechen", "", true, {"abgebrochen"}},
       {"unknown command", {}, "loeschen", "", false, {}, true},
   };
@@ -242,26 +292,13 @@ TEST_F(SteuerungLauf, UpdateInstallsRemembersTheReleaseAndReportsThinnedProgress
 }
 
 TEST_F(SteuerungLauf, CancelDuringTheDownloadEndsTheRunWithNothingChanged) {
-  // The server sends half of the ZIP and then stalls.
-  ablage.behandle(zipPfad(), [this](const httplib::Request&, httplib::Response& res) {
-    const std::string zip = aktuell.zip;
-    res.set_content_provider(zip.size(), "application/octet-stream",
-                             [this, zip](std::size_t offset, std::size_t, httplib::DataSink& s) {
-                               if (offset == 0) return s.write(zip.data(), zip.size() / 2);
-                               ablage.server().warteAufStopp();
-                               return false;
-                             });
-  });
-  std::promise<void> laedt;
-  std::atomic<bool> gemeldet{false};
-  beiFortschritt = [&](const Fortschritt& f) {
-    if (f.Geladen > 0 && !gemeldet.exchange(true)) laedt.set_value();
-  };
+  stocktNachDerHaelfte(zipPfad(), aktuell.zip);
+  auto laedt = ersterFortschritt();
   const test::Stand vorher = test::standVon(client);
   const std::string einstellungenVorher = test::leseDatei(konfigPfad);
 
   auto lauf = imHintergrund([this] { return frage("aktualisieren"); });
-  laedt.get_future().wait();
+  laedt.wait();
 
   // While the update runs: every other operation is refused at once, the light
   // commands are served.
@@ -351,6 +388,63 @@ TEST_F(SteuerungLauf, UndoIsNeverCancelled) {
   auto a = lauf.get();
   ASSERT_TRUE(a.ok()) << a.fehler();
   EXPECT_EQ(test::leseDatei(client / "ovhost.txt"), "original");
+}
+
+TEST_F(SteuerungLauf, SelfUpdateSwapsThePatcherAndEndsThisProcessAfterARestart) {
+  patcherAnbieten();
+  std::vector<std::string> neugestartet;
+  int beendet = 0;
+  st.P.Neustart = [&](const std::string& pfad) {
+    neugestartet.push_back(pfad);
+    return kern::ok();
+  };
+  st.P.Beenden = [&] { ++beendet; };
+
+  auto a = frage("patcher_aktualisieren");
+  ASSERT_TRUE(a.ok()) << a.fehler();
+  EXPECT_EQ(kern::json::feld(a.wert("patcher"), "version")->text, "1.0.1");
+  EXPECT_EQ(kern::json::feld(a.wert("patcher"), "exe")->text, exe.string());
+  EXPECT_TRUE(kern::json::feld(a.wert("patcher"), "neugestartet")->wahrheit);
+  EXPECT_THAT(neugestartet, ElementsAre(exe.string()));
+  EXPECT_EQ(beendet, 1);
+  EXPECT_EQ(test::leseDatei(exe), neuerPatcher);
+  EXPECT_THAT(test::leseDatei(exe.string() + ".alt"), HasSubstr("Kelvora-Patcher 1.0.0"));
+
+  // Without a restart function (as on the console) the process goes on.
+  st.P.Neustart = nullptr;
+  a = frage("patcher_aktualisieren");
+  ASSERT_TRUE(a.ok()) << a.fehler();
+  EXPECT_FALSE(kern::json::feld(a.wert("patcher"), "neugestartet")->wahrheit);
+  EXPECT_EQ(beendet, 1);
+}
+
+TEST_F(SteuerungLauf, SelfUpdateFailures) {
+  auto a = frage("patcher_aktualisieren");
+  EXPECT_FALSE(a.ok());
+  EXPECT_EQ(a.fehler(), "Selbst-Update nicht verfügbar: Pfad der Exe unbekannt; bitte die neue Version von " +
+                            std::string(kern::Webseite) + " laden");
+  EXPECT_EQ(ablage.anzahl("/r/manifest.json"), 0);
+
+  st.Exe = (tmp / "kelvora-patcher").string();
+  a = frage("patcher_aktualisieren");
+  EXPECT_FALSE(a.ok());
+  EXPECT_EQ(a.fehler(), "das Manifest bietet keine neuere Patcher-Version an (diese Version: 1.0.0)");
+  EXPECT_THAT(a.schluessel(), ElementsAre("kein_patcher_update"));
+  EXPECT_TRUE(a.wahr("kein_patcher_update"));
+
+  // Cancelled while the new version downloads: the patcher stays as it was.
+  patcherAnbieten();
+  stocktNachDerHaelfte("/r/" + freigabe.patcher->Name, neuerPatcher);
+  auto laedt = ersterFortschritt();
+  const test::Stand vorher = test::standVon(exe.parent_path());
+  auto lauf = imHintergrund([this] { return frage("patcher_aktualisieren"); });
+  laedt.wait();
+  EXPECT_TRUE(frage("abbrechen").wahr("abgebrochen"));
+  a = lauf.get();
+  EXPECT_FALSE(a.ok());
+  EXPECT_EQ(a.fehler(), "abgebrochen. Der Patcher wurde nicht geändert");
+  EXPECT_EQ(a.daten(), nullptr);
+  EXPECT_EQ(test::standVon(exe.parent_path()), vorher) << "no download left beside the patcher";
 }
 
 TEST_F(SteuerungLauf, CheckOnlyRefusesEveryChangeAndStillChecksAndPlays) {

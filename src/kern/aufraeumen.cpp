@@ -2,6 +2,7 @@
 
 #include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
+#include "kern/fremder_eintrag.hpp"
 #include "kern/installieren.hpp"
 #include "kern/pfad.hpp"
 #include "kern/temporaere.hpp"
@@ -19,7 +20,7 @@ Status repariere(const std::string& ordner, std::string_view name) {
   const std::string ziel = verbinde(ordner, name);
   const std::string alt = ziel + std::string(AltEndung);
   const std::string altName = std::string(name) + std::string(AltEndung);
-  if (!KELVORA_TRY(existiert(alt))) return ok();
+  if (!KELVORA_TRY(eigeneDateiDa(alt))) return ok();
   if (!KELVORA_TRY(existiert(ziel))) {
     if (auto r = umbenennen(alt, ziel); !r) {
       return fehler(
@@ -46,6 +47,7 @@ Status repariere(const std::string& ordner, std::string_view name) {
 }  // namespace
 
 Status aufraeumen(const std::string& ordner) {
+  KELVORA_PRUEFE(pruefeEigeneEintraege(ordner));
   for (auto name : ErlaubteDateien) KELVORA_PRUEFE(repariere(ordner, name));
   return entferneTemporaere(ordner, TempPraefixe);
 }

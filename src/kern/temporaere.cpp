@@ -1,10 +1,6 @@
 #include "kern/temporaere.hpp"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <memory>
 
 #include "kern/dateisystem.hpp"
 #include "kern/pfad.hpp"
@@ -29,21 +25,6 @@ Resultat<std::vector<std::string>> temporaereIn(const std::string& ordner,
 }
 
 }  // namespace
-
-Resultat<std::vector<std::string>> namenIn(const std::string& ordner) {
-  auto schliesse = [](DIR* d) { closedir(d); };
-  std::unique_ptr<DIR, decltype(schliesse)> verzeichnis(opendir(ordner.c_str()), schliesse);
-  if (!verzeichnis) return ausSystemaufruf("open", ordner);
-  std::vector<std::string> namen;
-  errno = 0;
-  while (const dirent* eintrag = readdir(verzeichnis.get())) {
-    std::string_view name = eintrag->d_name;
-    if (name != "." && name != "..") namen.emplace_back(name);
-    errno = 0;
-  }
-  if (errno != 0) return ausSystemaufruf("readdirent", ordner);
-  return namen;
-}
 
 Resultat<bool> hatTemporaere(const std::string& ordner, std::span<const std::string_view> praefixe) {
   return !KELVORA_TRY(temporaereIn(ordner, praefixe)).empty();

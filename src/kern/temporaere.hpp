@@ -11,9 +11,6 @@
 
 namespace kelvora::kern {
 
-// The names in `ordner`, without "." and "..".
-Resultat<std::vector<std::string>> namenIn(const std::string& ordner);
-
 // Whether `ordner` holds a regular file whose name begins with one of `praefixe`.
 Resultat<bool> hatTemporaere(const std::string& ordner, std::span<const std::string_view> praefixe);
 

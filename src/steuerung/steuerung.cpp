@@ -46,6 +46,7 @@ Steuerung::Befehl Steuerung::befehl(std::string_view name) {
       {"spielen", &Steuerung::spielen},
       {"rueckgaengig", &Steuerung::rueckgaengig},
       {"aktualisieren", &Steuerung::aktualisieren},
+      {"patcher_aktualisieren", &Steuerung::patcherAktualisieren},
   };
   auto it = befehle.find(name);
   return it == befehle.end() ? nullptr : it->second;

@@ -19,6 +19,7 @@
 #include "kern/konfig.hpp"
 #include "kern/kontext.hpp"
 #include "kern/laden.hpp"
+#include "kern/selbstupdate.hpp"
 
 namespace kelvora::steuerung {
 
@@ -61,9 +62,11 @@ struct Plattform {
   // Starts the prepared game process; absent means the core's default start.
   kern::Starter Starter;
   // Starts the new patcher version at `exe` after a self-update.
-  std::function<kern::Status(const std::string& exe)> Neustart;
+  kern::NeustartFn Neustart;
   // Ends the program; may be called from any task.
   std::function<void()> Beenden;
+  // Tests a new patcher version; absent means the core's standard probe.
+  kern::Probe Probe;
 };
 
 // The fixed link targets the page may open: "kelvora", "quelltext", "webview2".
@@ -116,6 +119,7 @@ class Steuerung {
   Ausgang pruefen(const kern::Kontext& ctx, kern::Konfig k);
   Ausgang spielen(const kern::Kontext& ctx, kern::Konfig k);
   Ausgang aktualisieren(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang patcherAktualisieren(const kern::Kontext& ctx, kern::Konfig k);
 
   std::mutex mu;   // held by the running operation; only ever tried
   std::mutex amu;  // guards abbrechen and ersetzt; taken after mu, never before

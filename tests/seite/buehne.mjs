@@ -9,6 +9,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import assert from "node:assert/strict";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const seitenhost = process.env.KELVORA_SEITENHOST || "patcher.kelvora.localhost";
@@ -45,6 +46,18 @@ export async function starteBrowser() {
     executablePath: benoetigt("KELVORA_CHROMIUM"),
     args: ["--no-sandbox", "--disable-gpu", "--font-render-hinting=none"],
   });
+}
+
+// A browser and the page files for the tests of one file: started before
+// them, closed after them.
+export function mitBrowser() {
+  const b = {};
+  before(async () => {
+    b.dateien = ladeDateien();
+    b.browser = await starteBrowser();
+  });
+  after(async () => b.browser?.close());
+  return b;
 }
 
 // One page as the window shows it, loaded afresh. A browser keeps one tab for

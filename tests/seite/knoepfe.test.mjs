@@ -1,16 +1,10 @@
 // The button rules: each state the replies can bring, and what a player may
 // click in it. One row per state; "frei" = enabled, "gesperrt" = disabled.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { alleAktuell, beispiel, ladeDateien, oeffneSeite, starteBrowser } from "./buehne.mjs";
+import { alleAktuell, beispiel, oeffneSeite, mitBrowser } from "./buehne.mjs";
 
-let browser;
-let dateien;
-before(async () => {
-  dateien = ladeDateien();
-  browser = await starteBrowser();
-});
-after(async () => browser?.close());
+const b = mitBrowser();
 
 const angebot = { version: "1.1.0", name: "kelvora-patcher", sha256: "cd".repeat(32), size: 4 };
 
@@ -132,7 +126,7 @@ const ids = {
 test("the buttons follow the rules in every state", async (t) => {
   for (const fall of faelle) {
     await t.test(fall.name, async () => {
-      const s = await oeffneSeite(browser, dateien);
+      const s = await oeffneSeite(b.browser, b.dateien);
       await fall.bringe(s);
       const ist = await s.knopfZustaende();
       const auszug = Object.fromEntries(Object.keys(fall.erwartet).map((k) => [k, ist[ids[k]]]));
@@ -142,7 +136,7 @@ test("the buttons follow the rules in every state", async (t) => {
 });
 
 test("a click on a locked action while another runs does nothing at all", async () => {
-  const s = await oeffneSeite(browser, dateien);
+  const s = await oeffneSeite(b.browser, b.dateien);
   await gepruefterStand(s);
   await s.klicke("btn-pruefen");
   const laufend = await s.erwarte("pruefen");

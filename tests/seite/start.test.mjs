@@ -1,18 +1,12 @@
 // Loading the page and its start: what the first replies put on the screen.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
-import { beispiel, geprueft, ladeDateien, oeffneSeite, seitenhost, starteBrowser, webdomain } from "./buehne.mjs";
+import { beispiel, geprueft, oeffneSeite, seitenhost, mitBrowser, webdomain } from "./buehne.mjs";
 
-let browser;
-let dateien;
-before(async () => {
-  dateien = ladeDateien();
-  browser = await starteBrowser();
-});
-after(async () => browser?.close());
+const b = mitBrowser();
 
 test("the page loads its own files only, under its policy, with picture and font", async () => {
-  const s = await oeffneSeite(browser, dateien);
+  const s = await oeffneSeite(b.browser, b.dateien);
   await s.page.evaluate(() => document.fonts.ready);
   assert.equal(await s.page.title(), "Kelvora Revidur – Patcher");
   assert.equal(await s.page.$eval("html", (h) => h.lang), "de");
@@ -40,7 +34,7 @@ test("the page loads its own files only, under its policy, with picture and font
 });
 
 test("the start reply fills the page and a check follows by itself", async () => {
-  const s = await oeffneSeite(browser, dateien);
+  const s = await oeffneSeite(b.browser, b.dateien);
   const { text } = await s.naechsteNachricht();
   assert.equal(text, '{"id":1,"befehl":"start","daten":{}}');
   await s.page.evaluate(() => window.patcherAntwort({ id: 1, ok: true, daten: {
@@ -89,7 +83,7 @@ test("the start reply fills the page and a check follows by itself", async () =>
 });
 
 test("a start without a folder asks for one and checks nothing", async () => {
-  const s = await oeffneSeite(browser, dateien);
+  const s = await oeffneSeite(b.browser, b.dateien);
   await s.ok("start", beispiel.start({ ordner: "", ordner_ok: false, installiert: "" }));
   assert.equal(await s.text("#ordner"), "noch nicht gewählt");
   assert.equal(await s.text("#ordner-hinweis"), "Bitte den Ordner des Zan5-Clients wählen (dort liegt ovgame.exe).");
@@ -104,7 +98,7 @@ test("a folder that is no client folder shows why, in red", async () => {
     ["kein Orvandel-Ordner", "kein Orvandel-Ordner"],
     ["", "In diesem Ordner fehlt ovgame.exe."],
   ]) {
-    const s = await oeffneSeite(browser, dateien);
+    const s = await oeffneSeite(b.browser, b.dateien);
     await s.ok("start", beispiel.start({ ordner: "/tmp/leer", ordner_ok: false, ordner_fehler: fehler }));
     assert.equal(await s.text("#ordner-hinweis"), erwartet);
     assert.equal(await s.page.$eval("#ordner-hinweis", (e) => getComputedStyle(e).color), "rgb(229, 123, 110)");
@@ -114,7 +108,7 @@ test("a folder that is no client folder shows why, in red", async () => {
 });
 
 test("a failed start shows its bare message and leaves the buttons as the page came", async () => {
-  const s = await oeffneSeite(browser, dateien);
+  const s = await oeffneSeite(b.browser, b.dateien);
   await s.fehlschlag("start", "Einstellungen nicht lesbar: kaputt", { signaturfehler: true });
   assert.deepEqual(await s.meldung(), { sichtbar: true, text: "Einstellungen nicht lesbar: kaputt", art: "fehler" });
   const k = await s.knopfZustaende();
@@ -125,7 +119,7 @@ test("a failed start shows its bare message and leaves the buttons as the page c
 });
 
 test("check-only mode shows its banner and an offer without buttons", async () => {
-  const s = await geprueft(browser, dateien, {
+  const s = await geprueft(b.browser, b.dateien, {
     start: { nur_pruefen: true },
     pruefen: { patcher_update: { version: "1.1.0", name: "kelvora-patcher", sha256: "cd".repeat(32), size: 1 } },
   });
@@ -146,7 +140,7 @@ test("sizes and dates read as the player expects them", async () => {
     [2560, "3 KB"], [1048575, "1.024 KB"], [1048576, "1 MB"], [1572864, "1,5 MB"], [1153434, "1,1 MB"],
     [1310720, "1,3 MB"], [1310720000, "1.250 MB"],
   ];
-  const s = await geprueft(browser, dateien, {
+  const s = await geprueft(b.browser, b.dateien, {
     pruefen: { pruefung: beispiel.pruefung({ dateien: faelle.map(([n], i) => ({ name: `d${i}`, zustand: "aktuell",
       soll: { name: `d${i}`, sha256: "", size: n } })) }) },
   });
