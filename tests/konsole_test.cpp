@@ -139,7 +139,8 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   a = auftrag;
   a.ManifestURL = ablage.adresse("/fehlt/manifest.json");
   EXPECT_EQ(lauf(a), ExitFehler);
-  kern::Konfig erwartet{.Ordner = auftrag.Ordner};
+  kern::Konfig erwartet;
+  erwartet.Ordner = auftrag.Ordner;
   EXPECT_EQ(konfig(), erwartet);
 
   // Without --ordner the remembered folder is used; an update records the
