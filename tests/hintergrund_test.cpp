@@ -86,7 +86,7 @@ TEST(HintergrundAufraeumen, VersionProbeLeavesEverythingAndAnyOtherStartClears) 
   EXPECT_EQ(version.fehler, "");
   EXPECT_TRUE(fs::exists(k.exe + ".alt"));
 
-  EXPECT_TRUE(test::starteBisAufgeraeumt(k.exe));
+  EXPECT_TRUE(test::starteUndRaeumeAuf(k.exe));
   EXPECT_EQ(standVon(k.ordner.pfad()).size(), 1U);
 }
 

@@ -10,6 +10,7 @@
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
 #include "kern/konfig.hpp"
 #include "konsole/konsole.hpp"
 
@@ -189,14 +190,30 @@ TEST_F(KonsoleTest, FailedSavesAreNotesAndKeepTheExitCode) {
   EXPECT_THAT(aus, HasSubstr("\nFEHLER: Einstellungen nicht lesbar: "));
 }
 
-TEST_F(KonsoleTest, SelfUpdateFailsHonestlyInThisBuild) {
+TEST_F(KonsoleTest, SelfUpdateNeitherExaminesNorTouchesTheClientFolder) {
   Auftrag a = auftrag;
   a.SelbstUpdate = true;
-  std::string aus;
-  EXPECT_EQ(lauf(a, &aus), ExitFehler);
-  EXPECT_THAT(aus,
-              ::testing::EndsWith("\nFEHLER: die Selbstaktualisierung des Patchers ist in diesem Build noch "
-                                  "nicht enthalten\n"));
+  const std::string banner =
+      kern::format("Kelvora-Patcher %s – deutsche Clientdateien für Kelvora Revidur\n", kern::PatcherVersion);
+  struct Fall {
+    std::string name;
+    std::string exe;
+    std::string fehler;
+  };
+  const Fall faelle[] = {
+      {"no offer", (tmp / "kelvora-patcher").string(),
+       "das Manifest bietet keine neuere Patcher-Version an (diese Version: " +
+           std::string(kern::PatcherVersion) + ")"},
+      {"own path unknown", "", "interner Fehler: Pfad der eigenen Exe unbekannt"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    hilfen.Exe = f.exe;
+    std::string aus;
+    EXPECT_EQ(lauf(a, &aus), ExitFehler);
+    EXPECT_EQ(aus, banner + "Manifest: " + auftrag.ManifestURL + "\nFEHLER: " + f.fehler + "\n");
+    EXPECT_EQ(test::leseDatei(tmp / "spiel" / "ovhost.txt"), "host alt");
+  }
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ namespace kelvora {
 namespace {
 
 namespace fs = std::filesystem;
+using test::abdruck;
 using test::leseDatei;
 using test::Stand;
-using test::standVon;
 using test::TempOrdner;
 
 const std::string banner =
@@ -80,13 +80,12 @@ TEST_F(SelbstUpdateE2E, ReplacesItselfAndTheNextStartClearsThePreviousVersion) {
   // The executable's path now answers with the new version; the old one lies beside it.
   EXPECT_EQ(test::fuehreAus(exe, {"--version"}).aus,
             std::string(kern::ProbeAntwortPraefix) + neueVersion + "\n");
-  EXPECT_EQ(standVon(ordner.pfad()),
-            (Stand{{"kelvora-patcher", leseDatei(neuer)}, {"kelvora-patcher.alt", alteBytes}}));
+  EXPECT_EQ(abdruck(ordner.pfad()),
+            abdruck(Stand{{"kelvora-patcher", leseDatei(neuer)}, {"kelvora-patcher.alt", alteBytes}}));
 
   // The next start, in any mode but --version, removes it.
-  EXPECT_TRUE(test::starteBisAufgeraeumt(exe));
-  Stand s = standVon(ordner.pfad());
-  EXPECT_EQ(s, (Stand{{"kelvora-patcher", leseDatei(neuer)}}));
+  EXPECT_TRUE(test::starteUndRaeumeAuf(exe));
+  EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{"kelvora-patcher", leseDatei(neuer)}}));
 }
 
 TEST_F(SelbstUpdateE2E, AManifestThisPatcherIsTooOldForStillUpdatesIt) {
@@ -113,13 +112,13 @@ TEST_F(SelbstUpdateE2E, AManifestThisPatcherIsTooOldForStillUpdatesIt) {
 
 TEST_F(SelbstUpdateE2E, WithoutANewerOfferNothingChanges) {
   const std::string url = releases.veroeffentliche("kein", privat);
-  const Stand vorher = standVon(ordner.pfad());
+  const Stand vorher = abdruck(ordner.pfad());
   const test::Lauf lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", url});
   EXPECT_EQ(lauf.code, 2);
   EXPECT_EQ(lauf.aus, banner + "Manifest: " + url +
                           "\nFEHLER: das Manifest bietet keine neuere Patcher-Version an (diese Version: " +
                           std::string(kern::PatcherVersion) + ")\n");
-  EXPECT_EQ(standVon(ordner.pfad()), vorher);
+  EXPECT_EQ(abdruck(ordner.pfad()), vorher);
 }
 
 }  // namespace

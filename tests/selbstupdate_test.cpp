@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -43,10 +44,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::abdruck;
 using test::leseDatei;
 using test::schreibeDatei;
 using test::Stand;
-using test::standVon;
 using test::TempOrdner;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -89,13 +90,22 @@ Ablauf laufMit(std::shared_ptr<const Lader> lader, std::string url, const std::s
   return a;
 }
 
+// The publisher's two keys, made once by the release tool for all tests here.
+struct Testschluessel {
+  TempOrdner ordner;
+  test::Schluesseldatei haupt = test::neuerSchluessel(ordner / "haupt.key");
+  test::Schluesseldatei reserve = test::neuerSchluessel(ordner / "reserve.key");
+};
+const Testschluessel& testSchluessel() {
+  static const Testschluessel s;
+  return s;
+}
+
 // A patcher folder holding a copy of the built executable, keys made by the
 // release tool, and a release server.
 class SelbstUpdateTest : public ::testing::Test {
  protected:
-  SelbstUpdateTest()
-      : haupt(test::neuerSchluessel(schluessel / "haupt.key")),
-        reserve(test::neuerSchluessel(schluessel / "reserve.key")) {
+  SelbstUpdateTest() : haupt(testSchluessel().haupt), reserve(testSchluessel().reserve) {
     auto l = std::make_shared<Lader>();
     lader = l;
     l->Schluessel = std::make_shared<const Schluesselbund>(
@@ -127,10 +137,9 @@ class SelbstUpdateTest : public ::testing::Test {
   }
 
   TempOrdner patcher;
-  TempOrdner schluessel;
   TempOrdner quellen;
-  test::Schluesseldatei haupt;
-  test::Schluesseldatei reserve;
+  const test::Schluesseldatei& haupt;
+  const test::Schluesseldatei& reserve;
   test::Releaseserver releases;
   TempOrdner einstellungen;
   std::shared_ptr<const Lader> lader;
@@ -147,8 +156,8 @@ TEST_F(SelbstUpdateTest, SwapsInTheNewVersionAndKeepsTheOldBesideIt) {
   auto bericht = aktualisiere(url);
   ASSERT_TRUE(bericht) << bericht.error().text();
   EXPECT_EQ(*bericht, (PatcherBericht{neuVersion, exe, false}));
-  const Stand s = standVon(patcher.pfad());
-  EXPECT_EQ(s, (Stand{{"kelvora-patcher", neu}, {"kelvora-patcher.alt", alteBytes}}));
+  const Stand s = abdruck(patcher.pfad());
+  EXPECT_EQ(s, abdruck(Stand{{"kelvora-patcher", neu}, {"kelvora-patcher.alt", alteBytes}}));
   EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
   EXPECT_EQ(meldungen, std::vector<std::string>{format("Lade Patcher %s (%d Bytes).", neuVersion,
                                                        static_cast<std::int64_t>(neu.size()))});
@@ -156,7 +165,7 @@ TEST_F(SelbstUpdateTest, SwapsInTheNewVersionAndKeepsTheOldBesideIt) {
   // The next start clears the previous version away; nothing else is left.
   EXPECT_TRUE(hatPatcherReste(exe));
   ASSERT_TRUE(RaeumePatcherAuf(exe));
-  EXPECT_EQ(standVon(patcher.pfad()), (Stand{{"kelvora-patcher", neu}}));
+  EXPECT_EQ(abdruck(patcher.pfad()), abdruck(Stand{{"kelvora-patcher", neu}}));
 }
 
 TEST_F(SelbstUpdateTest, RealNewerPatcherAnswersWithItsVersionAtTheExecutablesPath) {
@@ -185,12 +194,12 @@ TEST_F(SelbstUpdateTest, ManifestDemandingANewerPatcherStillServesTheSelfUpdate)
 
   // Without an offer the too-old error comes back unchanged, and nothing is written.
   const std::string ohne = releases.veroeffentliche("ohne", haupt.privat, std::nullopt, neuVersion);
-  const Stand vorher = standVon(patcher.pfad());
+  const Stand vorher = abdruck(patcher.pfad());
   auto r = aktualisiere(ohne);
   ASSERT_FALSE(r);
   EXPECT_TRUE(ist(r.error(), ErrPatcherZuAlt));
   EXPECT_EQ(r.error().text(), lader->LadeManifest(Kontext::hintergrund(), ohne, {}).fehler.text());
-  EXPECT_EQ(standVon(patcher.pfad()), vorher);
+  EXPECT_EQ(abdruck(patcher.pfad()), vorher);
 }
 
 TEST_F(SelbstUpdateTest, RestartRunsAfterTheProbeAndIsReported) {
@@ -205,6 +214,21 @@ TEST_F(SelbstUpdateTest, RestartRunsAfterTheProbeAndIsReported) {
   ASSERT_TRUE(bericht) << bericht.error().text();
   EXPECT_TRUE(bericht->Neugestartet);
   EXPECT_EQ(gestartet, std::vector<std::string>{exe});
+}
+
+TEST_F(SelbstUpdateTest, ACancelAfterTheGoAheadHasNoEffect) {
+  const std::string url = bieteAn("zusage", skript("echo '" + neuAntwort + "'"));
+  Kontext ctx = Kontext::hintergrund().mitAbbruch();
+  Ablauf lauf = laufFuer(url);
+  lauf.VorDemErsetzen = [ctx] {
+    ctx.abbrechen();
+    return true;
+  };
+  SelbstUpdate su;
+  su.Exe = exe;
+  auto bericht = lauf.AktualisierePatcher(ctx, su);
+  ASSERT_TRUE(bericht) << bericht.error().text();
+  EXPECT_EQ(leseDatei(exe + ".alt"), alteBytes);
 }
 
 TEST_F(SelbstUpdateTest, ARelativeExecutablePathIsMadeAbsolute) {
@@ -258,7 +282,7 @@ TEST_F(SelbstUpdateTest, AFailedProbeOrRestartPutsTheOldVersionBack) {
     auto r = aktualisiere(url, su);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), f.meldung);
-    EXPECT_EQ(standVon(patcher.pfad()), (Stand{{"kelvora-patcher", alteBytes}}));
+    EXPECT_EQ(abdruck(patcher.pfad()), abdruck(Stand{{"kelvora-patcher", alteBytes}}));
   }
 }
 
@@ -302,7 +326,7 @@ TEST_F(SelbstUpdateTest, AFailedRollbackNamesTheStepLeftToTheUser) {
     EXPECT_EQ(r.error().text(), f.meldung);
     // What the message asks for is possible: the previous version is there, whole.
     EXPECT_EQ(leseDatei(exe + ".alt"), alteBytes);
-    EXPECT_FALSE(hatDownloadReste(standVon(patcher.pfad())));
+    EXPECT_FALSE(hatDownloadReste(abdruck(patcher.pfad())));
     test::setzeSystemPrimitive();
     fs::remove(exe);
     fs::rename(exe + ".alt", exe);
@@ -320,7 +344,7 @@ TEST_F(SelbstUpdateTest, ANewVersionThatCannotBePutInPlaceLeavesTheOldOne) {
   EXPECT_THAT(r.error().text(), StartsWith("Patcher nicht ersetzt: neue Version nicht eingesetzt (rename "));
   EXPECT_THAT(r.error().text(),
               EndsWith("input/output error). Die bisherige Version wurde wiederhergestellt"));
-  EXPECT_EQ(standVon(patcher.pfad()), (Stand{{"kelvora-patcher", alteBytes}}));
+  EXPECT_EQ(abdruck(patcher.pfad()), abdruck(Stand{{"kelvora-patcher", alteBytes}}));
 }
 
 // ---- refusals change nothing ---------------------------------------------------------
@@ -334,6 +358,18 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
   const std::string abbruch = bieteAn("abbruch", gut);
   const std::string nein = bieteAn("nein", gut);
   const std::string gesperrt = bieteAn("gesperrt", gut);
+
+  // Another self-update holds the patcher-folder lock, in another process
+  // (forked before this server has served anything).
+  {
+    test::FremdeSperre halter(patcher.pfad());
+    const Stand mitSperre = abdruck(patcher.pfad());
+    auto r = aktualisiere(gesperrt);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(ist(r.error(), ErrLaeuftBereits));
+    EXPECT_EQ(r.error().text(), ErrLaeuftBereits.text);
+    EXPECT_EQ(abdruck(patcher.pfad()), mitSperre);
+  }
 
   const std::string keinNeuerer =
       format("%s (diese Version: %s)", ErrKeinNeuererPatcher.text, PatcherVersion);
@@ -359,7 +395,7 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
-    const Stand vorher = standVon(patcher.pfad());
+    const Stand vorher = abdruck(patcher.pfad());
     Ablauf lauf = laufFuer(f.url);
     Kontext ctx = Kontext::hintergrund().mitAbbruch();
     if (f.vorbereiten) f.vorbereiten(lauf, ctx);
@@ -371,17 +407,8 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
     EXPECT_THAT(r.error().text(), StartsWith(f.meldung));
     EXPECT_THAT(r.error().text(),
                 EndsWith(f.sentinel == &ErrKeinNeuererPatcher ? ")" : "Der Patcher wurde nicht geändert"));
-    EXPECT_EQ(standVon(patcher.pfad()), vorher);
+    EXPECT_EQ(abdruck(patcher.pfad()), vorher);
   }
-
-  // Another self-update holds the patcher-folder lock, in another process.
-  test::FremdeSperre halter(patcher.pfad());
-  const Stand mitSperre = standVon(patcher.pfad());
-  auto r = aktualisiere(gesperrt);
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(ist(r.error(), ErrLaeuftBereits));
-  EXPECT_EQ(r.error().text(), ErrLaeuftBereits.text);
-  EXPECT_EQ(standVon(patcher.pfad()), mitSperre);
 }
 
 TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
@@ -394,7 +421,7 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
     fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
   }
-  const Stand vorher = standVon(patcher.pfad());
+  const Stand vorher = abdruck(patcher.pfad());
   auto antwort = test::alsUnprivilegiert([&]() -> std::string {
     Ablauf lauf = laufFuer(dateiUrl);
     SelbstUpdate su;
@@ -410,7 +437,7 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
                 " herunterladen und die alte Datei ersetzen, oder den Patcher in einen eigenen Ordner "
                 "legen (nicht unter „Programme“). Der Patcher fordert bewusst keine Administratorrechte "
                 "an.");
-  EXPECT_EQ(standVon(patcher.pfad()), vorher);
+  EXPECT_EQ(abdruck(patcher.pfad()), vorher);
 }
 
 TEST_F(SelbstUpdateTest, WithoutItsOwnPathTheSelfUpdateDoesNotStart) {
@@ -433,8 +460,8 @@ TEST_F(SelbstUpdateTest, APreviousVersionThatWillNotGoStopsBeforeTheDownload) {
             "die vorige Version kelvora-patcher.alt lässt sich nicht entfernen (läuft sie noch?): "
             "remove " +
                 exe + ".alt: device or resource busy. Bitte den Patcher schließen und erneut starten");
-  EXPECT_EQ(standVon(patcher.pfad()),
-            (Stand{{"kelvora-patcher", alteBytes}, {"kelvora-patcher.alt", "vorige"}}));
+  EXPECT_EQ(abdruck(patcher.pfad()),
+            abdruck(Stand{{"kelvora-patcher", alteBytes}, {"kelvora-patcher.alt", "vorige"}}));
 }
 
 // ---- crash safety ----------------------------------------------------------------------
@@ -462,7 +489,11 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
         (void)oeffneDatei((marken / "probe").string(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         return StandardProbe(ctx, pfad);
       };
-      if (!laufFuer(url).AktualisierePatcher(Kontext::hintergrund(), su)) _exit(1);
+      auto r = laufFuer(url).AktualisierePatcher(Kontext::hintergrund(), su);
+      if (!r) {
+        std::cerr << "self-update failed: " << r.error().text() << std::endl;
+        _exit(1);
+      }
     });
     // Whatever lies at the executable's path is a whole patcher that starts.
     const std::string version = versionVon(exe);
@@ -472,10 +503,10 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
         << version;
     // Its next start clears what the killed run left; at most the lock file stays,
     // which blocks nobody.
-    EXPECT_TRUE(test::starteBisAufgeraeumt(exe));
-    Stand s = standVon(patcher.pfad());
+    EXPECT_TRUE(test::starteUndRaeumeAuf(exe));
+    Stand s = abdruck(patcher.pfad());
     s.erase(std::string(PatcherSperrDatei));
-    EXPECT_EQ(s, (Stand{{"kelvora-patcher", bytes}}));
+    EXPECT_EQ(s, abdruck(Stand{{"kelvora-patcher", bytes}}));
     if (!getoetet) break;
     // Back to the old version for the next step.
     schreibeProgramm(exe, alteBytes);
@@ -601,7 +632,7 @@ TEST(PatcherReste, FoundAndClearedOnlyWhenThere) {
   // Nothing to do: no lock file appears.
   EXPECT_FALSE(hatPatcherReste(exe));
   ASSERT_TRUE(RaeumePatcherAuf(exe));
-  const Stand sauber = standVon(ordner.pfad());
+  const Stand sauber = abdruck(ordner.pfad());
   EXPECT_FALSE(sauber.contains(std::string(PatcherSperrDatei)));
 
   struct Fall {
@@ -629,9 +660,7 @@ TEST(PatcherReste, FoundAndClearedOnlyWhenThere) {
 
     ASSERT_TRUE(RaeumePatcherAuf(exe));
     EXPECT_FALSE(hatPatcherReste(exe));
-    Stand s = standVon(ordner.pfad());
-    s.erase(std::string(PatcherSperrDatei));  // left by the killed holder; blocks nobody
-    EXPECT_EQ(s, sauber);
+    EXPECT_EQ(abdruck(ordner.pfad()), sauber);
   }
 }
 

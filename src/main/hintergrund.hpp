@@ -13,9 +13,12 @@ void raeumeImHintergrundAuf(const std::string& exe);
 // True while a background clean-up still runs.
 bool aufraeumenLaeuft();
 
-// Ends the process at once with `code` when a background clean-up still runs
-// (after flushing the standard streams), so the process never waits for it and
-// no static object is destroyed under it; returns otherwise.
+// Called once the run is over. Lets the first attempt and an attempt under way
+// finish (a few file operations, so a lock or a removal is never cut off
+// half-way), but never waits out the pauses between attempts: when the
+// clean-up is still going after that, the process ends at once with `code`,
+// after flushing the standard streams, and no static object is destroyed
+// under the clean-up. Returns when the clean-up is over.
 void beendeWennAufraeumenLaeuft(int code);
 
 }  // namespace kelvora

@@ -1,5 +1,7 @@
 #include "hilfe/client_ordner.hpp"
 
+#include "hilfe/pruefsumme.hpp"
+
 namespace kelvora::test {
 
 Stand standVon(const std::filesystem::path& ordner) {
@@ -9,6 +11,13 @@ Stand standVon(const std::filesystem::path& ordner) {
   }
   return s;
 }
+
+Stand abdruck(Stand s) {
+  for (auto& [name, inhalt] : s) inhalt = sha256Hex(inhalt);
+  return s;
+}
+
+Stand abdruck(const std::filesystem::path& ordner) { return abdruck(standVon(ordner)); }
 
 Lage lageVon(const Stand& s, const std::string& name) {
   Lage l;

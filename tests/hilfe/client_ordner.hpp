@@ -18,6 +18,10 @@ namespace kelvora::test {
 // Every entry of a folder: name → content.
 using Stand = std::map<std::string, std::string>;
 Stand standVon(const std::filesystem::path& ordner);
+// The same with every content replaced by its SHA-256: for folders that hold
+// executables, which a failed comparison must not print.
+Stand abdruck(Stand s);
+Stand abdruck(const std::filesystem::path& ordner);
 
 // One client file with what lies beside it.
 struct Lage {

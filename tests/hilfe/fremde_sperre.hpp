@@ -13,13 +13,14 @@ class FremdeSperre {
  public:
   // Returns once the other process holds the lock of `ordner`.
   explicit FremdeSperre(const std::filesystem::path& ordner);
-  // Ends the other process, which releases the lock with it.
+  // Has the other process release the lock and end.
   ~FremdeSperre();
   FremdeSperre(const FremdeSperre&) = delete;
   FremdeSperre& operator=(const FremdeSperre&) = delete;
 
  private:
-  int rohr_[2] = {-1, -1};
+  int gehalten_[2] = {-1, -1};
+  int los_[2] = {-1, -1};
   std::unique_ptr<Kind> kind_;
 };
 

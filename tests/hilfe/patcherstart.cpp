@@ -6,14 +6,12 @@
 
 namespace kelvora::test {
 
-bool starteBisAufgeraeumt(const std::string& exe) {
+bool starteUndRaeumeAuf(const std::string& exe) {
   TempOrdner leer;
-  // A check of a folder that is no client folder: it ends at once and changes nothing.
-  const std::vector<std::string> args = {"--konsole",      "--pruefen",
-                                         "--ordner",       leer.pfad().string(),
-                                         "--konfig",       (leer / "patcher.json").string(),
-                                         "--manifest-url", "file://" + (leer / "manifest.json").string()};
-  for (int i = 0; i < 200 && kern::hatPatcherReste(exe); ++i) (void)fuehreAus(exe, args);
+  // A check of a folder that is no client folder: it fails at once and changes nothing.
+  (void)fuehreAus(exe, {"--konsole", "--pruefen", "--ordner", leer.pfad().string(), "--konfig",
+                        (leer / "patcher.json").string(), "--manifest-url",
+                        "file://" + (leer / "manifest.json").string()});
   return !kern::hatPatcherReste(exe);
 }
 

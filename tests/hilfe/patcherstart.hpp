@@ -6,10 +6,9 @@
 
 namespace kelvora::test {
 
-// Starts whatever lies at `exe` as a player would (not with --version) until
-// its start-up clean-up has cleared the folder, at most 200 times: the
-// clean-up runs beside a run that may end before it got to work. True when
-// the folder is clear.
-bool starteBisAufgeraeumt(const std::string& exe);
+// Starts whatever lies at `exe` once as a player would (not with --version),
+// for a run that ends at once; true when its start-up clean-up cleared what a
+// self-update left beside `exe`.
+bool starteUndRaeumeAuf(const std::string& exe);
 
 }  // namespace kelvora::test
