@@ -35,6 +35,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/ablauf.hpp"
 #include "kern/format.hpp"
+#include "kern/konfig.hpp"
 #include "kern/patcher_schreibfehler.hpp"
 #include "kern/schluessel.hpp"
 #include "kern/sperre.hpp"
@@ -162,6 +163,11 @@ TEST_F(SelbstUpdateTest, SwapsInTheNewVersionAndKeepsTheOldBesideIt) {
   EXPECT_EQ(meldungen, std::vector<std::string>{format("Lade Patcher %s (%d Bytes).", neuVersion,
                                                        static_cast<std::int64_t>(neu.size()))});
 
+  // The manifest acted on is remembered, so an older one is refused from now on.
+  const Konfig konfig = LadeKonfig((einstellungen / "patcher.json").string()).value();
+  EXPECT_EQ(konfig.ManifestStaende.size(), 1u);
+  EXPECT_NE(konfig.StandVon(url), "");
+
   // The next start clears the previous version away; nothing else is left.
   EXPECT_TRUE(hatPatcherReste(exe));
   ASSERT_TRUE(RaeumePatcherAuf(exe));
@@ -283,6 +289,7 @@ TEST_F(SelbstUpdateTest, AFailedProbeOrRestartPutsTheOldVersionBack) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), f.meldung);
     EXPECT_EQ(abdruck(patcher.pfad()), abdruck(Stand{{"kelvora-patcher", alteBytes}}));
+    EXPECT_FALSE(fs::exists(einstellungen / "patcher.json")) << "a failed self-update remembers nothing";
   }
 }
 

@@ -19,6 +19,7 @@
 #include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
 #include "kern/installieren.hpp"
+#include "kern/manifest_stand.hpp"
 #include "kern/patcher_schreibfehler.hpp"
 #include "kern/pfad.hpp"
 #include "kern/quelle.hpp"
@@ -33,20 +34,30 @@ constexpr mode_t exeRechte = 0755;
 
 // The newer version on offer: from the manifest, or from the error of a
 // manifest that this patcher is too old for, which may still offer the way out.
-Resultat<PatcherDatei> angebotVon(const Ablauf& a, const Kontext& ctx) {
-  std::optional<PatcherDatei> angebot;
+// The offer to act on, and the verified manifest it came with. A manifest this
+// patcher is too old for is refused, and only its offer comes back.
+struct Angebot {
+  PatcherDatei datei;
+  std::optional<Manifest> manifest;
+};
+
+Resultat<Angebot> angebotVon(const Ablauf& a, const Kontext& ctx) {
+  Angebot angebot;
+  std::optional<PatcherDatei> datei;
   GesperrteLadung geladen = a.ladeManifestMitSperre(ctx);
   if (!geladen.fehler) {
-    angebot = geladen.manifest.Patcher;
+    datei = geladen.manifest.Patcher;
     if (!geladen.hinweis.empty()) a.melde("%s", geladen.hinweis);
+    angebot.manifest = std::move(geladen.manifest);
   } else {
-    angebot = PatcherAngebot(geladen.fehler);
-    if (!IstNeuer(angebot, PatcherVersion)) return geladen.fehler;
+    datei = PatcherAngebot(geladen.fehler);
+    if (!IstNeuer(datei, PatcherVersion)) return geladen.fehler;
   }
-  if (!IstNeuer(angebot, PatcherVersion)) {
+  if (!IstNeuer(datei, PatcherVersion)) {
     return fehler("%w (diese Version: %s)", ErrKeinNeuererPatcher, PatcherVersion);
   }
-  return *angebot;
+  angebot.datei = *datei;
+  return angebot;
 }
 
 // The download file: removed on the way out unless it became the executable.
@@ -210,7 +221,8 @@ Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const S
   if (su.Exe.empty()) return Fehler::neu("interner Fehler: Pfad der eigenen Exe unbekannt");
   Namen n;
   n.exe = KELVORA_TRY(absolut(su.Exe));
-  const PatcherDatei angebot = KELVORA_TRY(angebotVon(*this, ctx));
+  const Angebot gefunden = KELVORA_TRY(angebotVon(*this, ctx));
+  const PatcherDatei& angebot = gefunden.datei;
   const std::string adresse = KELVORA_TRY(PatcherAdresse(url(), angebot));
   n.ordner = ordnerVon(n.exe);
   n.alt = n.exe + std::string(PatcherAltEndung);
@@ -239,7 +251,9 @@ Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const S
   if (ctx.beendet() || (VorDemErsetzen && !VorDemErsetzen())) {
     return fehler("%w. Der Patcher wurde nicht geändert", ErrAbgebrochen);
   }
-  return tausche(n, download, angebot, su);
+  Resultat<PatcherBericht> bericht = tausche(n, download, angebot, su);
+  if (bericht && gefunden.manifest) merkeManifestStand(*this, *gefunden.manifest);
+  return bericht;
 }
 
 }  // namespace kelvora::kern
