@@ -2,21 +2,30 @@
 
 #include <iostream>
 
+#include "fenster/fenster.hpp"
 #include "main/plattform.hpp"
+#include "main/start.hpp"
+#include "steuerung/steuerung.hpp"
 
 namespace kelvora {
 
-// This build contains neither the console run nor the window yet. Both say so
-// and fail, so no caller ever takes a run that did not happen for a success.
+// This build does not contain the console run yet. It says so and fails, so
+// no caller ever takes a run that did not happen for a success.
 
 int konsoleAusfuehren(const Optionen&) {
   std::cout << "FEHLER: die Konsolenausführung ist in diesem Build noch nicht enthalten\n" << std::flush;
   return 2;
 }
 
-int fensterStarten(const Optionen&, const std::vector<std::string>&) {
-  zeigeFehler("das Patcher-Fenster ist in diesem Build noch nicht enthalten");
-  return 2;
+int fensterStarten(const Optionen& o, const std::vector<std::string>& args) {
+  // The controller lives as long as the process: page commands still running
+  // on their own tasks when the window has closed keep using it.
+  auto* st = new steuerung::Steuerung();
+  st->KonfigPfad = o.KonfigPfad;
+  st->ManifestURL = o.ManifestURL;
+  st->NurPruefen = o.NurPruefen;
+  st->Exe = eigeneExe();
+  return fenster::Starte(*st, args);
 }
 
 }  // namespace kelvora
