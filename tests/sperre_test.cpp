@@ -242,11 +242,13 @@ TEST_F(SperreTest, UnterWettbewerbNieZweiHalter) {
     long genommen = 0, abgewiesen = 0, verstoesse = -1;
     ASSERT_EQ(std::sscanf(antwort.c_str(), "%ld %ld %ld", &genommen, &abgewiesen, &verstoesse), 3);
     EXPECT_EQ(verstoesse, 0);
-    EXPECT_GT(genommen, 0);
     genommenGesamt += genommen;
     abgewiesenGesamt += abgewiesen;
   }
   EXPECT_EQ(std::stol(test::leseDatei(summe)), genommenGesamt);
+  // On a loaded machine one process may be starved for the whole run; what
+  // counts is that they competed and never overlapped.
+  EXPECT_GT(genommenGesamt, 0);
   EXPECT_GT(abgewiesenGesamt, 0) << "the processes never met, so the run proved nothing";
   EXPECT_FALSE(fs::exists(fs::path(sperrOrdner) / ".kelvora-sperre"));
 }

@@ -1,0 +1,46 @@
+#include "assets/assets.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "kern/pfad.hpp"
+
+namespace kelvora::assets {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> typen = {{
+    {".html", "text/html; charset=utf-8"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},
+    {".jpg", "image/jpeg"},
+    {".ttf", "font/ttf"},
+    {".txt", "text/plain; charset=utf-8"},
+}};
+
+}  // namespace
+
+std::string_view mimeTyp(std::string_view name) {
+  const std::string_view letztes = name.substr(name.rfind('/') + 1);
+  const std::size_t punkt = letztes.rfind('.');
+  if (punkt != std::string_view::npos) {
+    const std::string_view endung = letztes.substr(punkt);
+    for (const auto& [e, typ] : typen) {
+      if (e == endung) return typ;
+    }
+  }
+  return "application/octet-stream";
+}
+
+Fund Datei(std::string_view name) {
+  // Cleaning below "/" keeps ".." at the root, so no name climbs out of the set.
+  std::string pfad = kern::saeubere("/" + std::string(name)).substr(1);
+  if (pfad.empty()) pfad = "index.html";
+  const auto treffer =
+      std::ranges::find_if(dateien, [&](const EingebetteteDatei& d) { return d.pfad == pfad; });
+  if (treffer == dateien.end()) return {};
+  return {treffer->inhalt, mimeTyp(pfad), true};
+}
+
+}  // namespace kelvora::assets

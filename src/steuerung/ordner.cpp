@@ -1,0 +1,48 @@
+// The client folder: what the page shows about it, and choosing it.
+#include "kelvora/konstanten.hpp"
+#include "kern/dateien.hpp"
+#include "kern/format.hpp"
+#include "kern/installieren.hpp"
+#include "steuerung/intern.hpp"
+
+namespace kelvora::steuerung {
+
+Antwortdaten Steuerung::ordnerDaten(const kern::Konfig& k) const {
+  Antwortdaten d;
+  d.text("version", kern::PatcherVersion)
+      .wahrheit("nur_pruefen", NurPruefen)
+      .text("ordner", k.Ordner)
+      .wahrheit("ordner_ok", false)
+      .text("installiert", k.InstalliertIn(k.Ordner))
+      .text("manifest_url", ManifestURL)
+      .wahrheit("sicherung", false);
+  if (k.Ordner.empty()) return d;
+  if (auto geprueft = kern::PruefeOrdner(k.Ordner); !geprueft) {
+    d.text("ordner_fehler", geprueft.error().text());
+  } else {
+    d.wahrheit("ordner_ok", true).wahrheit("sicherung", kern::HatSicherung(k.Ordner));
+  }
+  return d;
+}
+
+Steuerung::Ausgang Steuerung::start(const kern::Kontext&, kern::Konfig k) { return ordnerDaten(k); }
+
+Steuerung::Ausgang Steuerung::ordnerWaehlen(const kern::Kontext&, kern::Konfig k) {
+  if (!P.OrdnerWaehlen) return kern::Fehler::neu("Ordnerdialog nicht verfügbar");
+  auto gewaehlt = P.OrdnerWaehlen();
+  if (!gewaehlt) return gewaehlt.error();
+  if (gewaehlt->empty()) return Antwortdaten().wahrheit("abgebrochen", true);
+  // A folder that is not a client folder is shown, not remembered.
+  if (!kern::PruefeOrdner(*gewaehlt)) {
+    kern::Konfig nurOrdner;
+    nurOrdner.Ordner = *gewaehlt;
+    return ordnerDaten(nurOrdner);
+  }
+  k.Ordner = *gewaehlt;
+  if (auto gespeichert = k.Speichere(KonfigPfad); !gespeichert) {
+    return kern::fehler("Ordner konnte nicht gemerkt werden: %w", gespeichert.error());
+  }
+  return ordnerDaten(k);
+}
+
+}  // namespace kelvora::steuerung
