@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.hpp"
 #include "fenster/groesse.hpp"
 #include "fenster/seite.hpp"
 #include "fenster/warteschlange.hpp"
@@ -40,55 +41,61 @@ TEST(FensterPlatz, SkaliertBegrenztUndZentriert) {
   EXPECT_EQ(skaliere(990, 120), 1237);  // rounded down
 }
 
-// A small file set standing in for the embedded one.
-std::optional<Seitendatei> testDateien(std::string_view name) {
-  if (name == "/" || name == "/index.html" || name.empty())
-    return Seitendatei{"<html>", "text/html; charset=utf-8"};
-  if (name == "/app.js") return Seitendatei{"js", "text/javascript; charset=utf-8"};
-  return std::nullopt;
-}
-
 TEST(Beantworte, EigeneSeiteUndAllesAndere) {
+  const std::string host(kern::Seitenhost);
   const std::string wurzel = seitenWurzel();
-  const std::string text = "Content-Type: text/plain; charset=utf-8";
+  const std::string eigen = std::string(seitenSchema) + "://" + host;
+  const assets::Fund index = assets::Datei("index.html");
+  const assets::Fund app = assets::Datei("app.js");
+  ASSERT_TRUE(index.gefunden && app.gefunden);
   struct Fall {
     std::string roh;
     int status;
-    std::string inhalt;
+    std::string_view inhalt;
+    std::string_view typ = "text/plain; charset=utf-8";
   };
   const std::vector<Fall> faelle = {
-      {wurzel, 200, "<html>"},
-      {wurzel + "index.html?x=1#oben", 200, "<html>"},
-      {wurzel + "app.js", 200, "js"},
-      {wurzel + "app%2Ejs", 200, "js"},
+      {wurzel, 200, index.inhalt, index.typ},
+      {eigen, 200, index.inhalt, index.typ},
+      {wurzel + "index.html?x=1#oben", 200, index.inhalt, index.typ},
+      {wurzel + "../app.js", 200, app.inhalt, app.typ},
+      {wurzel + "app%2Ejs", 200, app.inhalt, app.typ},
+      {wurzel + "fonts/OFL.txt", 200, assets::Datei("fonts/OFL.txt").inhalt, "text/plain; charset=utf-8"},
+      {wurzel + "fonts", 404, "Nicht gefunden."},
+      {wurzel + "fonts/", 404, "Nicht gefunden."},
+      {wurzel + "APP.JS", 404, "Nicht gefunden."},
       {wurzel + "fehlt.png", 404, "Nicht gefunden."},
-      {"https://" + std::string(kern::Seitenhost) + "/app.js", 403, "Nicht erlaubt."},
-      {std::string(seitenSchema) + "://" + std::string(kern::Seitenhost) + ":443/app.js", 403,
-       "Nicht erlaubt."},
+      {"https://" + host + "/app.js", 403, "Nicht erlaubt."},
+      {eigen + ":443/app.js", 403, "Nicht erlaubt."},
       {std::string(seitenSchema) + "://andere.localhost/app.js", 403, "Nicht erlaubt."},
-      {std::string(seitenSchema) + "://" + std::string(kern::Seitenhost) + ".evil.example/app.js", 403,
-       "Nicht erlaubt."},
+      {eigen + ".evil.example/app.js", 403, "Nicht erlaubt."},
       {"https://fonts.example/schrift.woff2", 403, "Nicht erlaubt."},
       {"data:text/html,hallo", 403, "Nicht erlaubt."},
       {"", 403, "Nicht erlaubt."},
-      {"%%", 403, "Nicht erlaubt."},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.roh);
-    const SeitenAntwort a = beantworte(f.roh, testDateien);
+    const SeitenAntwort a = beantworte(f.roh);
     EXPECT_EQ(a.status, f.status);
     EXPECT_EQ(a.inhalt, f.inhalt);
-    if (f.status == 200) {
-      EXPECT_EQ(a.grund, "OK");
-    } else {
-      EXPECT_EQ(a.grund, f.status == 404 ? "Not Found" : "Forbidden");
-      EXPECT_EQ(a.kopf, text);
+    switch (f.status) {
+      case 200:
+        EXPECT_EQ(a.grund, "OK");
+        EXPECT_EQ(a.kopf, dateiKopf(f.typ));
+        break;
+      case 404:
+        EXPECT_EQ(a.grund, "Not Found");
+        EXPECT_EQ(a.kopf, "Content-Type: text/plain; charset=utf-8");
+        break;
+      default:
+        EXPECT_EQ(a.grund, "Forbidden");
+        EXPECT_EQ(a.kopf, "Content-Type: text/plain; charset=utf-8");
     }
   }
 }
 
 TEST(Beantworte, KopfEinerDatei) {
-  const SeitenAntwort a = beantworte(seitenWurzel() + "app.js", testDateien);
+  const SeitenAntwort a = beantworte(seitenWurzel() + "app.js");
   EXPECT_EQ(
       a.kopf,
       "Content-Type: text/javascript; charset=utf-8\r\n"

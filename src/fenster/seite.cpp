@@ -1,5 +1,6 @@
 #include "fenster/seite.hpp"
 
+#include "assets/assets.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/adresse.hpp"
 
@@ -50,15 +51,15 @@ std::string dateiKopf(std::string_view typ) {
   return kopf;
 }
 
-SeitenAntwort beantworte(std::string_view roh, Dateisuche suche) {
+SeitenAntwort beantworte(std::string_view roh) {
   auto adresse = kern::zerlegeAdresse(roh);
   if (!adresse || adresse->Schema != seitenSchema || !adresse->MitAutoritaet ||
       adresse->Host != kern::Seitenhost) {
     return verweigert();
   }
   // Query and fragment play no part: only the decoded path names a file.
-  if (auto datei = suche(adresse->pfadDekodiert())) {
-    return {200, "OK", dateiKopf(datei->typ), datei->inhalt};
+  if (const assets::Fund datei = assets::Datei(adresse->pfadDekodiert()); datei.gefunden) {
+    return {200, "OK", dateiKopf(datei.typ), datei.inhalt};
   }
   return {404, "Not Found", std::string(textTyp), "Nicht gefunden."};
 }

@@ -3,7 +3,6 @@
 // page talks through and the rules that keep every other request inside.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,20 +29,12 @@ struct SeitenAntwort {
   std::string_view inhalt;
 };
 
-// One embedded page file: its bytes and its content type.
-struct Seitendatei {
-  std::string_view inhalt;
-  std::string_view typ;
-};
-// Looks up a page file by its decoded request path.
-using Dateisuche = std::optional<Seitendatei> (*)(std::string_view name);
-
 // The header block of a served file of content type `typ`.
 std::string dateiKopf(std::string_view typ);
 
-// The answer for the request address `roh`: the page's files on its own
-// origin (200, or 404 "Nicht gefunden."), 403 "Nicht erlaubt." for anything else.
-SeitenAntwort beantworte(std::string_view roh, Dateisuche suche);
+// The answer for the request address `roh`: the embedded page files on the
+// page's own origin (200, or 404 "Nicht gefunden."), 403 "Nicht erlaubt." for
+// anything else.
 SeitenAntwort beantworte(std::string_view roh);
 
 // The script run at the start of every document of the page: it gives the
