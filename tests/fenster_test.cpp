@@ -148,11 +148,22 @@ TEST(Warteschlange, AbarbeitenInReihenfolgeUndNachschubBeimNaechstenMal) {
 TEST(FilterRegeln, SperrenAllesAusserDerSeite) {
   auto regeln = kern::json::lies(filterRegeln());
   ASSERT_TRUE(regeln.has_value());
-  ASSERT_EQ(regeln->liste.size(), 2u);
-  EXPECT_EQ(regeln->liste[0].objekt[1].second.objekt[0].second.text, "block");
-  const std::string muster = regeln->liste[1].objekt[0].second.objekt[0].second.text;
-  EXPECT_EQ(muster.front(), '^');
-  EXPECT_NE(muster.find("\\."), std::string::npos) << muster;  // the host's dots match only dots
+  ASSERT_EQ(regeln->liste.size(), 3u);
+  const auto aktion = [](const kern::json::Wert& regel) {
+    return regel.objekt[1].second.objekt[0].second.text;
+  };
+  const auto muster = [](const kern::json::Wert& regel) {
+    return regel.objekt[0].second.objekt[0].second.text;
+  };
+  EXPECT_EQ(aktion(regeln->liste[0]), "block");
+  EXPECT_EQ(muster(regeln->liste[0]), ".*");
+  // The host's dots match only dots, and the origin ends where the host does.
+  std::string ursprung = "^" + std::string(seitenSchema) + "://";
+  for (char c : kern::Seitenhost) ursprung += c == '.' ? std::string("\\.") : std::string(1, c);
+  EXPECT_EQ(muster(regeln->liste[1]), ursprung + "/");
+  EXPECT_EQ(muster(regeln->liste[2]), ursprung + "$");
+  EXPECT_EQ(aktion(regeln->liste[1]), "ignore-previous-rules");
+  EXPECT_EQ(aktion(regeln->liste[2]), "ignore-previous-rules");
 }
 
 }  // namespace

@@ -87,10 +87,16 @@ std::string brueckenSkript(std::string_view handler) {
 }
 
 std::string filterRegeln() {
-  std::string eigen = "^" + alsMuster(seitenWurzel());
-  return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
-         R"({"trigger":{"url-filter":")" +
-         alsJsonText(eigen) + R"("},"action":{"type":"ignore-previous-rules"}}])";
+  // The origin with its slash, or alone: WebKit keeps an empty path empty
+  // for a scheme of its own, and both forms name the page.
+  const std::string ursprung =
+      "^" + alsMuster(std::string(seitenSchema) + "://" + std::string(kern::Seitenhost));
+  std::string regeln = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})";
+  for (const std::string& eigen : {ursprung + "/", ursprung + "$"}) {
+    regeln += R"(,{"trigger":{"url-filter":")" + alsJsonText(eigen) +
+              R"("},"action":{"type":"ignore-previous-rules"}})";
+  }
+  return regeln + "]";
 }
 
 }  // namespace kelvora::fenster

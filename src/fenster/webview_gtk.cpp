@@ -84,8 +84,14 @@ void prozessBeendet(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer 
   fehlerMelden(*static_cast<Fenster*>(daten), "der Web-Prozess wurde beendet");
 }
 
+// Under automation the page loads when the driver takes the view over, so
+// the driver sees the whole load and never a half-finished one.
 WebKitWebView* automatisierteAnsicht(WebKitAutomationSession*, gpointer daten) {
-  return static_cast<Fenster*>(daten)->chromium;
+  WebKitWebView* ansicht = static_cast<Fenster*>(daten)->chromium;
+  if (ansicht != nullptr && gtk().webkit_web_view_get_uri(ansicht) == nullptr) {
+    gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str());
+  }
+  return ansicht;
 }
 
 void automatisierungBegonnen(WebKitWebContext*, WebKitAutomationSession* sitzung, gpointer daten) {
@@ -196,9 +202,14 @@ kern::Status erzeugeWebView(Fenster& f) {
   if (!konfig) return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", konfig.error());
   const std::string ordner = kern::verbinde(kern::ordnerVon(*konfig), "webview2");
 
-  auto inhalt = inhalte(api, f, ordner);
-  if (!inhalt) return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", inhalt.error());
+  // The context comes first: it is the one the process's automation and
+  // inspector settings belong to.
   WebKitWebContext* kontext = webKontext(api, f, ordner);
+  auto inhalt = inhalte(api, f, ordner);
+  if (!inhalt) {
+    api.g_object_unref(kontext);
+    return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", inhalt.error());
+  }
   auto* ansicht = static_cast<WebKitWebView*>(api.g_object_new(
       api.webkit_web_view_get_type(), "web-context", kontext, "user-content-manager", *inhalt,
       "is-controlled-by-automation", automatisierungErlaubt ? TRUE : FALSE, nullptr));
@@ -218,7 +229,7 @@ kern::Status erzeugeWebView(Fenster& f) {
 
   api.gtk_container_add(reinterpret_cast<GtkContainer*>(f.hwnd), reinterpret_cast<GtkWidget*>(ansicht));
   api.gtk_widget_show_all(f.hwnd);
-  api.webkit_web_view_load_uri(ansicht, seitenStart().c_str());
+  if (!automatisierungErlaubt) api.webkit_web_view_load_uri(ansicht, seitenStart().c_str());
   api.gtk_widget_grab_focus(reinterpret_cast<GtkWidget*>(ansicht));
   return kern::ok();
 }

@@ -18,9 +18,10 @@ int konsoleAusfuehren(const Optionen&) {
 }
 
 int fensterStarten(const Optionen& o, const std::vector<std::string>& args) {
-  // The controller lives as long as the process: page commands still running
-  // on their own tasks when the window has closed keep using it.
-  auto* st = new steuerung::Steuerung();
+  // The controller lives as long as the process, never destroyed: page
+  // commands still running on their own tasks when the window has closed
+  // keep using it.
+  static auto* const st = new steuerung::Steuerung();
   st->KonfigPfad = o.KonfigPfad;
   st->ManifestURL = o.ManifestURL;
   st->NurPruefen = o.NurPruefen;
