@@ -4,9 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "hilfe/ablage.hpp"
+#include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
@@ -14,6 +21,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/ablauf.hpp"
 #include "kern/format.hpp"
+#include "kern/sperre.hpp"
 
 namespace kelvora::kern {
 namespace {
@@ -277,6 +285,263 @@ TEST(HinweiseVorDemErsetzen, OnlyAnEditedLoginListGivesANote) {
     d.Zustand = f.zustand;
     d.LokalSHA256 = test::sha256Hex(aktuell);
     EXPECT_EQ(hinweiseVorDemErsetzen(ordner, {d}), f.erwartet);
+  }
+}
+
+// ---- Update run -------------------------------------------------------------
+
+class AktualisiereTest : public PruefeTest {
+ protected:
+  AktualisiereTest() {
+    legeClient("ovlex_us.txt", "lex alt");
+    vorher = test::standVon(tmp / "spiel");
+  }
+  std::string zipPfad() const { return "/r/kelvora-2026.12-test.zip"; }
+  // Names in the client folder that a run must not leave behind.
+  std::vector<std::string> reste() const {
+    std::vector<std::string> r;
+    for (const auto& [name, inhalt] : test::standVon(tmp / "spiel")) {
+      if (name.starts_with(".kelvora-")) r.push_back(name);
+    }
+    return r;
+  }
+  test::Stand vorher;
+};
+
+TEST_F(AktualisiereTest, InstallsAndReportsTheCheckAfterwards) {
+  auto [bericht, err] = ablauf.Aktualisiere(Kontext::hintergrund());
+  ASSERT_FALSE(err) << err.text();
+  ASSERT_TRUE(bericht && bericht->Pruefung);
+  EXPECT_TRUE(bericht->Geaendert);
+  EXPECT_FALSE(bericht->NeuGeladen);
+  EXPECT_FALSE(bericht->Pruefung->UpdateNoetig);
+  for (const DateiStatus& d : bericht->Pruefung->Dateien) EXPECT_EQ(d.Zustand, Zustand::Aktuell) << d.Name;
+  EXPECT_EQ(bericht->Ergebnis.Ersetzt, (std::vector<std::string>{"ovlex_us.txt"}));
+  EXPECT_EQ(bericht->Ergebnis.NeuAngelegt, (std::vector<std::string>{"ovhost.txt"}));
+  EXPECT_EQ(test::leseDatei(tmp / "spiel" / "ovhost.txt"), "host neu");
+  EXPECT_THAT(reste(), ::testing::IsEmpty());
+  EXPECT_THAT(meldungen,
+              ElementsAre("Lade kelvora-2026.12-test.zip (" +
+                              std::to_string(test::veroeffentliche(freigabe, haupt).zip.size()) + " Bytes).",
+                          "ZIP geprüft, Dateien werden entpackt und geprüft."));
+  json::Schreiber s;
+  schreibeJson(s, *bericht);
+  EXPECT_THAT(s.ergebnis(), HasSubstr(R"("geaendert":true,"manifest_neu_geladen":false})"));
+
+  // A second run finds nothing to do and downloads nothing.
+  const int zips = ablage.anzahl(zipPfad());
+  std::tie(bericht, err) = ablauf.Aktualisiere(Kontext::hintergrund());
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_FALSE(bericht->Geaendert);
+  EXPECT_EQ(bericht->Ergebnis, Ergebnis{});
+  EXPECT_EQ(ablage.anzahl(zipPfad()), zips);
+  EXPECT_FALSE(fs::exists(tmp / "spiel" / ".kelvora-sperre"));
+  s = json::Schreiber();
+  schreibeJson(s, *bericht);
+  EXPECT_THAT(s.ergebnis(), HasSubstr(R"("ergebnis":{"ersetzt":null,"neu_angelegt":null,"gesichert":null,)"));
+}
+
+TEST_F(AktualisiereTest, ZipMismatchReloadsOnceAndNeverDownloadsAThirdTime) {
+  const test::Veroeffentlichung v = test::veroeffentliche(freigabe, haupt);
+  std::string verdorben = v.zip;
+  verdorben[verdorben.size() / 2] ^= 1;
+  // The republished manifest already matches the folder as it is.
+  test::Freigabe wieOrdner = freigabe;
+  wieOrdner.dateien = {{"ovlex_us.txt", "lex alt"}};
+  const test::Veroeffentlichung aktuell = test::veroeffentliche(wieOrdner, haupt);
+  struct Fall {
+    std::string name;
+    std::vector<std::string> zips;
+    std::vector<std::string> manifeste, signaturen;
+    bool gelingt;
+    bool geaendert;
+  };
+  const Fall faelle[] = {
+      {"bad then good", {verdorben, v.zip}, {v.manifest}, {v.signatur}, true, true},
+      {"bad twice", {verdorben, verdorben, v.zip}, {v.manifest}, {v.signatur}, false, false},
+      {"bad, then nothing to do",
+       {verdorben},
+       {v.manifest, aktuell.manifest},
+       {v.signatur, aktuell.signatur},
+       true,
+       false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    for (const auto& [name, inhalt] : test::standVon(tmp / "spiel")) fs::remove(tmp / "spiel" / name);
+    for (const auto& [name, inhalt] : vorher) test::schreibeDatei(tmp / "spiel" / name, inhalt);
+    test::Ablage eigene;
+    eigene.lege("/r/manifest.json", f.manifeste);
+    eigene.lege("/r/manifest.json.sig", f.signaturen);
+    eigene.lege(zipPfad(), f.zips);
+    Ablauf a = ablauf;
+    a.ManifestURL = eigene.adresse("/r/manifest.json");
+    meldungen.clear();
+    auto [bericht, err] = a.Aktualisiere(Kontext::hintergrund());
+    ASSERT_TRUE(bericht);
+    EXPECT_TRUE(bericht->NeuGeladen);
+    EXPECT_EQ(eigene.anzahl(zipPfad()), f.name == "bad, then nothing to do" ? 1 : 2);
+    EXPECT_EQ(std::count_if(
+                  meldungen.begin(), meldungen.end(),
+                  [](const std::string& m) { return m.starts_with("Die ZIP passt nicht zum Manifest ("); }),
+              1);
+    EXPECT_EQ(!err, f.gelingt) << err.text();
+    EXPECT_EQ(bericht->Geaendert, f.geaendert);
+    if (!f.gelingt) {
+      EXPECT_TRUE(ist(err, ErrAbweichung));
+      EXPECT_THAT(err.text(), ::testing::EndsWith(". Es wurde nichts geändert"));
+      EXPECT_EQ(test::standVon(tmp / "spiel"), vorher);
+    }
+    EXPECT_THAT(reste(), ::testing::IsEmpty());
+  }
+}
+
+TEST_F(AktualisiereTest, RefusedGoAheadChangesNothingAndCleansUpInOrder) {
+  // Every removal is recorded together with whether the lock was still held.
+  std::vector<std::string> entfernt;
+  test::PrimitivWache wache;
+  test::greifeEin([&](int, std::string_view art, const std::string& pfad) {
+    if (art == "entfernen") {
+      const bool gesperrt = fs::exists(tmp / "spiel" / ".kelvora-sperre");
+      entfernt.push_back(fs::path(pfad).filename().string().substr(0, 18) + (gesperrt ? " gesperrt" : ""));
+    }
+    return 0;
+  });
+  int gefragt = 0;
+  ablauf.VorDemErsetzen = [&] {
+    ++gefragt;
+    return false;
+  };
+  auto [bericht, err] = ablauf.Aktualisiere(Kontext::hintergrund());
+  ASSERT_TRUE(bericht);
+  EXPECT_EQ(gefragt, 1);
+  EXPECT_TRUE(ist(err, ErrAbgebrochen));
+  EXPECT_EQ(err.text(), "abgebrochen. Es wurde nichts geändert");
+  EXPECT_FALSE(bericht->Geaendert);
+  EXPECT_EQ(test::standVon(tmp / "spiel"), vorher);
+  // The staged files first, then the ZIP, all while the folder is still locked.
+  ASSERT_EQ(entfernt.size(), 3u);
+  EXPECT_THAT(entfernt[0], ::testing::StartsWith(".kelvora-neu-"));
+  EXPECT_THAT(entfernt[1], ::testing::StartsWith(".kelvora-neu-"));
+  EXPECT_EQ(entfernt[2], ".kelvora-download- gesperrt");
+  EXPECT_THAT(entfernt[0], ::testing::EndsWith(" gesperrt"));
+
+  // A cancelled context is not asked at all.
+  const Kontext ctx = Kontext::hintergrund().mitAbbruch();
+  ctx.abbrechen();
+  std::tie(bericht, err) = ablauf.Aktualisiere(ctx);
+  EXPECT_TRUE(ist(err, ErrAbgebrochen));
+  EXPECT_EQ(gefragt, 1);
+  EXPECT_EQ(test::standVon(tmp / "spiel"), vorher);
+}
+
+TEST_F(AktualisiereTest, EarlyFailuresGiveNoReport) {
+  auto frei = Sperre(ablauf.Ordner);
+  ASSERT_TRUE(frei);
+  auto [bericht, err] = ablauf.Aktualisiere(Kontext::hintergrund());
+  EXPECT_FALSE(bericht);
+  EXPECT_TRUE(ist(err, ErrLaeuftBereits)) << err.text();
+  (*frei)();
+
+  Ablauf ohneOrdner = ablauf;
+  ohneOrdner.Ordner = (tmp / "leer").string();
+  std::tie(bericht, err) = ohneOrdner.Aktualisiere(Kontext::hintergrund());
+  EXPECT_FALSE(bericht);
+  EXPECT_TRUE(ist(err, ErrKeinSpielordner));
+
+  // A failed check still gives a report, without a check in it.
+  ablauf.ManifestURL = ablage.adresse("/fehlt/manifest.json");
+  std::tie(bericht, err) = ablauf.Aktualisiere(Kontext::hintergrund());
+  ASSERT_TRUE(bericht);
+  EXPECT_FALSE(bericht->Pruefung);
+  EXPECT_TRUE(err);
+  json::Schreiber s;
+  schreibeJson(s, *bericht);
+  EXPECT_THAT(s.ergebnis(), ::testing::StartsWith(R"({"pruefung":null,"ergebnis":{)"));
+  EXPECT_EQ(test::standVon(tmp / "spiel"), vorher);
+}
+
+// ---- Game start ---------------------------------------------------------------
+
+TEST(StarteSpiel, PreparesOvgamePatchmeInTheFolder) {
+  const test::TempOrdner tmp;
+  const std::string ordner = tmp.pfad().string();
+  int aufrufe = 0;
+  const Starter zeichne = [&](const Spielstart& s) -> Status {
+    ++aufrufe;
+    EXPECT_EQ(s.Programm, ordner + "/ovgame.exe");
+    EXPECT_EQ(s.Argumente, (std::vector<std::string>{"patchme"}));
+    EXPECT_EQ(s.Ordner, ordner);
+    return Fehler::neu("kaputt");
+  };
+  Status st = StarteSpiel(ordner, zeichne);
+  EXPECT_TRUE(ist(st.error(), ErrKeinSpielordner));
+  EXPECT_EQ(aufrufe, 0);
+
+  test::schreibeDatei(tmp / "ovgame.exe", "x");
+  st = StarteSpiel(ordner, zeichne);
+  EXPECT_EQ(aufrufe, 1);
+  EXPECT_EQ(st.error().text(), "Orvandel konnte nicht gestartet werden: kaputt");
+}
+
+// Waits for a file the detached game writes; the game runs on its own.
+std::string warteAuf(const fs::path& p) {
+  for (int i = 0; i < 6000 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return fs::exists(p) ? test::leseDatei(p) : "";
+}
+
+TEST(StarteSpiel, DefaultStarterRunsScriptsDirectlyAndWindowsProgramsThroughWine) {
+  const test::TempOrdner tmp;
+  fs::create_directories(tmp / "bin");
+  fs::create_directories(tmp / "leer");
+  const std::string protokoll = (tmp / "protokoll").string();
+  // A recording wine: its arguments and working folder.
+  test::schreibeDatei(tmp / "bin" / "wine", "#!/bin/sh\necho \"wine $* in $(pwd)\" > " + protokoll +
+                                                ".tmp && /bin/mv " + protokoll + ".tmp " + protokoll + "\n");
+  fs::permissions(tmp / "bin" / "wine", fs::perms::owner_all);
+  const std::string skript = "#!/bin/sh\necho \"skript $* in $(pwd)\" > " + protokoll + ".tmp && /bin/mv " +
+                             protokoll + ".tmp " + protokoll + "\nsleep 1\n";
+  const std::string ordner = (tmp / "spiel").string();
+  fs::create_directories(ordner);
+  const char* altPfad = std::getenv("PATH");
+  const std::string gesichert = altPfad ? altPfad : "";
+  struct Fall {
+    std::string name;
+    std::string programm;
+    std::string suchpfad;
+    std::string erwartet;  // what the game wrote, or the error text
+    bool gelingt;
+  };
+  const Fall faelle[] = {
+      {"script", skript, gesichert, "skript patchme in " + ordner + "\n", true},
+      {"Windows program", "MZ\x90\x00", (tmp / "bin").string(),
+       "wine " + ordner + "/ovgame.exe patchme in " + ordner + "\n", true},
+      {"Windows program without wine", "MZ\x90\x00", (tmp / "leer").string(),
+       "Orvandel konnte nicht gestartet werden: ovgame.exe ist ein Windows-Programm, und „wine“ wurde im "
+       "Suchpfad "
+       "(PATH) nicht gefunden; bitte Wine installieren",
+       false},
+      {"not executable", "kein Programm", gesichert,
+       "Orvandel konnte nicht gestartet werden: exec " + ordner + "/ovgame.exe: exec format error", false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    fs::remove(protokoll);
+    test::schreibeDatei(fs::path(ordner) / "ovgame.exe", f.programm);
+    fs::permissions(fs::path(ordner) / "ovgame.exe", fs::perms::owner_all);
+    ::setenv("PATH", f.suchpfad.c_str(), 1);
+    const Status st = StarteSpiel(ordner);
+    ::setenv("PATH", gesichert.c_str(), 1);
+    if (f.gelingt) {
+      ASSERT_TRUE(st) << st.error().text();
+      EXPECT_EQ(warteAuf(protokoll), f.erwartet);
+    } else {
+      ASSERT_FALSE(st);
+      EXPECT_EQ(st.error().text(), f.erwartet);
+    }
+    // The game is nobody's child here: no zombie is left to reap.
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
 #include "hilfe/zip_bau.hpp"
+#include "kern/format.hpp"
 #include "kern/installieren.hpp"
 #include "kern/sha256.hpp"
 
@@ -129,6 +130,68 @@ TEST(Absturz, ARepairKilledAtAnyChangeIsFinishedByTheNextOne) {
     });
     ASSERT_TRUE(aufraeumen(o).has_value());
     EXPECT_EQ(test::standVon(ordner.pfad()), repariert);
+    if (!getoetet) break;
+  }
+}
+
+// Installing into the mixed folder takes this many changes.
+constexpr int installationsSchritte = 8;
+
+// A run whose change number `scheitert` fails rolls back; that rollback is
+// killed at every change it makes. The next clean-up leaves every file
+// entirely old or entirely new with its pre-patcher state kept, and a rollback
+// that finished leaves the folder exactly as it was.
+TEST(Absturz, ARollbackKilledAtAnyChangeIsRepairedToOldOrNewPerFile) {
+  test::PrimitivWache wache;
+  int getoetetGesamt = 0;
+  for (int scheitert = 1; scheitert <= installationsSchritte; ++scheitert) {
+    for (int schritt = scheitert + 1;; ++schritt) {
+      SCOPED_TRACE(format("change %d fails, killed before change %d", scheitert, schritt));
+      test::TempOrdner ordner;
+      test::Mischordner misch(ordner.pfad());
+      const std::string o = ordner.pfad().string();
+      Gestaged g = misch.stage();
+      const bool getoetet = test::toeteVorAenderung(schritt, scheitert, [&] {
+        if (Installieren(o, misch.status(), g)) _exit(3);  // the failure must not go unnoticed
+      });
+      ASSERT_TRUE(aufraeumen(o).has_value());
+      Stand s = test::standVon(ordner.pfad());
+      EXPECT_FALSE(hatTemporaere(s));
+      if (!getoetet) {
+        EXPECT_EQ(s, misch.vorher);
+        break;
+      }
+      ++getoetetGesamt;
+      for (auto n : ErlaubteDateien) {
+        SCOPED_TRACE(n);
+        EXPECT_THAT(test::erlaubteLagen(misch, std::string(n)),
+                    ::testing::Contains(test::lageVon(s, std::string(n))));
+      }
+    }
+  }
+  EXPECT_GT(getoetetGesamt, installationsSchritte) << "the rollbacks were never killed";
+}
+
+// An undo killed at any change it makes is finished by the next undo: the
+// folder is as it was before the patcher, and nothing of the patcher is left.
+TEST(Absturz, AnUndoKilledAtAnyChangeIsFinishedByTheNextOne) {
+  test::PrimitivWache wache;
+  for (int schritt = 1;; ++schritt) {
+    SCOPED_TRACE("killed before change " + std::to_string(schritt));
+    test::TempOrdner ordner;
+    test::Mischordner misch(ordner.pfad());
+    const std::string o = ordner.pfad().string();
+    Gestaged g = misch.stage();
+    ASSERT_TRUE(Installieren(o, misch.status(), g).has_value());
+    Stand vorDemPatcher = {{"ovgame.exe", "Spiel"}};
+    vorDemPatcher.insert(misch.original.begin(), misch.original.end());
+
+    const bool getoetet = test::toeteVorAenderung(schritt, [&] {
+      if (Rueckgaengig(o).second) _exit(3);
+    });
+    auto [ergebnis, f] = Rueckgaengig(o);
+    EXPECT_FALSE(f) << f.text();
+    EXPECT_EQ(test::standVon(ordner.pfad()), vorDemPatcher);
     if (!getoetet) break;
   }
 }

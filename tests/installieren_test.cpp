@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <map>
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
@@ -70,6 +73,40 @@ TEST_F(Installation, LeavesCurrentFilesAloneAndKeepsABackupWhoseFileIsMissing) {
   EXPECT_EQ(test::lageVon(nachher, "ovlex_us.txt"), (Lage{misch.alt["ovlex_us.txt"]}));
   EXPECT_EQ(test::lageVon(nachher, "ovhost.txt"),
             (Lage{misch.neu["ovhost.txt"], misch.original["ovhost.txt"]}));
+}
+
+// Staged files are owner-only while unchecked. What is put in place keeps the
+// mode of the file it replaces, so everyone sharing the install can still read
+// it; a file that did not exist gets the usual mode under the umask.
+TEST_F(Installation, ReplacedFilesKeepTheirModeAndNewOnesFollowTheUmask) {
+  struct Fall {
+    mode_t umask;
+    mode_t neu;
+  };
+  const std::map<std::string, mode_t> bisher = {
+      {"ovlex_us.txt", 0644}, {"ovhost.txt", 0604}, {"ovstr_us.txt", 0660}};
+  for (const Fall& fall : {Fall{022, 0644}, Fall{027, 0640}, Fall{077, 0600}}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << fall.umask);
+    test::TempOrdner frisch;
+    test::Mischordner m(frisch.pfad());
+    for (const auto& [name, modus] : bisher) ASSERT_EQ(chmod((frisch / name).c_str(), modus), 0);
+    const mode_t vorher = umask(fall.umask);
+    Gestaged g = m.stage();
+    auto e = Installieren(frisch.pfad().string(), m.status(), g);
+    umask(vorher);
+    ASSERT_TRUE(e.has_value()) << e.error().text();
+    auto modus = [&](const std::string& name) {
+      struct stat st {};
+      EXPECT_EQ(lstat((frisch / name).c_str(), &st), 0);
+      return st.st_mode & 07777;
+    };
+    for (const auto& [name, erwartet] : bisher) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(test::leseDatei(frisch / name), m.neu.at(name));
+      EXPECT_EQ(modus(name), erwartet);
+    }
+    EXPECT_EQ(modus("ovrun_us.txt"), fall.neu);
+  }
 }
 
 TEST_F(Installation, AFileThatWasNotStagedRollsTheRunBack) {

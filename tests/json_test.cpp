@@ -187,6 +187,56 @@ TEST(JsonLesen, NulByteIsNeverTheEnd) {
   }
 }
 
+// Arrays or objects, `tiefe` levels one inside the other.
+std::string verschachtelt(std::size_t tiefe, bool objekte) {
+  std::string text;
+  for (std::size_t i = 0; i < tiefe; ++i) text += objekte ? "{\"a\":" : "[";
+  text += "1";
+  for (std::size_t i = 0; i < tiefe; ++i) text += objekte ? "}" : "]";
+  return text;
+}
+
+TEST(JsonLesen, NestingBeyondTheLimitIsRefused) {
+  struct Fall {
+    std::size_t tiefe;
+    bool objekte;
+    bool gut;
+  } const faelle[] = {
+      {MaxTiefe, false, true},     {MaxTiefe, true, true}, {MaxTiefe + 1, false, false},
+      {MaxTiefe + 1, true, false}, {400000, false, false}, {400000, true, false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(testing::Message() << f.tiefe << (f.objekte ? " objects" : " arrays"));
+    auto w = lies(verschachtelt(f.tiefe, f.objekte));
+    ASSERT_EQ(w.has_value(), f.gut);
+    if (!f.gut) {
+      EXPECT_EQ(w.error().beschreibung, "nesting deeper than 512 levels");
+      EXPECT_FALSE(w.error().nachDemWert);
+    }
+  }
+  // Too deep after a complete value is still about the tail, which is never built.
+  auto danach = lies("{} " + verschachtelt(400000, false));
+  ASSERT_FALSE(danach.has_value());
+  EXPECT_TRUE(danach.error().nachDemWert);
+}
+
+// A tree built by hand has no depth limit; freeing it must not recurse per level.
+TEST(JsonWert, DeepTreesAreFreedWithoutRecursion) {
+  for (const bool objekte : {false, true}) {
+    SCOPED_TRACE(objekte ? "objects" : "arrays");
+    Wert wurzel;
+    Wert* innen = &wurzel;
+    for (int i = 0; i < 1000000; ++i) {
+      innen->art = objekte ? Wert::Art::Objekt : Wert::Art::Liste;
+      innen = objekte ? &innen->objekt.emplace_back("a", Wert{}).second : &innen->liste.emplace_back();
+    }
+    Wert verschoben = std::move(wurzel);
+    EXPECT_TRUE(wurzel.liste.empty() && wurzel.objekt.empty());
+    verschoben = Wert{};  // the old tree goes here
+    EXPECT_TRUE(verschoben.istNull());
+  }
+}
+
 TEST(JsonSchreiben, EscapesLikeGo) {
   struct {
     std::string ein, aus;

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -105,9 +107,13 @@ TEST_F(KonfigTest, BeschaedigteDateiIstLeerUndDieMarkierungenBleiben) {
       "{\"ordner\": \"/spiel\"} {}",
       "",
       "\xff\xfe{",
+      // Nested far deeper than any reader should follow.
+      std::string(400000, '[') + std::string(400000, ']'),
+      // Valid, but larger than any settings file the patcher writes.
+      "{\"ordner\": \"/spiel\"}" + std::string(1 << 20, ' '),
   };
   for (const std::string& inhalt : inhalte) {
-    SCOPED_TRACE(inhalt);
+    SCOPED_TRACE(inhalt.substr(0, 80));
     fs::remove_all(ordner);
     legeMarkierungAn(idA);
     schreibeDatei(pfad, inhalt);
@@ -185,6 +191,70 @@ TEST_F(KonfigTest, SpeichernBehaeltGesperrteIDsDieDemDatensatzFehlen) {
   EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idA)});
 }
 
+TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
+  const std::string a = "https://kelvora.example/manifest.json";
+  const std::string b = "file:///srv/release/manifest.json";
+  Konfig k;
+  k.MerkeStand(a, "2026-12-01T10:00:00Z");
+  k.MerkeStand(a, "2026-11-01T10:00:00Z");       // older: ignored
+  k.MerkeStand(a, "2026-12-01T11:30:00+02:00");  // 09:30 UTC, older: ignored
+  k.MerkeStand(b, "kein Datum");                 // invalid: ignored
+  k.MerkeStand(b, "2026-12-02T00:00:00.5Z");
+  EXPECT_EQ(k.StandVon(a), "2026-12-01T10:00:00Z");
+  EXPECT_EQ(k.StandVon(b), "2026-12-02T00:00:00.5Z");
+  EXPECT_EQ(k.StandVon("https://anders.example/manifest.json"), "");
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(leseDatei(pfad),
+            "{\n"
+            "  \"ordner\": \"\",\n"
+            "  \"manifest_staende\": {\n"
+            "    \"file:///srv/release/manifest.json\": \"2026-12-02T00:00:00.5Z\",\n"
+            "    \"https://kelvora.example/manifest.json\": \"2026-12-01T10:00:00Z\"\n"
+            "  }\n"
+            "}\n");
+  EXPECT_EQ(lade(), k);
+
+  // A record read before a newer release was remembered does not take it back
+  // when saved, and a later time in the record wins over the disk.
+  Konfig alt;
+  alt.Ordner = "/spiel";
+  alt.MerkeStand(a, "2026-06-01T00:00:00Z");
+  alt.MerkeStand(b, "2027-01-01T00:00:00Z");
+  ASSERT_TRUE(alt.Speichere(pfad));
+  const Konfig geladen = lade();
+  EXPECT_EQ(geladen.Ordner, "/spiel");
+  EXPECT_EQ(geladen.StandVon(a), "2026-12-01T10:00:00Z");
+  EXPECT_EQ(geladen.StandVon(b), "2027-01-01T00:00:00Z");
+}
+
+TEST_F(KonfigTest, ManifestStaendeLesen) {
+  struct {
+    std::string inhalt;
+    std::map<std::string, std::string> staende;
+    std::string ordner;
+  } const faelle[] = {
+      // Invalid times and nulls are dropped; the rest of the file counts.
+      {R"({"ordner": "/o", "Manifest_Staende": {"x": "2026-01-01T00:00:00Z", "y": "gestern", "z": null}})",
+       {{"x", "2026-01-01T00:00:00Z"}},
+       "/o"},
+      // A later member of the same name is read after the earlier one; the later time stays.
+      {R"({"manifest_staende": {"x": "2026-05-01T00:00:00Z"}, "MANIFEST_STAENDE": {"x": "2026-01-01T00:00:00Z"}})",
+       {{"x", "2026-05-01T00:00:00Z"}},
+       ""},
+      // Wrong types make the file undecodable: empty settings.
+      {R"({"ordner": "/o", "manifest_staende": ["x"]})", {}, ""},
+      {R"({"ordner": "/o", "manifest_staende": {"x": 5}})", {}, ""},
+  };
+  fs::create_directories(ordner);
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.inhalt);
+    schreibeDatei(pfad, f.inhalt);
+    const Konfig k = lade();
+    EXPECT_EQ(k.ManifestStaende, f.staende);
+    EXPECT_EQ(k.Ordner, f.ordner);
+  }
+}
+
 TEST_F(KonfigTest, SperreHauptschluessel) {
   for (std::string_view falsch : {"0123456789ABCDEF", "0123456789abcde", "", "0123456789abcdef\n"}) {
     SCOPED_TRACE(falsch);
@@ -229,6 +299,29 @@ TEST_F(KonfigTest, FehlgeschlagenesSchreibenLaesstDieAlteDateiStehen) {
   EXPECT_TRUE(antwort.ends_with(".json: file too large")) << antwort;
   EXPECT_EQ(leseDatei(pfad), vorher);
   EXPECT_EQ(namenIn(ordner), std::set<std::string>{"patcher.json"});
+}
+
+// A save killed after creating its temporary file leaves it behind; the next
+// save sweeps such leftovers. A young one may be another process's save in
+// progress and stays, as does everything that is not exactly such a file.
+TEST_F(KonfigTest, SpeichernRaeumtLiegengebliebeneTemporaereDateienAuf) {
+  fs::create_directories(ordner);
+  const auto alt = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : {".patcher-123.json", ".patcher-12x.json", ".patcher-.json", "x.patcher-1.json",
+                           ".patcher-7.json.bak"}) {
+    schreibeDatei(ordner / name, "{");
+    fs::last_write_time(ordner / name, alt);
+  }
+  fs::create_directory(ordner / ".patcher-9.json");
+  fs::last_write_time(ordner / ".patcher-9.json", alt);
+  schreibeDatei(ordner / ".patcher-456.json", "{");
+
+  Konfig k;
+  k.Ordner = "/spiel";
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(namenIn(ordner),
+            (std::set<std::string>{"patcher.json", ".patcher-456.json", ".patcher-12x.json", ".patcher-.json",
+                                   "x.patcher-1.json", ".patcher-7.json.bak", ".patcher-9.json"}));
 }
 
 // Root ignores file modes; the refusals are shown as an unprivileged user.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -285,6 +286,40 @@ TEST_F(LadenTest, AntwortAusserOkIstStatusFehler) {
   auto lokal = lader.ladeKlein(ctx, "file://" + (ordner / "gibtsnicht").string(), 10);
   ASSERT_FALSE(lokal.has_value());
   EXPECT_TRUE(fehlt(lokal.error())) << lokal.error().text();
+}
+
+// A local source is a regular file on this machine: a FIFO would block the
+// read forever, a folder reads as nothing, and a host names no share here
+// ("//rechner/x" is the local /rechner/x).
+TEST_F(LadenTest, LokaleQuelleNurAlsNormaleDateiOhneHost) {
+  ASSERT_EQ(mkfifo((ordner / "fifo").c_str(), 0644), 0);
+  std::filesystem::create_directory(ordner / "ordner");
+  test::schreibeDatei(ordner / "gut", "inhalt");
+  const std::string gut = (ordner / "gut").string();
+  struct Fall {
+    std::string adresse;
+    std::string fehler;  // empty: reads "inhalt"
+  };
+  const Fall faelle[] = {
+      {"file://" + gut, ""},
+      {"file://localhost" + gut, ""},
+      {"file://" + (ordner / "fifo").string(), (ordner / "fifo").string() + " ist keine normale Datei"},
+      {"file://" + (ordner / "ordner").string(), (ordner / "ordner").string() + " ist keine normale Datei"},
+      {"file://rechner" + gut,
+       "Datei-Adresse \"file://rechner" + gut +
+           "\" abgelehnt: Freigaben anderer Rechner (rechner) werden nicht unterstützt"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.adresse);
+    auto r = lader.ladeKlein(ctx, f.adresse, 100);
+    if (f.fehler.empty()) {
+      ASSERT_TRUE(r.has_value()) << r.error().text();
+      EXPECT_EQ(*r, "inhalt");
+    } else {
+      ASSERT_FALSE(r.has_value());
+      EXPECT_EQ(r.error().text(), f.fehler);
+    }
+  }
 }
 
 TEST_F(LadenTest, KleinesLesenEndetNachGrenzePlusEins) {

@@ -25,6 +25,9 @@ std::string patcher(std::string_view version, std::int64_t size = 1000) {
                 hashB, size);
 }
 
+// `tiefe` arrays, one inside the other.
+std::string verschachtelt(std::size_t tiefe) { return std::string(tiefe, '[') + std::string(tiefe, ']'); }
+
 // The version one patch level above the running patcher.
 std::string naechsteVersion() {
   std::string v(PatcherVersion);
@@ -82,6 +85,7 @@ struct Fall {
 
 TEST(ParseManifest, RulesAndTheirMessages) {
   const std::string zuGross = "Manifest ist größer als 65536 Bytes";
+  const std::string zuTief = std::string(keinJson) + "nesting deeper than 512 levels";
   const Fall faelle[] = {
       {"valid", manifestMit(), ""},
       {"exactly the size limit", aufLaenge(manifestMit(), 65536), ""},
@@ -208,6 +212,14 @@ TEST(ParseManifest, RulesAndTheirMessages) {
        "Manifest: ungültige Patcher-Größe 67108865"},
       {"patcher size 0", manifestMit({{"patcher", patcher("1.2.0", 0)}}),
        "Manifest: ungültige Patcher-Größe 0"},
+      {"nesting at the depth limit in an unknown key",
+       manifestMit({{"tief", verschachtelt(json::MaxTiefe - 1)}}), ""},
+      {"nesting one level too deep", manifestMit({{"tief", verschachtelt(json::MaxTiefe)}}), zuTief},
+      // Within the size limit a document nests about 32,000 levels deep.
+      {"nesting 32000 levels deep", verschachtelt(32000), zuTief},
+      {"offer nested 32000 levels deep for a too old patcher",
+       manifestMit({{"min_patcher", "\"" + naechsteVersion() + "\""}, {"patcher", verschachtelt(32000)}}),
+       zuTief},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);

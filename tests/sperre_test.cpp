@@ -15,6 +15,7 @@
 
 #include "hilfe/kindprozess.hpp"
 #include "hilfe/temp_ordner.hpp"
+#include "kelvora/konstanten.hpp"
 #include "kern/dateien.hpp"
 #include "kern/format.hpp"
 
@@ -293,17 +294,53 @@ TEST_F(SperreTest, OhneSchreibrechtKeineSperreUndDerHinweis) {
   }
 }
 
-TEST_F(SperreTest, PatcherSperreOhneSchreibrechtBehaeltDieUrsache) {
+TEST_F(SperreTest, PatcherSperreOhneSchreibrechtSagtWasZuTunIst) {
   fs::permissions(tmp.pfad(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   auto antwort = test::alsUnprivilegiert([&]() -> std::string {
     Resultat<Frei> frei = SperrePatcher(ordner);
     if (frei) return "gesperrt";
-    return format("%t|%s", istZugriffVerweigert(frei.error()), frei.error().text());
+    return format("%t|%s", ist(frei.error(), ErrKeineSchreibrechte), frei.error().text());
   });
   if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
-  EXPECT_EQ(*antwort, "true|Schreiben in " + ordner + " fehlgeschlagen: open " + ordner +
-                          "/.kelvora-patcher-sperre: permission denied");
+  EXPECT_EQ(*antwort,
+            "true|keine Schreibrechte im Ordner des Patchers (" + ordner +
+                "); die neue Version kann dort nicht abgelegt werden. Bitte die neue Version von " +
+                std::string(Webseite) +
+                " herunterladen und die alte Datei ersetzen, oder den Patcher in einen eigenen Ordner "
+                "legen (nicht unter „Programme“). Der Patcher fordert bewusst keine "
+                "Administratorrechte an.");
+}
+
+// Players sharing an install run the patcher as different users. A lock file
+// another user left behind does not block, and one another user holds is a
+// running patcher, not missing rights. Root stands in for the other user.
+TEST_F(SperreTest, SperrdateiEinesAnderenBenutzers) {
+  fs::permissions(tmp.pfad(), fs::perms::all);
+  auto nimm = [&]() -> std::string {
+    Resultat<Frei> frei = Sperre(ordner);
+    if (!frei) return frei.error().text();
+    (*frei)();
+    return "gesperrt";
+  };
+
+  test::schreibeDatei(sperrDatei, "");  // left by a killed run of the other user
+  fs::permissions(sperrDatei, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
+  auto liegengeblieben = test::alsUnprivilegiert(nimm);
+  if (!liegengeblieben) GTEST_SKIP() << "cannot switch to an unprivileged user: " << liegengeblieben.error();
+  EXPECT_EQ(*liegengeblieben, "gesperrt");
+  EXPECT_FALSE(fs::exists(sperrDatei));
+
+  // Held by the other user, even one whose umask keeps new files private.
+  const mode_t umaskVorher = umask(077);
+  Resultat<Frei> gehalten = Sperre(ordner);
+  umask(umaskVorher);
+  ASSERT_TRUE(gehalten) << gehalten.error().text();
+  EXPECT_EQ(fs::status(sperrDatei).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(test::alsUnprivilegiert(nimm).value_or("?"), ErrLaeuftBereits.text);
+  (*gehalten)();
 }
 
 TEST(IstSperrFehler, ErkenntBelegteUndVerweigerteDateien) {

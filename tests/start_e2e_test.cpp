@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hilfe/programmlauf.hpp"
+#include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/format.hpp"
 
@@ -94,15 +95,30 @@ TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
   }
 }
 
-// Until the console run and the window are built in, a run that would need
-// them fails with exit code 2 and says why; it never claims a success.
-TEST(StartE2E, MissingRunsFailHonestly) {
-  for (const Args& args : {Args{"--konsole"}, Args{}}) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    const test::Lauf lauf = test::fuehreAus(KELVORA_PATCHER_EXE, args);
-    EXPECT_EQ(lauf.code, 2);
-    EXPECT_NE(lauf.aus + lauf.fehler, "");
-  }
+// The console run is built in: without a folder it says what is missing. The
+// window is not built in yet; it fails with exit code 2 and says why, never
+// claiming a success.
+TEST(StartE2E, ConsoleRunsAndTheMissingWindowFailsHonestly) {
+  const test::TempOrdner tmp;
+  const std::string konfig = (tmp / "patcher.json").string();
+  const test::Lauf konsole = test::fuehreAus(KELVORA_PATCHER_EXE, {"--konsole", "--konfig", konfig});
+  EXPECT_EQ(konsole.code, 2);
+  EXPECT_EQ(konsole.aus, "Kelvora-Patcher " + std::string(kern::PatcherVersion) +
+                             " – deutsche Clientdateien für Kelvora Revidur\n"
+                             "FEHLER: kein Orvandel-Ordner bekannt; bitte mit --ordner angeben\n");
+
+  const test::Lauf fenster = test::fuehreAus(KELVORA_PATCHER_EXE, {"--konfig", konfig});
+  EXPECT_EQ(fenster.code, 2);
+  EXPECT_NE(fenster.aus + fenster.fehler, "");
+}
+
+// The self-update probes a new copy with --version; no settings folder, no
+// HOME, no variable at all may stand in the way of the answer.
+TEST(StartE2E, VersionNeedsNoEnvironment) {
+  const test::Lauf lauf = test::fuehreAus("/usr/bin/env", {"-i", KELVORA_PATCHER_EXE, "--version"});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  EXPECT_EQ(lauf.aus, "Kelvora-Patcher " + std::string(kern::PatcherVersion) + "\n");
+  EXPECT_EQ(lauf.fehler, "");
 }
 
 }  // namespace

@@ -182,6 +182,8 @@ TEST_F(ZipStaging, RefusesEveryBadEntryAndLeavesNoStagedFile) {
        Faelschung{.methode = 12}},
       {"imploded", unveraendert, "ZIP-Eintrag \"ovhost.txt\": Kompressionsverfahren 6 nicht unterstützt",
        host, Faelschung{.methode = 6}},
+      {"encrypted", [](std::vector<ZipTeil>& t) { t[2].verschluesselung = ZIP_EM_TRAD_PKWARE; },
+       "ZIP-Eintrag \"ovhost.txt\": Verschlüsselungsverfahren 1 nicht unterstützt", host},
       {"declared size differs", ersetzeDritten({host, "kurz"}),
        "ovhost.txt in der ZIP hat 4 Bytes, Manifest nennt " + std::to_string(hostGroesse), host},
       {"wrong content, right size", ersetzeDritten({host, falsch}),

@@ -1,6 +1,7 @@
 #include "kern/ablauf.hpp"
 
 #include "kelvora/konstanten.hpp"
+#include "kern/manifest_stand.hpp"
 
 namespace kelvora::kern {
 
@@ -40,6 +41,9 @@ GesperrteLadung Ablauf::ladeManifestMitSperre(const Kontext& ctx) const {
   if (!konfig) return {{}, "", "", fehler("Einstellungen nicht lesbar: %w", konfig.error())};
 
   Manifestladung ladung = ladeManifest(ctx, konfig->GesperrteHaupt);
+  if (!ladung.fehler) {
+    if (Status s = pruefeManifestStand(*konfig, url(), ladung.manifest); !s) ladung.fehler = s.error();
+  }
   // A manifest that verified with the reserve key blocks the main key even
   // when it was refused afterwards, for instance for demanding a newer patcher.
   std::string hinweis = merkeReserve(ladung.rolle, *konfig);

@@ -23,6 +23,7 @@
 #include "kern/laden.hpp"
 #include "kern/manifest.hpp"
 #include "kern/schluessel.hpp"
+#include "kern/selbstupdate.hpp"
 
 namespace kelvora::kern {
 
@@ -95,6 +96,9 @@ struct Ablauf {
   Resultat<kern::Pruefung> Pruefe(const Kontext& ctx) const;
   // The complete update. No report when it fails before the first check.
   [[nodiscard]] std::pair<std::optional<Bericht>, Fehler> Aktualisiere(const Kontext& ctx) const;
+  // Replaces the patcher's own executable with the newer version the manifest
+  // offers; needs no client folder.
+  Resultat<PatcherBericht> AktualisierePatcher(const Kontext& ctx, const SelbstUpdate& su) const;
 
   // Formats the text and hands it to Meldung, when there is one.
   template <class... Args>

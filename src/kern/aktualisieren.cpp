@@ -2,6 +2,7 @@
 #include "kern/ablauf.hpp"
 #include "kern/aufschub.hpp"
 #include "kern/dateisystem.hpp"
+#include "kern/manifest_stand.hpp"
 #include "kern/quelle.hpp"
 #include "kern/sperre.hpp"
 #include "kern/zip.hpp"
@@ -46,6 +47,7 @@ std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ct
     const kern::Pruefung& p = *b.Pruefung;
     if (!p.UpdateNoetig) {
       b.Hinweise = p.Hinweise;
+      merkeManifestStand(*this, p.Manifest);
       return {std::move(b), {}};
     }
 
@@ -88,6 +90,7 @@ std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ct
                   " verwenden. Die Originale liegen in den Sicherungen *.vor-kelvora.bak")};
     }
     b.Pruefung = nachDerInstallation(p, std::move(*danach));
+    merkeManifestStand(*this, b.Pruefung->Manifest);
     return {std::move(b), {}};
   }
   // Unreachable: the second attempt always returns.

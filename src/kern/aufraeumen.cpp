@@ -1,14 +1,11 @@
-#include <dirent.h>
-
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <memory>
 
 #include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
+#include "kern/fremder_eintrag.hpp"
 #include "kern/installieren.hpp"
 #include "kern/pfad.hpp"
+#include "kern/temporaere.hpp"
 
 namespace kelvora::kern {
 
@@ -23,7 +20,7 @@ Status repariere(const std::string& ordner, std::string_view name) {
   const std::string ziel = verbinde(ordner, name);
   const std::string alt = ziel + std::string(AltEndung);
   const std::string altName = std::string(name) + std::string(AltEndung);
-  if (!KELVORA_TRY(existiert(alt))) return ok();
+  if (!KELVORA_TRY(eigeneDateiDa(alt))) return ok();
   if (!KELVORA_TRY(existiert(ziel))) {
     if (auto r = umbenennen(alt, ziel); !r) {
       return fehler(
@@ -47,34 +44,12 @@ Status repariere(const std::string& ordner, std::string_view name) {
   return ok();
 }
 
-Resultat<std::vector<std::string>> namenIn(const std::string& ordner) {
-  auto schliesse = [](DIR* d) { closedir(d); };
-  std::unique_ptr<DIR, decltype(schliesse)> verzeichnis(opendir(ordner.c_str()), schliesse);
-  if (!verzeichnis) return ausSystemaufruf("open", ordner);
-  std::vector<std::string> namen;
-  errno = 0;
-  while (const dirent* eintrag = readdir(verzeichnis.get())) {
-    std::string_view name = eintrag->d_name;
-    if (name != "." && name != "..") namen.emplace_back(name);
-    errno = 0;
-  }
-  if (errno != 0) return ausSystemaufruf("readdirent", ordner);
-  return namen;
-}
-
 }  // namespace
 
 Status aufraeumen(const std::string& ordner) {
+  KELVORA_PRUEFE(pruefeEigeneEintraege(ordner));
   for (auto name : ErlaubteDateien) KELVORA_PRUEFE(repariere(ordner, name));
-  for (const auto& name : KELVORA_TRY(namenIn(ordner))) {
-    bool temporaer =
-        std::ranges::any_of(TempPraefixe, [&](std::string_view p) { return name.starts_with(p); });
-    if (!temporaer) continue;
-    std::string pfad = verbinde(ordner, name);
-    auto info = dateiInfo(pfad);
-    if (info.has_value() && info->art == DateiArt::Regulaer) (void)entfernen(pfad);
-  }
-  return ok();
+  return entferneTemporaere(ordner, TempPraefixe);
 }
 
 }  // namespace kelvora::kern

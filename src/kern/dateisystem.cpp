@@ -1,11 +1,13 @@
 #include "kern/dateisystem.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <random>
 
 #include "kern/aufschub.hpp"
@@ -144,6 +146,21 @@ Resultat<OffeneDatei> legeTempAn(const std::string& ordner, std::string_view pra
     const auto* sys = finde<SystemFehler>(datei.error());
     if (sys == nullptr || sys->nummer != EEXIST) return datei;
   }
+}
+
+Resultat<std::vector<std::string>> namenIn(const std::string& ordner) {
+  auto schliesse = [](DIR* d) { closedir(d); };
+  std::unique_ptr<DIR, decltype(schliesse)> verzeichnis(opendir(ordner.c_str()), schliesse);
+  if (!verzeichnis) return ausSystemaufruf("open", ordner);
+  std::vector<std::string> namen;
+  errno = 0;
+  while (const dirent* eintrag = readdir(verzeichnis.get())) {
+    std::string_view name = eintrag->d_name;
+    if (name != "." && name != "..") namen.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) return ausSystemaufruf("readdirent", ordner);
+  return namen;
 }
 
 }  // namespace kelvora::kern

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kern/fehler.hpp"
 
@@ -22,6 +23,10 @@ Status schreibeAlles(int fd, std::span<const char> daten, const std::string& pfa
 
 // The file's content, at most its first `hoechstens` bytes.
 Resultat<std::string> leseInhalt(const std::string& pfad, std::size_t hoechstens = std::string::npos);
+
+// The names of the entries in `ordner` other than "." and "..", in the order
+// the system lists them.
+Resultat<std::vector<std::string>> namenIn(const std::string& ordner);
 
 // An open file, closed when it goes out of scope (a failure to close is then
 // ignored; call `schliessen` where that failure matters).

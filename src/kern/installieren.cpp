@@ -4,7 +4,9 @@
 
 #include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
+#include "kern/fremder_eintrag.hpp"
 #include "kern/pfad.hpp"
+#include "kern/rechte.hpp"
 
 namespace kelvora::kern {
 
@@ -23,9 +25,18 @@ Status entferneWennDa(const std::string& p) {
 
 Resultat<Sicherungen> sicherungen(const std::string& ziel) {
   Sicherungen s;
-  s.backup = KELVORA_TRY(existiert(ziel + std::string(BackupEndung)));
-  s.marker = KELVORA_TRY(existiert(ziel + std::string(MarkerEndung)));
+  s.backup = KELVORA_TRY(eigeneDateiDa(ziel + std::string(BackupEndung)));
+  s.marker = KELVORA_TRY(eigeneDateiDa(ziel + std::string(MarkerEndung)));
   return s;
+}
+
+Status pruefeEigeneEintraege(const std::string& ordner) {
+  for (auto name : ErlaubteDateien) {
+    const std::string ziel = verbinde(ordner, name);
+    KELVORA_PRUEFE(sicherungen(ziel));
+    KELVORA_PRUEFE(eigeneDateiDa(ziel + std::string(AltEndung)));
+  }
+  return ok();
 }
 
 namespace {
@@ -74,6 +85,9 @@ Status installiereDatei(const std::string& ordner, const DateiStatus& st, Gestag
   schritte.push_back(std::move(neu));
   Schritt& s = schritte.back();
 
+  // Read before the current file is moved aside; the staged file is owner-only.
+  if (auto r = uebertrageRechte(gestaged->second, s.ziel); !r)
+    return aenderFehler(ordner, s.name, "ersetzt", r.error());
   KELVORA_PRUEFE(sichereVorigenStand(ordner, s, da, vorher));
   if (auto r = umbenennen(gestaged->second, s.ziel); !r)
     return aenderFehler(ordner, s.name, "ersetzt", r.error());
@@ -89,6 +103,7 @@ Status installiereDatei(const std::string& ordner, const DateiStatus& st, Gestag
 
 Resultat<Ergebnis> Installieren(const std::string& ordner, const std::vector<DateiStatus>& status,
                                 Gestaged& g) {
+  KELVORA_PRUEFE(pruefeEigeneEintraege(ordner));
   Ergebnis e;
   std::vector<Schritt> schritte;
   for (const auto& st : status) {

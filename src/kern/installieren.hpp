@@ -54,7 +54,11 @@ struct Sicherungen {
   bool marker = false;
 };
 // Which record of the pre-patcher state exists for the client file `ziel`.
+// Only a regular file is a record; anything else there is an error naming it.
 Resultat<Sicherungen> sicherungen(const std::string& ziel);
+// Checks every backup, marker and moved-aside name in `ordner` before anything
+// changes: each is a regular file or absent.
+Status pruefeEigeneEintraege(const std::string& ordner);
 
 // Puts the staged files of every file that is not current in place; all or
 // nothing. Expects the client-folder lock and a prior `aufraeumen`. Names whose

@@ -90,6 +90,10 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool oeffne(Wert::Art art) {
+    if (stapel_.size() >= MaxTiefe) {
+      fehler = Lesefehler{"nesting deeper than " + std::to_string(MaxTiefe) + " levels", false, {}};
+      return false;
+    }
     Wert& w = platz();
     w.art = art;
     stapel_.push_back(&w);
@@ -158,7 +162,34 @@ Fehler falscheArt(const Wert& w, std::string_view schluessel, std::string_view t
                      "\" of type " + std::string(typ));
 }
 
+// Whether freeing `w` would go down another level.
+bool hatKinder(const Wert& w) { return !w.liste.empty() || !w.objekt.empty(); }
+
+// Moves the children of `w` that have children themselves to `offen` and
+// frees the rest, which are leaves now.
+void loeseKinder(Wert& w, std::vector<Wert>& offen) {
+  for (Wert& kind : w.liste) {
+    if (hatKinder(kind)) offen.push_back(std::move(kind));
+  }
+  for (auto& [name, kind] : w.objekt) {
+    if (hatKinder(kind)) offen.push_back(std::move(kind));
+  }
+  w.liste.clear();
+  w.objekt.clear();
+}
+
 }  // namespace
+
+Wert::~Wert() {
+  if (!hatKinder(*this)) return;
+  std::vector<Wert> offen;
+  loeseKinder(*this, offen);
+  while (!offen.empty()) {
+    Wert w = std::move(offen.back());
+    offen.pop_back();
+    loeseKinder(w, offen);
+  }
+}
 
 std::expected<Wert, Lesefehler> lies(std::string_view daten) {
   // nlohmann's lexer takes a NUL byte for the end of input, which would hide

@@ -11,6 +11,7 @@
 // U+2029 as \u escapes, and can indent with two spaces.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -23,9 +24,23 @@
 
 namespace kelvora::kern::json {
 
+// Deepest nesting of arrays and objects that `lies` accepts. Real documents
+// stay within a handful of levels; the bound keeps hostile ones from building
+// trees that recursive code over them could not walk.
+inline constexpr std::size_t MaxTiefe = 512;
+
 // A parsed value. Objects keep every member, duplicates included, in order.
 struct Wert {
   enum class Art { Null, Wahrheit, Zahl, Text, Liste, Objekt };
+
+  Wert() = default;
+  Wert(const Wert&) = default;
+  Wert(Wert&&) noexcept = default;
+  Wert& operator=(const Wert&) = default;
+  Wert& operator=(Wert&&) noexcept = default;
+  // Frees nested values without one call per level, so no depth exhausts the stack.
+  ~Wert();
+
   Art art = Art::Null;
   bool wahrheit = false;
   // Numbers keep their kind: an integer fits int64 (or uint64 when `gross`).
@@ -48,7 +63,8 @@ struct Lesefehler {
   Wert wert;
 };
 
-// Parses exactly one JSON value; only white space may follow it.
+// Parses exactly one JSON value; only white space may follow it. Nesting
+// deeper than MaxTiefe is a decoding failure.
 std::expected<Wert, Lesefehler> lies(std::string_view daten);
 
 // The member for `schluessel` (letter case ignored; the last match wins), or

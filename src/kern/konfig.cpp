@@ -1,12 +1,13 @@
 #include "kern/konfig.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <iterator>
 
 #include "kern/aufschub.hpp"
 #include "kern/dateisystem.hpp"
@@ -14,28 +15,52 @@
 #include "kern/json.hpp"
 #include "kern/manifest.hpp"
 #include "kern/pfad.hpp"
+#include "kern/zeit.hpp"
 
 namespace kelvora::kern {
 
 namespace {
 
 constexpr std::string_view markierungsZusatz = ".hauptschluessel-gesperrt-";
+// A settings file holds a folder path and a few key IDs; anything far larger
+// is damaged and is not read whole.
+constexpr std::size_t MaxKonfigBytes = 1 << 20;
+// The temporary file of a save: prefix, random digits, ending.
+constexpr std::string_view TempPraefix = ".patcher-";
+constexpr std::string_view TempEndung = ".json";
+constexpr auto TempAlter = std::chrono::minutes(10);
+
+// The remembered manifest times: an object of address to time text. Entries
+// whose time is not RFC 3339 are dropped like invalid key IDs; a member that is
+// not an object of texts makes the file undecodable.
+Status liesStaende(const json::Wert& wert, Konfig& k) {
+  return json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
+    KELVORA_PRUEFE(json::erwarteObjekt(staende, "manifest_staende"));
+    for (const auto& [adresse, erstellt] : staende.objekt) {
+      if (erstellt.istNull()) continue;
+      if (erstellt.art != json::Wert::Art::Text) return Fehler::neu("manifest_staende: kein Text");
+      k.MerkeStand(adresse, erstellt.text);
+    }
+    return ok();
+  });
+}
 
 // The settings file alone. A file that does not decode is empty settings:
 // nothing of it is used, the markers still carry its blocks.
 Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
-  Resultat<std::string> inhalt = leseInhalt(pfad);
+  Resultat<std::string> inhalt = leseInhalt(pfad, MaxKonfigBytes + 1);
   if (!inhalt) {
     if (istNichtGefunden(inhalt.error())) return Konfig{};
     return inhalt.error();
   }
+  if (inhalt->size() > MaxKonfigBytes) return Konfig{};
   auto wert = json::lies(*inhalt);
   if (!wert || !json::erwarteObjekt(*wert, "Konfig")) return Konfig{};
   if (wert->istNull()) return Konfig{};
   Konfig k;
   if (!json::lies(*wert, "ordner", k.Ordner) || !json::lies(*wert, "installiert", k.Installiert) ||
       !json::lies(*wert, "installiert_ordner", k.InstOrdner) ||
-      !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt)) {
+      !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt) || !liesStaende(*wert, k)) {
     return Konfig{};
   }
   return k;
@@ -43,30 +68,45 @@ Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
 
 // The IDs named by marker files beside `pfad`, whatever kind of entry they are.
 Resultat<std::vector<std::string>> markierteIDs(const std::string& pfad) {
-  const std::string ordner = ordnerVon(pfad);
-  DIR* verzeichnis = opendir(ordner.c_str());
-  if (verzeichnis == nullptr) {
-    Fehler f = ausSystemaufruf("open", ordner);
-    if (istNichtGefunden(f)) return std::vector<std::string>{};
-    return f;
+  Resultat<std::vector<std::string>> namen = namenIn(ordnerVon(pfad));
+  if (!namen) {
+    if (istNichtGefunden(namen.error())) return std::vector<std::string>{};
+    return namen.error();
   }
-  Aufschub schliessen([verzeichnis] { closedir(verzeichnis); });
   const std::string praefix = nameVon(pfad) + std::string(markierungsZusatz);
   std::vector<std::string> ids;
-  for (;;) {
-    errno = 0;
-    const dirent* eintrag = readdir(verzeichnis);
-    if (eintrag == nullptr) {
-      if (errno != 0) return ausSystemaufruf("readdirent", ordner);
-      break;
-    }
-    const std::string_view name = eintrag->d_name;
+  for (const std::string_view name : *namen) {
     if (name.starts_with(praefix) && istSchluesselID(name.substr(praefix.size()))) {
       ids.emplace_back(name.substr(praefix.size()));
     }
   }
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+// Whether `name` is one of our temporary files: the prefix, digits, the ending.
+bool istTempName(std::string_view name) {
+  if (!name.starts_with(TempPraefix) || !name.ends_with(TempEndung)) return false;
+  const std::string_view ziffern =
+      name.substr(TempPraefix.size(), name.size() - TempPraefix.size() - TempEndung.size());
+  return !ziffern.empty() &&
+         std::all_of(ziffern.begin(), ziffern.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes temporary files that a save killed half-way left in `ordner`. A
+// save takes moments, so only files older than TempAlter go: a younger one may
+// belong to a save running in another process right now.
+void entferneTempReste(const std::string& ordner) {
+  auto namen = namenIn(ordner);
+  if (!namen) return;
+  const auto grenze = std::chrono::system_clock::now() - TempAlter;
+  for (const std::string& name : *namen) {
+    if (!istTempName(name)) continue;
+    const std::string p = verbinde(ordner, name);
+    struct stat info {};
+    if (lstat(p.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (std::chrono::system_clock::from_time_t(info.st_mtime) < grenze) unlink(p.c_str());
+  }
 }
 
 // Valid IDs of both lists, each once, in ascending byte order.
@@ -118,6 +158,11 @@ std::string kodiere(const Konfig& k) {
     for (const std::string& id : k.GesperrteHaupt) s.text(id);
     s.listeEnde();
   }
+  if (!k.ManifestStaende.empty()) {
+    s.schluessel("manifest_staende").objektAnfang();
+    for (const auto& [adresse, erstellt] : k.ManifestStaende) s.schluessel(adresse).text(erstellt);
+    s.objektEnde();
+  }
   s.objektEnde();
   return s.ergebnis() + "\n";
 }
@@ -126,7 +171,7 @@ std::string kodiere(const Konfig& k) {
 // `pfad`, so readers see the old or the new file, never a partial one. On
 // every failure the temporary file is removed and `pfad` stays as it was.
 Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::string_view daten) {
-  OffeneDatei tmp = KELVORA_TRY(legeTempAn(ordner, ".patcher-", ".json"));
+  OffeneDatei tmp = KELVORA_TRY(legeTempAn(ordner, TempPraefix, TempEndung));
   const std::string tmpPfad = tmp.pfad();
   Aufschub entfernen([&tmp, &tmpPfad] {
     tmp = OffeneDatei();  // closes it first, if still open
@@ -157,9 +202,13 @@ Status Konfig::Speichere(const std::string& pfad) const {
   const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
   Konfig neu = *this;
   neu.GesperrteHaupt = vereinige(GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
+  // A record read before another run remembered a newer release must not
+  // take that memory back.
+  for (const auto& [adresse, erstellt] : aufDerPlatte.ManifestStaende) neu.MerkeStand(adresse, erstellt);
   // The markers go first, so every ID the file lists has its marker on disk.
   for (const std::string& id : neu.GesperrteHaupt)
     KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
+  entferneTempReste(ordner);
   return ersetzeDatei(ordner, pfad, kodiere(neu));
 }
 
@@ -169,6 +218,18 @@ bool Konfig::HauptGesperrt(std::string_view id) const {
 
 std::string Konfig::InstalliertIn(std::string_view ordner) const {
   return InstOrdner == ordner ? Installiert : std::string();
+}
+
+std::string Konfig::StandVon(const std::string& adresse) const {
+  const auto it = ManifestStaende.find(adresse);
+  return it == ManifestStaende.end() ? std::string() : it->second;
+}
+
+void Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt) {
+  const std::optional<Zeitpunkt> neu = liesRfc3339(erstellt);
+  if (!neu) return;
+  auto [it, eingefuegt] = ManifestStaende.try_emplace(adresse, erstellt);
+  if (!eingefuegt && liesRfc3339(it->second) < neu) it->second = erstellt;
 }
 
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {

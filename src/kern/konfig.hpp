@@ -5,6 +5,7 @@
 // disk, so a block survives a lost, damaged or stale settings file.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ struct Konfig {
   std::string InstOrdner;   // the client folder Installiert belongs to
   // Blocked main-key IDs: valid IDs only, no duplicates, ascending byte order.
   std::vector<std::string> GesperrteHaupt;
+  // Per manifest address, the `created` time of the newest manifest that an
+  // update or a self-update acted on. A server can then not hand back an older,
+  // still validly signed release. Only valid RFC 3339 times are kept.
+  std::map<std::string, std::string> ManifestStaende;
 
   // Writes the settings to `pfad`, merged with the blocks already on disk;
   // this record itself is not changed.
@@ -27,6 +32,11 @@ struct Konfig {
   bool HauptGesperrt(std::string_view id) const;
   // Installiert when it was recorded for exactly this folder text, else "".
   std::string InstalliertIn(std::string_view ordner) const;
+  // The remembered `created` time for `adresse`, or "".
+  std::string StandVon(const std::string& adresse) const;
+  // Remembers `erstellt` for `adresse` unless a later time is remembered
+  // already; an invalid time is ignored.
+  void MerkeStand(const std::string& adresse, const std::string& erstellt);
 
   bool operator==(const Konfig&) const = default;
 };

@@ -183,19 +183,23 @@ Status pruefe(const Manifest& m) {
 
 // Reads and validates only the "patcher" entry; absent means no offer.
 Resultat<std::optional<PatcherDatei>> liesPatcher(std::string_view daten) {
-  std::optional<json::Wert> roh;
+  // The entry is read while the tree is alive rather than copied out of it.
+  std::optional<PatcherDatei> p;
+  bool unlesbar = false;
   KELVORA_PRUEFE(dekodiere(daten, [&](const json::Wert& w) -> Status {
     KELVORA_PRUEFE(json::erwarteObjekt(w, "manifest"));
-    if (const json::Wert* p = json::feld(w, "patcher")) roh = *p;
+    if (const json::Wert* roh = json::feld(w, "patcher")) {
+      p.emplace();
+      unlesbar = roh->art != json::Wert::Art::Objekt || !liesPatcherDatei(*roh, *p);
+    }
     return ok();
   }));
-  if (!roh) return std::optional<PatcherDatei>();
-  PatcherDatei p;
-  if (roh->art != json::Wert::Art::Objekt || !liesPatcherDatei(*roh, p)) {
+  if (!p) return p;
+  if (unlesbar) {
     return Fehler::neu("Manifest: Eintrag patcher ist kein Objekt mit version, name, sha256 und size");
   }
-  KELVORA_PRUEFE(pruefe(p));
-  return std::optional<PatcherDatei>(std::move(p));
+  KELVORA_PRUEFE(pruefe(*p));
+  return p;
 }
 
 }  // namespace

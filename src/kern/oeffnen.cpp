@@ -16,14 +16,25 @@ namespace kelvora::kern {
 
 namespace {
 
-Resultat<Lesestrom> oeffneLokal(const std::string& pfad) {
+Resultat<Lesestrom> oeffneLokal(const Adresse& u) {
+  // "//server/x" is no network share here but the local /server/x.
+  if (!u.Host.empty() && u.Host != "localhost") {
+    return fehler("Datei-Adresse %q abgelehnt: Freigaben anderer Rechner (%s) werden nicht unterstützt",
+                  u.verdeckt(), u.Host);
+  }
+  const std::string pfad = dateiPfad(u);
   // A decoded %00 would silently cut the path short.
   if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
-  const int fd = ::open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
+  const int fd = ::open(pfad.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ausSystemaufruf("open", pfad);
   auto datei = std::make_shared<OffeneDatei>(fd, pfad);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return ausSystemaufruf("stat", pfad);
+  if (!S_ISREG(info.st_mode)) return fehler("%s ist keine normale Datei", pfad);
+  const int schalter = ::fcntl(fd, F_GETFL);
+  if (schalter < 0 || ::fcntl(fd, F_SETFL, schalter & ~O_NONBLOCK) != 0)
+    return ausSystemaufruf("fcntl", pfad);
   return Lesestrom{static_cast<std::int64_t>(info.st_size),
                    [datei](std::span<char> ziel) -> Resultat<std::size_t> {
                      for (;;) {
@@ -41,7 +52,7 @@ HttpKlient Lader::klient() const { return HTTP ? *HTTP : HttpKlient{}; }
 Resultat<Lesestrom> Lader::oeffne(const Kontext& ctx, std::string_view adresse,
                                   const Warteschritt& beiWarten) const {
   const Adresse u = KELVORA_TRY(leseQuelle(adresse));
-  if (u.Schema == "file") return oeffneLokal(dateiPfad(u));
+  if (u.Schema == "file") return oeffneLokal(u);
   auto gesendet = sendeGet(ctx, u, klient(), beiWarten);
   if (!gesendet) return fehler("Verbindung zu %s fehlgeschlagen: %w", u.Host, gesendet.error());
   std::shared_ptr<HttpAbruf> abruf = std::move(*gesendet);

@@ -1,6 +1,7 @@
 #include "kern/sperre.hpp"
 
 #include "kern/dateien.hpp"
+#include "kern/fremder_eintrag.hpp"
 #include "kern/patcher_schreibfehler.hpp"
 #include "kern/pfad.hpp"
 
@@ -12,7 +13,8 @@ using Wortlaut = Fehler (*)(std::string_view ordner, const Fehler& ursache);
 
 Resultat<Frei> sperreIn(const std::string& ordner, std::string_view datei, Wortlaut wortlaut) {
   Resultat<Frei> frei = sperre(verbinde(ordner, datei));
-  if (frei || ist(frei.error(), ErrLaeuftBereits)) return frei;
+  if (frei || ist(frei.error(), ErrLaeuftBereits) || finde<FremderEintrag>(frei.error()) != nullptr)
+    return frei;
   return wortlaut(ordner, frei.error());
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "kern/fremder_eintrag.hpp"
 #include "kern/pfad.hpp"
 #include "kern/sperre.hpp"
 
@@ -37,6 +38,36 @@ bool nochDieselbe(int fd, const std::string& pfad) {
   return offen.st_dev == benannt.st_dev && offen.st_ino == benannt.st_ino;
 }
 
+// Opens the lock file without following a link, creating it when missing. The
+// lock is taken on a read-only descriptor (flock needs no more), so a file left
+// by another user opens as long as it is readable. Where the system refuses to
+// create over another user's file (protected_regular in sticky folders), it is
+// opened as it stands. Anything but a regular file is refused.
+int oeffneSperrdatei(const std::string& pfad) {
+  // O_NONBLOCK: a FIFO planted there would otherwise block the open.
+  constexpr int art = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(pfad.c_str(), art | O_CREAT, 0644);
+  if (fd < 0 && errno == EACCES) {
+    fd = open(pfad.c_str(), art);
+    if (fd < 0) errno = EACCES;  // the refusal to create is the news, not a missing file
+  }
+  if (fd < 0) return fd;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+// A link, folder or other entry at the lock's name.
+Fehler fremd(const std::string& pfad, const Fehler& ursache) {
+  auto info = dateiInfo(pfad);
+  if (!info || info->art == DateiArt::Regulaer) return ursache;
+  return fremderEintrag(pfad, info->art);
+}
+
 Frei freigabe(int fd, std::string pfad) {
   auto erledigt = std::make_shared<std::atomic<bool>>(false);
   return [fd, pfad = std::move(pfad), erledigt] {
@@ -53,9 +84,11 @@ Resultat<Frei> sperre(const std::string& pfad) {
   if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
   int verweigert = 0;
   for (int runde = 0; runde < neubeginne; ++runde) {
-    const int fd = open(pfad.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = oeffneSperrdatei(pfad);
     if (fd < 0) {
-      Fehler f = ausSystemaufruf("open", pfad);
+      const int nummer = errno;
+      Fehler f = systemFehler("open", pfad, nummer);
+      if (nummer == ELOOP || nummer == EISDIR) return fremd(pfad, f);
       if (istZugriffVerweigert(f) && verweigert < zugriffsWiederholungen) {
         ++verweigert;
         std::this_thread::sleep_for(zugriffsPause);
@@ -73,7 +106,12 @@ Resultat<Frei> sperre(const std::string& pfad) {
       if (nummer == EWOULDBLOCK) return ErrLaeuftBereits;
       return systemFehler("flock", pfad, nummer);
     }
-    if (nochDieselbe(fd, pfad)) return freigabe(fd, pfad);
+    if (nochDieselbe(fd, pfad)) {
+      // Whatever the umask, the next user must be able to open a file this
+      // run leaves behind; only the owner can change it, so a failure is fine.
+      (void)fchmod(fd, 0644);
+      return freigabe(fd, pfad);
+    }
     close(fd);
   }
   return ErrLaeuftBereits;

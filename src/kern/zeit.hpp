@@ -2,11 +2,24 @@
 // colon; fractional seconds allowed.
 #pragma once
 
+#include <compare>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kelvora::kern {
 
+// An instant: seconds since 1970-01-01T00:00:00Z and the nanoseconds within.
+struct Zeitpunkt {
+  std::int64_t sekunden = 0;
+  std::int32_t nanos = 0;
+  auto operator<=>(const Zeitpunkt&) const = default;
+};
+
+// The instant a timestamp names, whatever its offset; nullopt when the text is
+// not RFC 3339.
+std::optional<Zeitpunkt> liesRfc3339(std::string_view text);
 bool istRfc3339(std::string_view text);
 // The current time in UTC as RFC 3339 with second precision ("…T…Z").
 std::string jetztRfc3339();

@@ -71,6 +71,11 @@ Status pruefeUndEntpacke(zip_t* archiv, zip_uint64_t index, const Manifest& m, c
   if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
     return fehler("ZIP-Eintrag %q: Kompressionsverfahren %d nicht unterstützt", name, st.comp_method);
   }
+  // Without this check the reader would fail later for want of a password.
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+    return fehler("ZIP-Eintrag %q: Verschlüsselungsverfahren %d nicht unterstützt", name,
+                  st.encryption_method);
+  }
   if (st.size != static_cast<zip_uint64_t>(soll.Size)) {
     return fehler("%s in der ZIP hat %d Bytes, Manifest nennt %d", name, st.size, soll.Size);
   }

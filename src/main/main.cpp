@@ -1,9 +1,11 @@
 #include <string>
 #include <vector>
 
+#include "main/hintergrund.hpp"
 #include "main/start.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return kelvora::starte(args);
+  const int code = kelvora::starte(std::vector<std::string>(argv + 1, argv + argc));
+  kelvora::beendeWennAufraeumenLaeuft(code);
+  return code;
 }

@@ -64,7 +64,9 @@ kern::Resultat<Optionen> liesOptionen(const std::vector<std::string>& args, std:
     o.Ordner = std::move(*ordner);
   }
   KELVORA_PRUEFE(kern::PruefeQuelle(o.ManifestURL));
-  if (o.KonfigPfad.empty()) {
+  // Printing the version must work in any environment: a new copy is probed
+  // with --version before it replaces the running one.
+  if (o.KonfigPfad.empty() && !o.Version) {
     auto standard = kern::StandardKonfigPfad();
     if (!standard) return kern::fehler("Einstellungsordner nicht ermittelt: %w", standard.error());
     o.KonfigPfad = std::move(*standard);

@@ -1,9 +1,11 @@
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "main/plattform.hpp"
 
@@ -13,11 +15,29 @@ namespace kelvora {
 // redirected keeps the file or pipe: there is never a console to attach.
 bool konsoleAnbinden() { return false; }
 
+namespace {
+
+constexpr std::string_view geloescht = " (deleted)";
+
+// Whether `pfad` names the very file this process runs from.
+bool istDieseExe(const std::string& pfad) {
+  struct stat laufend {};
+  struct stat benannt {};
+  return stat("/proc/self/exe", &laufend) == 0 && stat(pfad.c_str(), &benannt) == 0 &&
+         laufend.st_dev == benannt.st_dev && laufend.st_ino == benannt.st_ino;
+}
+
+}  // namespace
+
 std::string exePfad() {
   char puffer[PATH_MAX];
   const ssize_t laenge = readlink("/proc/self/exe", puffer, sizeof puffer - 1);
   if (laenge <= 0) return "";
-  const std::string roh(puffer, static_cast<std::size_t>(laenge));
+  std::string roh(puffer, static_cast<std::size_t>(laenge));
+  // After a self-update replaced the file this process runs from, the kernel
+  // reports its old path with " (deleted)" appended; the executable's path is
+  // still the path without it. A file that is really named so is still there.
+  if (roh.ends_with(geloescht) && !istDieseExe(roh)) roh.resize(roh.size() - geloescht.size());
   std::unique_ptr<char, decltype(&free)> aufgeloest(realpath(roh.c_str(), nullptr), &free);
   return aufgeloest ? std::string(aufgeloest.get()) : roh;
 }

@@ -4,6 +4,7 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/format.hpp"
+#include "main/hintergrund.hpp"
 #include "main/optionen.hpp"
 #include "main/plattform.hpp"
 #include "main/uebergabe.hpp"
@@ -11,7 +12,7 @@
 namespace kelvora {
 
 std::function<std::string()> eigeneExe = exePfad;
-std::function<void(const std::string& exe)> hintergrundAufraeumen;
+std::function<void(const std::string& exe)> hintergrundAufraeumen = raeumeImHintergrundAuf;
 
 int konsoleStarten(const std::vector<std::string>& args) {
   auto o = liesOptionen(args, std::cout);

@@ -17,8 +17,7 @@ int konsoleStarten(const std::vector<std::string>& args);
 // Start-up collaborators, set once at load time; tests replace them.
 // The path of the running executable, links resolved; "" when unknown.
 extern std::function<std::string()> eigeneExe;
-// Starts the clean-up beside the executable `exe` after a self-update. Empty
-// while this build has no self-update, so nothing is started.
+// Starts the clean-up beside the executable `exe` after a self-update.
 extern std::function<void(const std::string& exe)> hintergrundAufraeumen;
 
 }  // namespace kelvora

@@ -2,6 +2,7 @@
 // other command under it, and the cancellation state shared with Abbrechen.
 #include "steuerung/steuerung.hpp"
 
+#include "assets/assets.hpp"
 #include "kern/format.hpp"
 #include "steuerung/intern.hpp"
 
@@ -26,6 +27,7 @@ Steuerung::Ausgang Steuerung::bearbeite(const kern::Kontext& ctx, const Anfrage&
   // The light commands work while an operation runs.
   if (anfrage.Befehl == "link") return link(anfrage);
   if (anfrage.Befehl == "abbrechen") return Antwortdaten().wahrheit("abgebrochen", Abbrechen());
+  if (anfrage.Befehl == "lizenz") return lizenz();
 
   std::unique_lock sperre(mu, std::try_to_lock);
   if (!sperre.owns_lock()) return kern::Fehler(kern::ErrBeschaeftigt);
@@ -40,7 +42,11 @@ Steuerung::Befehl Steuerung::befehl(std::string_view name) {
   static const std::map<std::string, Befehl, std::less<>> befehle = {
       {"start", &Steuerung::start},
       {"ordner_waehlen", &Steuerung::ordnerWaehlen},
+      {"pruefen", &Steuerung::pruefen},
+      {"spielen", &Steuerung::spielen},
       {"rueckgaengig", &Steuerung::rueckgaengig},
+      {"aktualisieren", &Steuerung::aktualisieren},
+      {"patcher_aktualisieren", &Steuerung::patcherAktualisieren},
   };
   auto it = befehle.find(name);
   return it == befehle.end() ? nullptr : it->second;
@@ -54,6 +60,13 @@ Steuerung::Ausgang Steuerung::link(const Anfrage& anfrage) {
   auto adresse = Links.find(ziel);
   if (adresse == Links.end() || !P.OeffneLink) return kern::Fehler::neu("unbekannter Link");
   return {Antwortdaten(), P.OeffneLink(adresse->second).fehler()};
+}
+
+// The licence of the page's font, as it is built into the program.
+Steuerung::Ausgang Steuerung::lizenz() {
+  const assets::Fund datei = assets::Datei("fonts/OFL.txt");
+  if (!datei.gefunden) return kern::Fehler::neu("Lizenztext fehlt");
+  return Antwortdaten().text("text", datei.inhalt);
 }
 
 // ---- Cancellation -------------------------------------------------------------

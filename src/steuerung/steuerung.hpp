@@ -13,11 +13,13 @@
 #include <string_view>
 #include <utility>
 
+#include "kern/ablauf.hpp"
 #include "kern/fehler.hpp"
 #include "kern/json.hpp"
 #include "kern/konfig.hpp"
 #include "kern/kontext.hpp"
 #include "kern/laden.hpp"
+#include "kern/selbstupdate.hpp"
 
 namespace kelvora::steuerung {
 
@@ -57,10 +59,14 @@ struct Plattform {
   std::function<kern::Resultat<std::string>()> OrdnerWaehlen;
   // Opens an address in the user's browser.
   std::function<kern::Status(const std::string& adresse)> OeffneLink;
+  // Starts the prepared game process; absent means the core's default start.
+  kern::Starter Starter;
   // Starts the new patcher version at `exe` after a self-update.
-  std::function<kern::Status(const std::string& exe)> Neustart;
+  kern::NeustartFn Neustart;
   // Ends the program; may be called from any task.
   std::function<void()> Beenden;
+  // Tests a new patcher version; absent means the core's standard probe.
+  kern::Probe Probe;
 };
 
 // The fixed link targets the page may open: "kelvora", "quelltext", "webview2".
@@ -100,7 +106,9 @@ class Steuerung {
 
   Ausgang bearbeite(const kern::Kontext& ctx, const Anfrage& anfrage);
   Ausgang link(const Anfrage& anfrage);
+  static Ausgang lizenz();
   Operation beginne(const kern::Kontext& ctx);
+  kern::Ablauf ablauf(const kern::Konfig& k) const;
   std::function<bool()> vorDemErsetzen(const kern::Kontext& ctx);
   Antwortdaten ordnerDaten(const kern::Konfig& k) const;
   static Befehl befehl(std::string_view name);
@@ -108,6 +116,10 @@ class Steuerung {
   Ausgang start(const kern::Kontext& ctx, kern::Konfig k);
   Ausgang ordnerWaehlen(const kern::Kontext& ctx, kern::Konfig k);
   Ausgang rueckgaengig(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang pruefen(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang spielen(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang aktualisieren(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang patcherAktualisieren(const kern::Kontext& ctx, kern::Konfig k);
 
   std::mutex mu;   // held by the running operation; only ever tried
   std::mutex amu;  // guards abbrechen and ersetzt; taken after mu, never before

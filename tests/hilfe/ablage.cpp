@@ -22,7 +22,7 @@ std::string manifestVon(const Freigabe& f, std::string_view zipName, std::string
   kern::Manifest m;
   m.Schema = kern::Schema;
   m.Release = f.release;
-  m.Created = "2026-12-01T10:00:00Z";
+  m.Created = f.created;
   m.Client = "zan5";
   m.MinPatcher = f.minPatcher;
   m.Zip = {std::string(zipName), sha256Hex(zip), static_cast<std::int64_t>(zip.size())};

@@ -21,6 +21,7 @@ namespace kelvora::test {
 // A release as the publisher makes it: files in manifest order and the terms.
 struct Freigabe {
   std::string release = "2026.12-test";
+  std::string created = "2026-12-01T10:00:00Z";
   std::vector<std::pair<std::string, std::string>> dateien;  // name → content
   std::string minPatcher = "1.0.0";
   std::optional<kern::PatcherDatei> patcher = std::nullopt;

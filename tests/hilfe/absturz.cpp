@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 #include "hilfe/primitive.hpp"
@@ -11,6 +12,10 @@
 namespace kelvora::test {
 
 bool toeteVorAenderung(int schritt, const std::function<void()>& arbeit) {
+  return toeteVorAenderung(schritt, 0, arbeit);
+}
+
+bool toeteVorAenderung(int schritt, int scheitert, const std::function<void()>& arbeit) {
   int rohr[2];
   if (pipe(rohr) != 0) throw std::runtime_error("pipe failed");
   pid_t kind = fork();
@@ -23,7 +28,7 @@ bool toeteVorAenderung(int schritt, const std::function<void()>& arbeit) {
         (void)!write(rohr[1], "x", 1);
         for (;;) pause();
       }
-      return 0;
+      return n == scheitert ? EIO : 0;
     });
     arbeit();
     _exit(0);

@@ -22,6 +22,9 @@ void baueZip(const std::filesystem::path& ziel, const std::vector<ZipTeil>& teil
       if (index >= 0) zip_set_file_compression(archiv, static_cast<zip_uint64_t>(index), teil.methode, 0);
     }
     if (index < 0) throw std::runtime_error(std::string("zip add failed: ") + zip_strerror(archiv));
+    if (teil.verschluesselung && zip_file_set_encryption(archiv, static_cast<zip_uint64_t>(index),
+                                                         *teil.verschluesselung, "geheim") != 0)
+      throw std::runtime_error(std::string("zip encryption failed: ") + zip_strerror(archiv));
     if (teil.attribute) {
       zip_file_set_external_attributes(archiv, static_cast<zip_uint64_t>(index), 0, teil.attribute->first,
                                        teil.attribute->second);

@@ -19,6 +19,8 @@ struct ZipTeil {
   // Creator system and external attributes, when the entry should record a file type.
   std::optional<std::pair<zip_uint8_t, zip_uint32_t>> attribute = std::nullopt;
   bool verzeichnis = false;
+  // An encryption method (ZIP_EM_*), with a fixed password.
+  std::optional<zip_uint16_t> verschluesselung = std::nullopt;
 };
 
 void baueZip(const std::filesystem::path& ziel, const std::vector<ZipTeil>& teile);

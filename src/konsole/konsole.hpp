@@ -1,0 +1,64 @@
+// The console front end: one check, update, undo or self-update driven from
+// the command line, with plain German lines on one output and an exit code.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "kern/ablauf.hpp"
+#include "kern/fehler.hpp"
+#include "kern/installieren.hpp"
+#include "kern/kontext.hpp"
+#include "kern/laden.hpp"
+#include "kern/manifest.hpp"
+#include "kern/selbstupdate.hpp"
+
+namespace kelvora::konsole {
+
+inline constexpr int ExitOK = 0;      // done; check only: all files current
+inline constexpr int ExitUpdate = 1;  // check only: files need an update
+inline constexpr int ExitFehler = 2;  // the run failed; the error was printed
+
+// What the run is asked to do, from the command line.
+struct Auftrag {
+  std::string Ordner;       // absolute; empty when not given
+  std::string ManifestURL;  // empty means StandardManifestURL
+  std::string KonfigPfad;
+  bool NurPruefen = false;
+  bool Rueckgaengig = false;
+  bool Spielen = false;
+  bool SelbstUpdate = false;
+};
+
+// Whom the run asks. There is no folder dialog in a console run yet: without
+// a folder the run ends with the "kein Orvandel-Ordner bekannt" error.
+struct Hilfen {
+  // Absent means a downloader with default settings.
+  std::shared_ptr<const kern::Lader> Lader;
+  // Absent means the core's default start.
+  kern::Starter Starter;
+  // The running patcher's own executable; empty when it is not known.
+  std::string Exe;
+  // Absent means the core's standard probe of a new version.
+  kern::Probe Probe;
+};
+
+// Prints the banner, runs, prints a failure as "FEHLER: …"; the exit code.
+int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std::ostream& aus);
+// The run itself; an error means ExitFehler.
+kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
+                               std::ostream& aus);
+// Replaces the patcher itself with the offered newer version.
+kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
+                                 std::ostream& aus);
+
+// The check block; `installiert` is the release remembered for this folder.
+void druckePruefung(std::ostream& aus, const kern::Pruefung& p, std::string_view installiert);
+// One line per kind of change that happened.
+void druckeErgebnis(std::ostream& aus, const kern::Ergebnis& e);
+// The line about a newer patcher, when one is offered.
+void druckeAngebot(std::ostream& aus, const std::optional<kern::PatcherDatei>& angebot);
+
+}  // namespace kelvora::konsole

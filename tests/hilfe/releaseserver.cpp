@@ -1,0 +1,52 @@
+#include "hilfe/releaseserver.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+#include "hilfe/programmlauf.hpp"
+#include "hilfe/vertrauen.hpp"
+
+namespace kelvora::test {
+
+namespace {
+
+std::string ersteZeile(const Lauf& lauf, std::string_view was) {
+  if (lauf.code != 0) throw std::runtime_error(std::string(was) + " failed: " + lauf.fehler);
+  return lauf.aus.substr(0, lauf.aus.find('\n'));
+}
+
+}  // namespace
+
+Schluesseldatei neuerSchluessel(const std::filesystem::path& privat) {
+  const auto lauf = fuehreAus(KELVORA_RELEASE_EXE, {"schluessel", "--privat", privat.string()});
+  return {privat.string(), ersteZeile(lauf, "kelvora-release schluessel")};
+}
+
+Schluesseldatei vorhandenerSchluessel(const std::filesystem::path& privat) {
+  const auto lauf = fuehreAus(KELVORA_RELEASE_EXE, {"oeffentlich", "--privat", privat.string()});
+  return {privat.string(), ersteZeile(lauf, "kelvora-release oeffentlich")};
+}
+
+Releaseserver::Releaseserver() : server_(vertrauteTestCA()) {
+  if (!server_.server().set_mount_point("/", wurzel_.pfad().string())) {
+    throw std::runtime_error("HTTPS test server: mount point refused");
+  }
+  server_.starte();
+  schreibeDatei(quellen_ / "ovhost.txt", "login.kelvora.example 7000\n");
+}
+
+std::string Releaseserver::veroeffentliche(std::string_view name, const std::string& privat,
+                                           const std::optional<PatcherAngebot>& patcher,
+                                           std::string_view mindest) {
+  std::vector<std::string> args = {"paket",     "--privat",           privat, "--release", "2026.12",
+                                   "--ausgabe", ordner(name).string()};
+  if (patcher) {
+    args.insert(args.end(), {"--patcher", patcher->datei, "--patcher-version", patcher->version});
+  }
+  if (!mindest.empty()) args.insert(args.end(), {"--mindest", std::string(mindest)});
+  args.push_back((quellen_ / "ovhost.txt").string());
+  ersteZeile(fuehreAus(KELVORA_RELEASE_EXE, args), "kelvora-release paket");
+  return server_.adresse("/" + std::string(name) + "/manifest.json");
+}
+
+}  // namespace kelvora::test

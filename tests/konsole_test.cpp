@@ -1,0 +1,194 @@
+// The console run in process: the printed blocks byte for byte, when the game
+// is started, and the settings upkeep with its notes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "hilfe/ablage.hpp"
+#include "hilfe/temp_ordner.hpp"
+#include "hilfe/testschluessel.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/konfig.hpp"
+#include "konsole/konsole.hpp"
+
+namespace kelvora::konsole {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+TEST(Drucken, BlocksAreExact) {
+  kern::Pruefung p;
+  p.Manifest.Release = "2026.12";
+  p.Manifest.Created = "2026-12-01T10:00:00+01:00";
+  p.Signatur = "Reserveschlüssel";
+  p.Dateien = {{"ovhost.txt", kern::Zustand::Aktuell, "", 0, {}},
+               {"abcdefghij.txt", kern::Zustand::UpdateVerfuegbar, "", 0, {}},
+               {"abcdefghijk.txt", kern::Zustand::Fehlt, "", 0, {}}};
+  p.Hinweise = {"Hinweis: eins", "Hinweis: zwei"};
+  struct Fall {
+    std::string installiert;
+    std::string kopf;
+  };
+  for (const Fall& f : {Fall{"", "unbekannt"}, Fall{"2026.11", "2026.11"}}) {
+    std::ostringstream aus;
+    druckePruefung(aus, p, f.installiert);
+    EXPECT_EQ(aus.str(), "Installiert: " + f.kopf +
+                             ", auf dem Server: 2026.12 (erstellt 2026-12-01T10:00:00+01:00)\n"
+                             "Signatur: gültig (Reserveschlüssel)\n"
+                             "  ovhost.txt     aktuell\n"
+                             "  abcdefghij.txt Update verfügbar\n"
+                             "  abcdefghijk.txt fehlt\n"
+                             "Hinweis: eins\nHinweis: zwei\n");
+  }
+
+  std::ostringstream aus;
+  druckeErgebnis(aus, kern::Ergebnis{});
+  EXPECT_EQ(aus.str(), "");
+  druckeErgebnis(aus, kern::Ergebnis{{"a", "b"}, {"c"}, {"a", "b"}, {"d"}, {"e", "f"}});
+  EXPECT_EQ(aus.str(),
+            "Ersetzt: a, b\nNeu angelegt: c\nOriginal gesichert als: a.vor-kelvora.bak, b.vor-kelvora.bak\n"
+            "Wiederhergestellt: d\nEntfernt (fehlte vor dem Patcher): e, f\n");
+
+  aus.str("");
+  druckeAngebot(aus, std::nullopt);
+  EXPECT_EQ(aus.str(), "");
+  druckeAngebot(aus, kern::PatcherDatei{"1.2.0", "kelvora-patcher-1.2.0.exe", "", 1});
+  EXPECT_EQ(aus.str(),
+            "Neue Patcher-Version 1.2.0 verfügbar (diese Version: " + std::string(kern::PatcherVersion) +
+                "). Aktualisieren mit --konsole --selbst-update (die Clientdateien sind davon "
+                "unabhängig).\n");
+}
+
+class KonsoleTest : public ::testing::Test {
+ protected:
+  KonsoleTest() {
+    fs::create_directory(tmp / "spiel");
+    test::schreibeDatei(tmp / "spiel" / "ovgame.exe", "spiel");
+    test::schreibeDatei(tmp / "spiel" / "ovhost.txt", "host alt");
+    test::Freigabe f;
+    f.dateien = {{"ovhost.txt", "host neu"}};
+    ablage.lege(test::veroeffentliche(f, haupt));
+    auto lader = std::make_shared<kern::Lader>();
+    lader->Schluessel = std::make_shared<const kern::Schluesselbund>(
+        kern::NeuerSchluesselbund(haupt.text(), reserve.text()).value());
+    hilfen.Lader = lader;
+    hilfen.Starter = [this](const kern::Spielstart&) {
+      ++starts;
+      return kern::ok();
+    };
+    auftrag.Ordner = (tmp / "spiel").string();
+    auftrag.ManifestURL = ablage.adresse("/r/manifest.json");
+    auftrag.KonfigPfad = (tmp / "patcher.json").string();
+  }
+
+  int lauf(const Auftrag& a, std::string* ausgabe = nullptr) {
+    std::ostringstream aus;
+    const int code = Ausfuehren(kern::Kontext::hintergrund(), a, hilfen, aus);
+    if (ausgabe) *ausgabe = aus.str();
+    return code;
+  }
+  kern::Konfig konfig() const { return kern::LadeKonfig(auftrag.KonfigPfad).value(); }
+
+  test::TempOrdner tmp;
+  test::Testschluessel haupt, reserve;
+  test::Ablage ablage;
+  Hilfen hilfen;
+  Auftrag auftrag;
+  int starts = 0;
+};
+
+TEST_F(KonsoleTest, GameStartsOnlyAfterASuccessfulUpdate) {
+  struct Fall {
+    std::string name;
+    bool rueckgaengig;
+    std::string manifestPfad;
+    int code;
+    int starts;
+  };
+  const Fall faelle[] = {
+      {"update fails", false, "/fehlt/manifest.json", ExitFehler, 0},
+      {"update", false, "/r/manifest.json", ExitOK, 1},
+      {"undo", true, "/r/manifest.json", ExitOK, 0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    starts = 0;
+    Auftrag a = auftrag;
+    a.Spielen = true;
+    a.Rueckgaengig = f.rueckgaengig;
+    a.ManifestURL = ablage.adresse(f.manifestPfad);
+    std::string aus;
+    EXPECT_EQ(lauf(a, &aus), f.code) << aus;
+    EXPECT_EQ(starts, f.starts);
+    EXPECT_EQ(aus.ends_with("Orvandel wird gestartet (ovgame.exe patchme).\n"), f.starts == 1) << aus;
+  }
+}
+
+TEST_F(KonsoleTest, SettingsUpkeep) {
+  // A check remembers nothing.
+  Auftrag a = auftrag;
+  a.NurPruefen = true;
+  EXPECT_EQ(lauf(a), ExitUpdate);
+  EXPECT_FALSE(fs::exists(auftrag.KonfigPfad));
+
+  // A given folder is remembered before the run, also when the run fails.
+  a = auftrag;
+  a.ManifestURL = ablage.adresse("/fehlt/manifest.json");
+  EXPECT_EQ(lauf(a), ExitFehler);
+  EXPECT_EQ(konfig(), (kern::Konfig{auftrag.Ordner, "", "", {}}));
+
+  // Without --ordner the remembered folder is used; an update records the release.
+  a = auftrag;
+  a.Ordner.clear();
+  EXPECT_EQ(lauf(a), ExitOK);
+  EXPECT_EQ(konfig(), (kern::Konfig{auftrag.Ordner, "2026.12-test", auftrag.Ordner, {}}));
+
+  // An undo that put something back forgets the release.
+  a.Rueckgaengig = true;
+  EXPECT_EQ(lauf(a), ExitOK);
+  EXPECT_EQ(konfig(), (kern::Konfig{auftrag.Ordner, "", "", {}}));
+
+  // Without a folder at all the run stops before anything else.
+  fs::remove(auftrag.KonfigPfad);
+  std::string aus;
+  EXPECT_EQ(lauf(a, &aus), ExitFehler);
+  EXPECT_THAT(aus,
+              ::testing::EndsWith("\nFEHLER: kein Orvandel-Ordner bekannt; bitte mit --ordner angeben\n"));
+}
+
+TEST_F(KonsoleTest, FailedSavesAreNotesAndKeepTheExitCode) {
+  // The settings folder is a file: reading finds nothing, every save fails.
+  test::schreibeDatei(tmp / "datei", "");
+  Auftrag a = auftrag;
+  a.KonfigPfad = (tmp / "datei" / "patcher.json").string();
+  std::string aus;
+  EXPECT_EQ(lauf(a, &aus), ExitOK);
+  EXPECT_THAT(aus, HasSubstr("\nHinweis: Ordner konnte nicht gemerkt werden: "));
+  EXPECT_THAT(aus, HasSubstr("\nFertig: Stand 2026.12-test installiert.\nHinweis: Stand konnte nicht gemerkt "
+                             "werden: "));
+  a.Rueckgaengig = true;
+  EXPECT_EQ(lauf(a, &aus), ExitOK);
+  EXPECT_THAT(aus, HasSubstr("\nHinweis: Einstellungen konnten nicht aktualisiert werden: "));
+  EXPECT_THAT(aus, ::testing::EndsWith("\nFertig: Stand vor dem Patcher wiederhergestellt.\n"));
+
+  // A settings file that cannot be read at all ends the run first.
+  a.KonfigPfad = tmp.pfad().string();
+  EXPECT_EQ(lauf(a, &aus), ExitFehler);
+  EXPECT_THAT(aus, HasSubstr("\nFEHLER: Einstellungen nicht lesbar: "));
+}
+
+TEST_F(KonsoleTest, SelfUpdateFailsHonestlyInThisBuild) {
+  Auftrag a = auftrag;
+  a.SelbstUpdate = true;
+  std::string aus;
+  EXPECT_EQ(lauf(a, &aus), ExitFehler);
+  EXPECT_THAT(aus,
+              ::testing::EndsWith("\nFEHLER: die Selbstaktualisierung des Patchers ist in diesem Build noch "
+                                  "nicht enthalten\n"));
+}
+
+}  // namespace
+}  // namespace kelvora::konsole
