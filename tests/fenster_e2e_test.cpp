@@ -5,19 +5,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hilfe/https_server.hpp"
 #include "hilfe/programmlauf.hpp"
+#include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "hilfe/webdriver.hpp"
+#include "hilfe/xfenster.hpp"
 #include "hilfe/xvfb.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
 
 namespace kelvora {
 namespace {
@@ -89,7 +95,7 @@ TEST_F(FensterE2E, SeiteBrueckeUndOrdnerwahl) {
 
   // Replies reach the page through window.patcherAntwort.
   wd.skript("window.__antworten = []; window.patcherAntwort = a => window.__antworten.push(a);");
-  json start = befehl(wd, 1, "start");
+  json start = befehl(wd, 101, "start");
   EXPECT_EQ(start["ok"], true);
   EXPECT_EQ(start["daten"]["version"], "1.0.0");
   EXPECT_EQ(start["daten"]["ordner"], "");
@@ -97,17 +103,18 @@ TEST_F(FensterE2E, SeiteBrueckeUndOrdnerwahl) {
   // A message that is not a request, or has no command, gets no reply; the
   // next one is answered as usual.
   wd.skript("window.chrome.webview.postMessage('kein json');");
-  wd.skript("window.chrome.webview.postMessage(JSON.stringify({id: 2, befehl: ''}));");
-  json danach = befehl(wd, 3, "start");
+  wd.skript("window.chrome.webview.postMessage(JSON.stringify({id: 102, befehl: ''}));");
+  json danach = befehl(wd, 103, "start");
   EXPECT_EQ(danach["ok"], true);
-  EXPECT_EQ(wd.skript("return window.__antworten.map(a => a.id);"), json({1, 3}));
+  // The page's own requests use small numbers; only the test's count here.
+  EXPECT_EQ(wd.skript("return window.__antworten.map(a => a.id).filter(id => id > 100);"), json({101, 103}));
 
   // The folder dialog (replaced here) runs on the window thread; cancelling
   // changes nothing, a game folder is remembered in the hermetic settings.
-  json abgebrochen = befehl(wd, 4, "ordner_waehlen");
+  json abgebrochen = befehl(wd, 104, "ordner_waehlen");
   EXPECT_EQ(abgebrochen["daten"]["abgebrochen"], true);
   test::schreibeDatei(heim / "gewaehlt.txt", (heim / "spiel").string());
-  json gewaehlt = befehl(wd, 5, "ordner_waehlen");
+  json gewaehlt = befehl(wd, 105, "ordner_waehlen");
   EXPECT_EQ(gewaehlt["ok"], true) << gewaehlt.dump();
   EXPECT_EQ(gewaehlt["daten"]["ordner"], (heim / "spiel").string());
   EXPECT_EQ(gewaehlt["daten"]["ordner_ok"], true);
@@ -170,6 +177,115 @@ TEST_F(FensterE2E, FremdeAnfragenErreichenKeinenServer) {
     }
   }
   EXPECT_TRUE(server.anfragen().empty());
+}
+
+// The window's title, by which the desktop's close request finds it.
+const std::string titel = kern::format("Kelvora Revidur – Patcher %s", kern::PatcherVersion);
+
+// Waits, bounded, until `bedingung` holds.
+template <class F>
+bool warte(F bedingung) {
+  for (int i = 0; i < 600; ++i) {
+    if (bedingung()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return bedingung();
+}
+
+// A player's way through the page against a real signed release: the keyed
+// build of scripts/test runs it with the private keys in KELVORA_TEST_SCHLUESSEL.
+class FensterSpielerweg : public FensterE2E {
+ protected:
+  void SetUp() override {
+    const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
+    if (kern::eingebauteSchluessel[0].empty() || schluessel == nullptr) {
+      GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
+    }
+    privat = std::string(schluessel) + "/haupt.key";
+    FensterE2E::SetUp();
+    if (IsSkipped()) return;
+    umgebung["SSL_CERT_FILE"] = std::getenv("SSL_CERT_FILE") ? std::getenv("SSL_CERT_FILE") : "";
+    // The game is a script here: started directly, it leaves a mark.
+    test::schreibeDatei(heim / "spiel" / "ovgame.exe",
+                        "#!/bin/sh\necho gestartet > '" + (heim / "gestartet").string() + "'\n");
+    fs::permissions(heim / "spiel" / "ovgame.exe", fs::perms::owner_all);
+    test::schreibeDatei(heim / "spiel" / "ovhost.txt", "alt\n");
+    test::schreibeDatei(heim / "gewaehlt.txt", (heim / "spiel").string());
+  }
+
+  // Records every progress record while the page goes on showing it.
+  static void fortschrittMitschreiben(test::WebDriver& wd) {
+    wd.skript(
+        "window.__fortschritt = []; const zeige = window.patcherFortschritt;"
+        "window.patcherFortschritt = f => { window.__fortschritt.push(f); zeige(f); };");
+  }
+
+  static bool aktiv(test::WebDriver& wd, const std::string& id) {
+    return wd.warteAuf("const k = document.getElementById('" + id + "'); return !k.hidden && !k.disabled;");
+  }
+
+  std::string privat;
+  test::Releaseserver releases;
+};
+
+TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliessen) {
+  const std::string url = releases.veroeffentliche("r1", privat);
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  fortschrittMitschreiben(wd);
+  foto(wd, "1-start");
+
+  // Choosing the folder checks it at once: the file needs an update.
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
+  EXPECT_EQ(wd.text("#ordner"), (heim / "spiel").string());
+  EXPECT_NE(wd.text("#dateien").find("ovhost.txt"), std::string::npos);
+  EXPECT_NE(wd.text("#dateien").find("Update verfügbar"), std::string::npos);
+  foto(wd, "2-geprueft");
+
+  // The update downloads with progress and replaces the file.
+  wd.klicke("#btn-aktualisieren");
+  ASSERT_TRUE(aktiv(wd, "btn-rueckgaengig")) << wd.text("#meldung");
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "login.kelvora.example 7000\n");
+  EXPECT_TRUE(wd.skript("return window.__fortschritt.some(f => f.gesamt > 0 && f.geladen === f.gesamt);"));
+  EXPECT_NE(wd.text("#meldung").find("Fertig: Stand 2026.12 installiert."), std::string::npos)
+      << wd.text("#meldung");
+  foto(wd, "3-aktualisiert");
+
+  // Undo puts the original back.
+  wd.klicke("#btn-rueckgaengig");
+  ASSERT_TRUE(wd.warteAuf("return document.getElementById('btn-rueckgaengig').disabled;"));
+  ASSERT_TRUE(aktiv(wd, "btn-spielen"));
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
+  foto(wd, "4-rueckgaengig");
+
+  wd.klicke("#btn-spielen");
+  EXPECT_TRUE(warte([&] { return fs::exists(heim / "gestartet"); }));
+
+  // Closed while nothing runs, the window goes at once.
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
+}
+
+// Closing while a check waits for a stalled server cancels the check; the
+// window goes once the check has answered, and nothing was changed.
+TEST_F(FensterSpielerweg, SchliessenWaehrendDerPruefungBrichtAbUndSchliesst) {
+  std::atomic<bool> angefragt{false};
+  releases.server().server().Get("/haengt/manifest.json", [&](const httplib::Request&, httplib::Response& r) {
+    angefragt = true;
+    releases.server().warteAufStopp();
+    r.status = 503;
+  });
+  const std::string url = releases.server().adresse("/haengt/manifest.json");
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(warte([&] { return angefragt.load(); }));
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
 }
 
 // Without the window's libraries the window run says what to install and

@@ -9,6 +9,7 @@
 #include "kern/format.hpp"
 #include "kern/json.hpp"
 #include "kern/konfig.hpp"
+#include "kern/selbstupdate.hpp"
 
 namespace kelvora::fenster {
 
@@ -109,7 +110,7 @@ T imFensterThreadWarten(std::function<T()> arbeit) {
   return zukunft.get();
 }
 
-void fuellePlattform(Fenster& f) {
+void fuellePlattform(Fenster& f, const std::vector<std::string>& args) {
   steuerung::Plattform& p = f.st.P;
   p.OrdnerWaehlen = [&f]() -> kern::Resultat<std::string> {
     auto k = kern::LadeKonfig(f.st.KonfigPfad);
@@ -119,6 +120,8 @@ void fuellePlattform(Fenster& f) {
   p.OeffneLink = [](const std::string& adresse) {
     return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
   };
+  // The new version after a self-update gets the same arguments.
+  p.Neustart = kern::Neustarter(args);
   p.Beenden = [] { imFensterThread(schliesse); };
   f.st.Fortschritt = [](const steuerung::Fortschritt& fortschritt) {
     kern::json::Schreiber s;
@@ -154,7 +157,6 @@ void schliesse() {
 }
 
 int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
-  (void)args;
   auto geladen = ladeGtk();
   if (!geladen) {
     std::cerr << laufzeitFehltText(geladen.error()) << std::endl;
@@ -175,7 +177,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   // Lives to the end of the process: background tasks may still report to it.
   auto* f = new Fenster(st, ctx);
   aktiv = f;
-  fuellePlattform(*f);
+  fuellePlattform(*f, args);
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);
