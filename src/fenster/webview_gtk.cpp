@@ -229,7 +229,15 @@ kern::Status erzeugeWebView(Fenster& f) {
 
   api.gtk_container_add(reinterpret_cast<GtkContainer*>(f.hwnd), reinterpret_cast<GtkWidget*>(ansicht));
   api.gtk_widget_show_all(f.hwnd);
-  if (!automatisierungErlaubt) api.webkit_web_view_load_uri(ansicht, seitenStart().c_str());
+  if (!automatisierungErlaubt) {
+    // Loaded from the main loop: the view then belongs to a mapped window.
+    api.g_idle_add(
+        [](gpointer daten) -> gboolean {
+          gtk().webkit_web_view_load_uri(static_cast<WebKitWebView*>(daten), seitenStart().c_str());
+          return G_SOURCE_REMOVE;
+        },
+        ansicht);
+  }
   api.gtk_widget_grab_focus(reinterpret_cast<GtkWidget*>(ansicht));
   return kern::ok();
 }
