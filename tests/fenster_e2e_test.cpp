@@ -239,9 +239,10 @@ TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliesse
   // Choosing the folder checks it at once: the file needs an update.
   wd.klicke("#btn-ordner");
   ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
-  EXPECT_EQ(wd.text("#ordner"), (heim / "spiel").string());
-  EXPECT_NE(wd.text("#dateien").find("ovhost.txt"), std::string::npos);
-  EXPECT_NE(wd.text("#dateien").find("Update verfügbar"), std::string::npos);
+  EXPECT_EQ(wd.skript("return document.getElementById('ordner').textContent;"), (heim / "spiel").string());
+  const std::string tabelle = wd.skript("return document.getElementById('dateien').textContent;");
+  EXPECT_NE(tabelle.find("ovhost.txt"), std::string::npos) << tabelle;
+  EXPECT_NE(tabelle.find("Update verfügbar"), std::string::npos) << tabelle;
   foto(wd, "2-geprueft");
 
   // The update downloads with progress and replaces the file.

@@ -19,7 +19,7 @@ namespace kelvora::test {
 
 namespace {
 
-constexpr const char* elementSchluessel = "element-6066-11e4-a52e-4f3a97e1fe8f";
+constexpr const char* elementSchluessel = "element-6066-11e4-a52e-4f735466cecf";
 
 // A loopback port that was free a moment ago.
 int freierPort() {
@@ -153,7 +153,7 @@ nlohmann::json WebDriver::skript(const std::string& skript, const nlohmann::json
 std::string WebDriver::element(const std::string& css) {
   auto wert = befehl("POST", "/element", {{"using", "css selector"}, {"value", css}});
   if (!wert.is_object() || !wert.contains(elementSchluessel)) {
-    ADD_FAILURE() << "Element nicht gefunden: " << css;
+    ADD_FAILURE() << "Element nicht gefunden: " << css << ": " << wert.dump();
     return "";
   }
   return wert[elementSchluessel].get<std::string>();
