@@ -37,8 +37,14 @@ bool programmDa(const std::string& name) {
 
 // Screenshots of each stage go here when KELVORA_BILDER names a folder.
 void foto(test::WebDriver& wd, const std::string& name) {
-  if (const char* ordner = std::getenv("KELVORA_BILDER"))
-    wd.bildschirmfoto(fs::path(ordner) / (name + ".png"));
+  const char* ordner = std::getenv("KELVORA_BILDER");
+  if (ordner == nullptr) return;
+  // The last change of the page is painted before the picture is taken.
+  wd.befehl(
+      "POST", "/execute/async",
+      {{"script", "const fertig = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(fertig));"},
+       {"args", json::array()}});
+  wd.bildschirmfoto(fs::path(ordner) / (name + ".png"));
 }
 
 // Sends one command the way the page does and returns the reply the window
