@@ -29,11 +29,10 @@ void pruefeZerlegung(std::string_view roh) {
   pruefe(gleich(*u, *wieder), "split and text round-trip");
   pruefe(wieder->text() == u->text(), "the text form is stable");
   if (u->Zugang && u->Zugang->find(':') != std::string::npos) {
-    const std::string passwort = u->Zugang->substr(u->Zugang->find(':') + 1);
-    if (passwort != "xxxxx") {
-      pruefe(u->verdeckt().find("//" + *u->Zugang + "@") == std::string::npos,
-             "the hidden form shows no password");
-    }
+    // The hidden form is still an address, its user information the name and "xxxxx".
+    const std::string name = u->Zugang->substr(0, u->Zugang->find(':'));
+    auto verdeckt = kelvora::kern::zerlegeAdresse(u->verdeckt());
+    pruefe(verdeckt.has_value() && verdeckt->Zugang == name + ":xxxxx", "the hidden form shows no password");
   }
 }
 

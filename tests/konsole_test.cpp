@@ -138,18 +138,27 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   a = auftrag;
   a.ManifestURL = ablage.adresse("/fehlt/manifest.json");
   EXPECT_EQ(lauf(a), ExitFehler);
-  EXPECT_EQ(konfig(), (kern::Konfig{auftrag.Ordner, "", "", {}}));
+  kern::Konfig erwartet;
+  erwartet.Ordner = auftrag.Ordner;
+  EXPECT_EQ(konfig(), erwartet);
 
-  // Without --ordner the remembered folder is used; an update records the release.
+  // Without --ordner the remembered folder is used; an update records the
+  // release, and the core remembers when it was created.
   a = auftrag;
   a.Ordner.clear();
   EXPECT_EQ(lauf(a), ExitOK);
-  EXPECT_EQ(konfig(), (kern::Konfig{auftrag.Ordner, "2026.12-test", auftrag.Ordner, {}}));
+  erwartet.Installiert = "2026.12-test";
+  erwartet.InstOrdner = auftrag.Ordner;
+  erwartet.MerkeStand(auftrag.ManifestURL, "2026-12-01T10:00:00Z");
+  EXPECT_EQ(konfig(), erwartet);
 
-  // An undo that put something back forgets the release.
+  // An undo that put something back forgets the release, but not how new the
+  // newest one acted on was.
   a.Rueckgaengig = true;
   EXPECT_EQ(lauf(a), ExitOK);
-  EXPECT_EQ(konfig(), (kern::Konfig{auftrag.Ordner, "", "", {}}));
+  erwartet.Installiert.clear();
+  erwartet.InstOrdner.clear();
+  EXPECT_EQ(konfig(), erwartet);
 
   // Without a folder at all the run stops before anything else.
   fs::remove(auftrag.KonfigPfad);

@@ -1,0 +1,500 @@
+// The real patcher executable of a keyed build, run on the command line
+// against a real HTTPS server with a test CA, with releases made by the real
+// release tool, real client folders and a settings file of the test's own.
+// A plain build has no keys and skips these; scripts/test runs them in the
+// keyed build and passes the private halves in KELVORA_TEST_SCHLUESSEL.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "hilfe/ablage.hpp"
+#include "hilfe/client_ordner.hpp"
+#include "hilfe/programmlauf.hpp"
+#include "hilfe/pruefsumme.hpp"
+#include "hilfe/temp_ordner.hpp"
+#include "hilfe/testschluessel.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/fehler.hpp"
+#include "kern/konfig.hpp"
+#include "kern/manifest.hpp"
+#include "kern/schluessel.hpp"
+#include "kern/sperre.hpp"
+
+namespace kelvora {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+using Dateien = std::vector<std::pair<std::string, std::string>>;
+
+const std::string banner = "Kelvora-Patcher " + std::string(kern::PatcherVersion) +
+                           " – deutsche Clientdateien für Kelvora Revidur\n";
+const std::string release = "2026.12-e2e";
+const Dateien neu = {{"ovlex_us.txt", "Lexikon, übersetzt\n"},
+                     {"ovrun_us.txt", "Laufzeittexte, übersetzt\n"},
+                     {"ovhost.txt", "login.kelvora.example\n"},
+                     {"ovstr_us.txt", "Zeichenketten, übersetzt\n"}};
+
+class KonsoleE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kern::eingebauteSchluessel[0].empty()) {
+      GTEST_SKIP() << "plain build without keys; scripts/test runs this in a keyed build";
+    }
+    const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
+    ASSERT_NE(schluessel, nullptr) << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
+    hauptKey = std::string(schluessel) + "/haupt.key";
+    reserveKey = std::string(schluessel) + "/reserve.key";
+    fs::create_directories(ordner);
+    test::schreibeDatei(ordner / "ovgame.exe", "MZ spiel");
+    test::schreibeDatei(ordner / "ovlex_us.txt", "Lexicon, English\n");
+    test::schreibeDatei(ordner / "ovhost.txt", "login.kelvora.example\n");
+    original = test::standVon(ordner);
+  }
+
+  // A release made by the release tool from `dateien`, signed with `key`.
+  test::Veroeffentlichung paket(const Dateien& dateien, const std::string& key,
+                                const std::string& r = release, const std::vector<std::string>& mehr = {}) {
+    const fs::path aus = tmp / ("paket-" + std::to_string(++pakete));
+    fs::create_directories(aus / "quellen");
+    std::vector<std::string> args = {"paket", "--privat", key, "--release", r, "--ausgabe", aus.string()};
+    args.insert(args.end(), mehr.begin(), mehr.end());
+    for (const auto& [name, inhalt] : dateien) {
+      test::schreibeDatei(aus / "quellen" / name, inhalt);
+      args.push_back((aus / "quellen" / name).string());
+    }
+    const test::Lauf lauf = test::fuehreAus(KELVORA_RELEASE_EXE, args);
+    EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+    test::Veroeffentlichung v;
+    v.manifest = test::leseDatei(aus / "manifest.json");
+    v.signatur = test::leseDatei(aus / "manifest.json.sig");
+    v.zipName = "kelvora-" + r + ".zip";
+    v.zip = test::leseDatei(aus / v.zipName);
+    return v;
+  }
+  // The signature file the release tool writes for `manifest` with `key`.
+  std::string signiere(const std::string& manifest, const std::string& key) {
+    const fs::path datei = tmp / ("signiert-" + std::to_string(++pakete) + ".json");
+    test::schreibeDatei(datei, manifest);
+    const test::Lauf lauf =
+        test::fuehreAus(KELVORA_RELEASE_EXE, {"signieren", "--privat", key, datei.string()});
+    EXPECT_EQ(lauf.code, 0) << lauf.fehler;
+    return test::leseDatei(datei.string() + ".sig");
+  }
+
+  std::string url(const std::string& pfad = "/r/manifest.json") const { return ablage.adresse(pfad); }
+  test::Lauf patcher(std::vector<std::string> mehr, const std::string& manifestURL = {}) const {
+    std::vector<std::string> args = {"--konsole",
+                                     "--konfig",
+                                     konfig.string(),
+                                     "--ordner",
+                                     ordner.string(),
+                                     "--manifest-url",
+                                     manifestURL.empty() ? url() : manifestURL};
+    args.insert(args.end(), mehr.begin(), mehr.end());
+    return test::fuehreAus(KELVORA_PATCHER_EXE, args);
+  }
+  std::string kopf(const std::string& manifestURL = {}) const {
+    return banner + "Ordner:   " + ordner.string() +
+           "\nManifest: " + (manifestURL.empty() ? url() : manifestURL) + "\n";
+  }
+  static std::string erstellt(const test::Veroeffentlichung& v) {
+    return kern::ParseManifest(v.manifest)->Created;
+  }
+
+  test::TempOrdner tmp;
+  const fs::path ordner = tmp / "Orvandel";
+  const fs::path konfig = tmp / "einstellungen" / "patcher.json";
+  std::string hauptKey, reserveKey;
+  test::Stand original;
+  int pakete = 0;
+  test::Ablage ablage;
+};
+
+TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
+  const test::Veroeffentlichung v = paket(neu, hauptKey);
+  ablage.lege(v);
+  const std::string pruefblock = "Signatur: gültig (Hauptschlüssel)\n";
+  const std::string zeit = erstellt(v);
+  struct Schritt {
+    std::string name;
+    std::vector<std::string> args;
+    int code;
+    std::string aus;
+  };
+  const Schritt schritte[] = {
+      {"check, outdated",
+       {"--pruefen"},
+       1,
+       kopf() + "Installiert: unbekannt, auf dem Server: " + release + " (erstellt " + zeit + ")\n" +
+           pruefblock +
+           "  ovlex_us.txt   Update verfügbar\n  ovrun_us.txt   fehlt\n  ovhost.txt     aktuell\n"
+           "  ovstr_us.txt   fehlt\nErgebnis: Update verfügbar (nur geprüft, nichts geändert).\n"},
+      {"update",
+       {},
+       0,
+       kopf() + "Lade " + v.zipName + " (" + std::to_string(v.zip.size()) +
+           " Bytes).\nZIP geprüft, Dateien werden entpackt und geprüft.\n"
+           "Ersetzt: ovlex_us.txt\nNeu angelegt: ovrun_us.txt, ovstr_us.txt\n"
+           "Original gesichert als: ovlex_us.txt.vor-kelvora.bak\nFertig: Stand " +
+           release + " installiert.\n"},
+      {"update with nothing to do",
+       {},
+       0,
+       kopf() + "Installiert: " + release + ", auf dem Server: " + release + " (erstellt " + zeit + ")\n" +
+           pruefblock +
+           "  ovlex_us.txt   aktuell\n  ovrun_us.txt   aktuell\n  ovhost.txt     aktuell\n"
+           "  ovstr_us.txt   aktuell\nAlle Dateien sind aktuell (Stand " +
+           release + ").\n"},
+      {"check, current",
+       {"--pruefen"},
+       0,
+       kopf() + "Installiert: " + release + ", auf dem Server: " + release + " (erstellt " + zeit + ")\n" +
+           pruefblock +
+           "  ovlex_us.txt   aktuell\n  ovrun_us.txt   aktuell\n  ovhost.txt     aktuell\n"
+           "  ovstr_us.txt   aktuell\nErgebnis: alle Dateien aktuell.\n"},
+      {"undo",
+       {"--rueckgaengig"},
+       0,
+       banner + "Ordner:   " + ordner.string() +
+           "\nWiederhergestellt: ovlex_us.txt\nEntfernt (fehlte vor dem Patcher): ovrun_us.txt, "
+           "ovstr_us.txt\n"
+           "Fertig: Stand vor dem Patcher wiederhergestellt.\n"},
+      {"undo with nothing to undo",
+       {"--rueckgaengig"},
+       0,
+       banner + "Ordner:   " + ordner.string() +
+           "\nNichts rückgängig zu machen: keine Sicherung des Patchers gefunden.\n"},
+  };
+  for (const Schritt& s : schritte) {
+    SCOPED_TRACE(s.name);
+    const test::Lauf lauf = patcher(s.args);
+    EXPECT_EQ(lauf.code, s.code);
+    EXPECT_EQ(lauf.aus, s.aus);
+    EXPECT_EQ(lauf.fehler, "");
+  }
+  EXPECT_EQ(ablage.anzahl("/r/" + v.zipName), 1);
+  // The exact bytes from before the patcher, and nothing that was missing then.
+  EXPECT_EQ(test::standVon(ordner), original);
+  kern::Konfig erwartet;
+  erwartet.Ordner = ordner.string();
+  erwartet.MerkeStand(url(), zeit);
+  EXPECT_EQ(kern::LadeKonfig(konfig.string()).value(), erwartet);
+}
+
+TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
+  ablage.lege(paket(neu, hauptKey));
+  // A recording game: it writes its arguments, folder and process ID, then
+  // keeps running until the test lets it end.
+  const fs::path protokoll = tmp / "spiel.txt";
+  const fs::path ende = tmp / "spiel-ende";
+  test::schreibeDatei(ordner / "ovgame.exe", "#!/bin/sh\necho \"$* in $(pwd) pid $$\" > " +
+                                                 protokoll.string() + ".tmp\nmv " + protokoll.string() +
+                                                 ".tmp " + protokoll.string() + "\nwhile [ ! -e " +
+                                                 ende.string() + " ]; do sleep 0.1; done\n");
+  fs::permissions(ordner / "ovgame.exe", fs::perms::owner_all);
+  const test::Lauf lauf = patcher({"--spielen"});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  EXPECT_THAT(lauf.aus, EndsWith("\nFertig: Stand " + release +
+                                 " installiert.\nOrvandel wird gestartet (ovgame.exe patchme).\n"));
+  // The patcher has ended; the game runs on.
+  for (int i = 0; i < 6000 && !fs::exists(protokoll); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string text = test::leseDatei(protokoll);
+  EXPECT_THAT(text, StartsWith("patchme in " + ordner.string() + " pid "));
+  const pid_t spiel = std::stoi(text.substr(text.rfind(' ') + 1));
+  EXPECT_EQ(kill(spiel, 0), 0) << "the game ended with the patcher";
+  test::schreibeDatei(ende, "");
+}
+
+TEST_F(KonsoleE2E, ReloadsOnceAfterABadZipOrABadSignature) {
+  const test::Veroeffentlichung v = paket(neu, hauptKey);
+  std::string kaputt = v.zip;
+  kaputt[kaputt.size() / 3] ^= 0x20;
+  const std::string fremd = test::Testschluessel().signaturdatei(v.manifest);
+  struct Fall {
+    std::string name;
+    std::vector<std::string> zips;
+    std::vector<std::string> signaturen;
+    int code;
+    std::string meldung;  // the reload line's start
+    int zipAnfragen;
+  };
+  const Fall faelle[] = {
+      {"bad zip, then good", {kaputt, v.zip}, {v.signatur}, 0, "Die ZIP passt nicht zum Manifest (", 2},
+      {"bad zip twice", {kaputt, kaputt, v.zip}, {v.signatur}, 2, "Die ZIP passt nicht zum Manifest (", 2},
+      {"bad signature, then good",
+       {v.zip},
+       {fremd, v.signatur},
+       0,
+       "Das Manifest ist nicht gültig signiert",
+       1},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    fs::remove_all(ordner);
+    fs::create_directories(ordner);
+    for (const auto& [name, inhalt] : original) test::schreibeDatei(ordner / name, inhalt);
+    const std::string wo = "/" + std::to_string(&f - faelle) + "/";
+    ablage.lege(wo + "manifest.json", v.manifest);
+    ablage.lege(wo + "manifest.json.sig", f.signaturen);
+    ablage.lege(wo + v.zipName, f.zips);
+    const test::Lauf lauf = patcher({}, url(wo + "manifest.json"));
+    EXPECT_EQ(lauf.code, f.code) << lauf.aus;
+    EXPECT_EQ(ablage.anzahl(wo + v.zipName), f.zipAnfragen);
+    std::vector<std::string> meldungen;
+    std::istringstream zeilen(lauf.aus);
+    for (std::string z; std::getline(zeilen, z);) {
+      if (z.starts_with(f.meldung)) meldungen.push_back(z);
+    }
+    ASSERT_EQ(meldungen.size(), 1u) << lauf.aus;
+    EXPECT_THAT(meldungen[0],
+                EndsWith(f.name.starts_with("bad zip") ? "; Manifest wird neu geladen."
+                                                       : "; Manifest und Signatur werden neu geladen."));
+    if (f.code == 0) {
+      EXPECT_THAT(lauf.aus, EndsWith("Fertig: Stand " + release + " installiert.\n"));
+    } else {
+      EXPECT_THAT(lauf.aus, HasSubstr("\nFEHLER: ZIP passt nicht zum Manifest"));
+      EXPECT_THAT(lauf.aus, EndsWith(". Es wurde nichts geändert\n"));
+      EXPECT_EQ(test::standVon(ordner), original);
+    }
+  }
+}
+
+TEST_F(KonsoleE2E, ReserveKeyBlocksTheMainKeyForGood) {
+  ablage.lege(paket(neu, reserveKey));
+  test::Lauf lauf = patcher({"--pruefen"});
+  EXPECT_EQ(lauf.code, 1) << lauf.aus;
+  EXPECT_THAT(lauf.aus, HasSubstr("\nSignatur: gültig (Reserveschlüssel)\n"));
+  const kern::Schluesselbund bund = kern::EingebauterSchluesselbund().value();
+  EXPECT_TRUE(kern::LadeKonfig(konfig.string())->HauptGesperrt(bund.IDs().first));
+  EXPECT_TRUE(fs::exists(kern::SperrMarkierung(konfig.string(), bund.IDs().first)));
+
+  // A later release signed with the main key is refused, by check and update alike.
+  ablage.lege(paket(neu, hauptKey, "2027.01-e2e"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pruefen"}, std::vector<std::string>{}}) {
+    lauf = patcher(args);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_THAT(lauf.aus, HasSubstr("\nFEHLER: Das Manifest ist nicht gültig signiert"));
+    EXPECT_THAT(lauf.aus,
+                EndsWith("Aus Sicherheitsgründen wurde nichts geändert. Bitte später erneut versuchen; "
+                         "bleibt der Fehler, im Discord melden\n"));
+  }
+  EXPECT_EQ(test::standVon(ordner), original);
+}
+
+TEST_F(KonsoleE2E, TooOldPatcherPrintsTheOfferFirst) {
+  test::schreibeDatei(tmp / "neuer-patcher", "ELF neuer Patcher");
+  ablage.lege(paket(
+      neu, hauptKey, release,
+      {"--mindest", "2.0.0", "--patcher", (tmp / "neuer-patcher").string(), "--patcher-version", "2.0.0"}));
+  const std::string angebot =
+      "Neue Patcher-Version 2.0.0 verfügbar (diese Version: " + std::string(kern::PatcherVersion) +
+      "). Aktualisieren mit --konsole --selbst-update (die Clientdateien sind davon "
+      "unabhängig).\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pruefen"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const test::Lauf lauf = patcher(args);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_THAT(lauf.aus, StartsWith(kopf() + angebot + "FEHLER: "));
+    EXPECT_THAT(lauf.aus, HasSubstr("2.0.0"));
+  }
+  EXPECT_EQ(test::standVon(ordner), original);
+}
+
+TEST_F(KonsoleE2E, HeldFolderLockEndsAnUpdateAtOnce) {
+  ablage.lege(paket(neu, hauptKey));
+  // flock locks exclude each other across processes, so this process stands
+  // for a window working on the same folder.
+  auto frei = kern::Sperre(ordner.string());
+  ASSERT_TRUE(frei);
+  const test::Lauf lauf = patcher({});
+  (*frei)();
+  EXPECT_EQ(lauf.code, 2);
+  EXPECT_EQ(lauf.aus, kopf() + "FEHLER: " + std::string(kern::ErrLaeuftBereits.text) + "\n");
+  EXPECT_EQ(ablage.anzahl("/r/manifest.json"), 0);
+  EXPECT_EQ(test::standVon(ordner), original);
+}
+
+// A server that hands back an older, still validly signed release is refused
+// by check and update alike; only a release created later installs again.
+TEST_F(KonsoleE2E, OlderReleaseIsRefusedAfterANewerOne) {
+  // The release tool signs with the current time; these releases get fixed
+  // times, signed again by the tool.
+  const auto mitZeit = [&](test::Veroeffentlichung v, const std::string& zeit) {
+    const std::string alt = "\"created\": \"" + erstellt(v) + "\"";
+    v.manifest.replace(v.manifest.find(alt), alt.size(), "\"created\": \"" + zeit + "\"");
+    v.signatur = signiere(v.manifest, hauptKey);
+    return v;
+  };
+  Dateien frueher = neu;
+  frueher[2].second = "login.alt.example\n";  // a login server that may since have changed hands
+
+  ablage.lege(mitZeit(paket(neu, hauptKey), "2026-12-10T10:00:00Z"));
+  test::Lauf lauf = patcher({});
+  ASSERT_EQ(lauf.code, 0) << lauf.aus;
+  const test::Stand installiert = test::standVon(ordner);
+  const test::Stand einstellungen = test::standVon(konfig.parent_path());
+
+  ablage.lege(mitZeit(paket(frueher, hauptKey, "2026.11-alt"), "2026-11-01T10:00:00Z"));
+  const std::string fehler =
+      "FEHLER: Das Manifest von " + url() +
+      " wurde am 2026-11-01T10:00:00Z erstellt und ist älter als die schon angenommene Veröffentlichung vom "
+      "2026-12-10T10:00:00Z; eine ältere Veröffentlichung wird nicht wieder installiert. Es wurde nichts "
+      "geändert\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pruefen"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    lauf = patcher(args);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, kopf() + fehler);
+    EXPECT_EQ(test::standVon(ordner), installiert);
+    EXPECT_EQ(test::standVon(konfig.parent_path()), einstellungen);
+  }
+
+  // The publisher goes back by releasing the old files anew.
+  ablage.lege(mitZeit(paket(frueher, hauptKey, "2026.12-zurueck"), "2026-12-11T00:00:00Z"));
+  lauf = patcher({});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  EXPECT_THAT(lauf.aus, EndsWith("Fertig: Stand 2026.12-zurueck installiert.\n"));
+  EXPECT_EQ(test::leseDatei(ordner / "ovhost.txt"), "login.alt.example\n");
+}
+
+// Every way an update can be refused before it installs: the client folder
+// and the settings file stay byte for byte as they were, and no ".kelvora-"
+// file is left behind.
+TEST_F(KonsoleE2E, RefusedUpdatesChangeNothing) {
+  const test::Veroeffentlichung v = paket(neu, hauptKey);
+  // Settings that already name the folder, so a run has no reason to write them.
+  fs::create_directories(konfig.parent_path());
+  kern::Konfig bisher;
+  bisher.Ordner = ordner.string();
+  ASSERT_TRUE(bisher.Speichere(konfig.string()));
+  const test::Stand einstellungen = test::standVon(konfig.parent_path());
+
+  std::string geaendert = v.manifest;
+  geaendert.replace(geaendert.find(release), release.size(), "2026.12-e2f");
+  std::string zipKaputt = v.zip;
+  zipKaputt[zipKaputt.size() / 2] ^= 0x01;
+  // A ZIP that fits the (re-signed) manifest's checksum but not its files.
+  const auto neuSigniert = [&](const std::string& zip) {
+    std::string m = v.manifest;
+    const kern::Manifest alt = kern::ParseManifest(v.manifest).value();
+    m.replace(m.find(alt.Zip.SHA256), 64, test::sha256Hex(zip));
+    m.replace(m.find("\"size\": " + std::to_string(alt.Zip.Size)),
+              std::string("\"size\": " + std::to_string(alt.Zip.Size)).size(),
+              "\"size\": " + std::to_string(zip.size()));
+    return test::Veroeffentlichung{m, signiere(m, hauptKey), v.zipName, zip};
+  };
+  Dateien mitExtra = neu;
+  mitExtra.emplace_back("ovextra.txt", "unerwartet");
+  Dateien veraendert = neu;
+  veraendert[2].second = "login.kelvorb.example\n";  // same size, other bytes
+  const test::Veroeffentlichung extra = neuSigniert(test::zipVon(mitExtra));
+  const test::Veroeffentlichung anders = neuSigniert(test::zipVon(veraendert));
+
+  const int port = ablage.server().port();
+  struct Fall {
+    std::string name;
+    std::function<void(const std::string& wo)> lege;
+    std::string fehler;  // what the error says
+  };
+  const auto gewoehnlich = [&](const test::Veroeffentlichung& x) {
+    return [&, x](const std::string& wo) { ablage.lege(x, wo); };
+  };
+  const std::vector<Fall> faelle = {
+      {"no manifest", [](const std::string&) {}, "FEHLER: Manifest nicht geladen: "},
+      {"manifest changed after signing",
+       [&](const std::string& wo) {
+         ablage.lege(test::Veroeffentlichung{geaendert, v.signatur, v.zipName, v.zip}, wo);
+       },
+       "FEHLER: Das Manifest ist nicht gültig signiert: Signatur (Hauptschlüssel"},
+      {"signed by an unknown key",
+       [&](const std::string& wo) {
+         ablage.lege(test::Veroeffentlichung{v.manifest, test::Testschluessel().signaturdatei(v.manifest),
+                                             v.zipName, v.zip},
+                     wo);
+       },
+       "FEHLER: Das Manifest ist nicht gültig signiert: unbekannte Schlüssel-ID"},
+      {"no ZIP",
+       [&](const std::string& wo) {
+         ablage.lege(wo + "manifest.json", v.manifest);
+         ablage.lege(wo + "manifest.json.sig", v.signatur);
+       },
+       "FEHLER: ZIP nicht geladen: "},
+      {"ZIP differs from the manifest",
+       gewoehnlich(test::Veroeffentlichung{v.manifest, v.signatur, v.zipName, zipKaputt}),
+       "FEHLER: ZIP passt nicht zum Manifest: SHA-256 "},
+      {"ZIP with an extra entry", gewoehnlich(extra),
+       "FEHLER: unerwartete Datei \"ovextra.txt\" in der ZIP. Es wurde nichts geändert"},
+      {"ZIP with a changed entry", gewoehnlich(anders), "FEHLER: ovhost.txt in der ZIP hat SHA-256 "},
+      {"endless manifest",
+       [&](const std::string& wo) {
+         ablage.behandle(wo + "manifest.json", [](const httplib::Request&, httplib::Response& res) {
+           res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& s) {
+             const std::string block(16384, ' ');
+             return s.write(block.data(), block.size());
+           });
+         });
+         ablage.lege(wo + "manifest.json.sig", v.signatur);
+       },
+       "FEHLER: Manifest ist größer als 65536 Bytes"},
+      {"redirect to http",
+       [&, port](const std::string& wo) {
+         ablage.behandle(wo + "manifest.json", [port](const httplib::Request&, httplib::Response& res) {
+           res.set_redirect("http://127.0.0.1:" + std::to_string(port) + "/r/manifest.json");
+         });
+       },
+       "Weiterleitung nach http://127.0.0.1:"},
+      {"redirect to another host",
+       [&, port](const std::string& wo) {
+         ablage.behandle(wo + "manifest.json", [port](const httplib::Request&, httplib::Response& res) {
+           res.set_redirect("https://localhost:" + std::to_string(port) + "/r/manifest.json");
+         });
+       },
+       "Weiterleitung nach https://localhost:"},
+      {"stalled ZIP transfer",
+       [&](const std::string& wo) {
+         ablage.lege(wo + "manifest.json", v.manifest);
+         ablage.lege(wo + "manifest.json.sig", v.signatur);
+         ablage.behandle(
+             wo + v.zipName, [this, n = v.zip.size()](const httplib::Request&, httplib::Response& res) {
+               res.set_content_provider(n, "application/zip",
+                                        [this](std::size_t offset, std::size_t, httplib::DataSink& s) {
+                                          if (offset == 0) return s.write("PK", 2);
+                                          ablage.server().warteAufStopp();
+                                          return false;
+                                        });
+             });
+       },
+       "FEHLER: ZIP-Download abgebrochen: seit 1m0s keine Daten vom Server. Es wurde nichts geändert"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const std::string wo = "/fall" + std::to_string(&f - faelle.data()) + "/";
+    f.lege(wo);
+    const test::Lauf lauf = patcher({}, url(wo + "manifest.json"));
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_THAT(lauf.aus, StartsWith(kopf(url(wo + "manifest.json"))));
+    EXPECT_THAT(lauf.aus, HasSubstr(f.fehler));
+    EXPECT_THAT(lauf.aus, HasSubstr("\nFEHLER: "));
+    EXPECT_THAT(lauf.aus, EndsWith("\n"));
+    EXPECT_EQ(test::standVon(ordner), original);
+    EXPECT_EQ(test::standVon(konfig.parent_path()), einstellungen);
+  }
+}
+
+}  // namespace
+}  // namespace kelvora
