@@ -95,10 +95,10 @@ TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
   }
 }
 
-// The console run is built in: without a folder it says what is missing. The
-// window is not built in yet; it fails with exit code 2 and says why, never
-// claiming a success.
-TEST(StartE2E, ConsoleRunsAndTheMissingWindowFailsHonestly) {
+// The console run is built in: without a folder it says what is missing. A
+// window run without a display cannot open its window: it says so and ends
+// with exit code 2, never claiming a success.
+TEST(StartE2E, ConsoleRunsAndTheWindowNeedsADisplay) {
   const test::TempOrdner tmp;
   const std::string konfig = (tmp / "patcher.json").string();
   const test::Lauf konsole = test::fuehreAus(KELVORA_PATCHER_EXE, {"--konsole", "--konfig", konfig});
@@ -107,9 +107,11 @@ TEST(StartE2E, ConsoleRunsAndTheMissingWindowFailsHonestly) {
                              " – deutsche Clientdateien für Kelvora Revidur\n"
                              "FEHLER: kein Orvandel-Ordner bekannt; bitte mit --ordner angeben\n");
 
-  const test::Lauf fenster = test::fuehreAus(KELVORA_PATCHER_EXE, {"--konfig", konfig});
+  const test::Lauf fenster = test::fuehreAus(
+      "/usr/bin/env", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", KELVORA_PATCHER_EXE, "--konfig", konfig});
   EXPECT_EQ(fenster.code, 2);
-  EXPECT_NE(fenster.aus + fenster.fehler, "");
+  EXPECT_NE(fenster.fehler.find("Das Patcher-Fenster kann nicht geöffnet werden"), std::string::npos)
+      << fenster.fehler;
 }
 
 // The self-update probes a new copy with --version; no settings folder, no

@@ -3,11 +3,13 @@
 #include <iostream>
 #include <memory>
 
+#include "fenster/fenster.hpp"
 #include "kern/kontext.hpp"
 #include "kern/laden.hpp"
 #include "konsole/konsole.hpp"
 #include "main/plattform.hpp"
 #include "main/start.hpp"
+#include "steuerung/steuerung.hpp"
 
 namespace kelvora {
 
@@ -21,11 +23,16 @@ int konsoleAusfuehren(const Optionen& o) {
   return konsole::Ausfuehren(kern::Kontext::hintergrund(), auftrag, hilfen, std::cout);
 }
 
-// This build does not contain the window yet. It says so and fails, so no
-// caller ever takes a run that did not happen for a success.
-int fensterStarten(const Optionen&, const std::vector<std::string>&) {
-  zeigeFehler("das Patcher-Fenster ist in diesem Build noch nicht enthalten");
-  return 2;
+int fensterStarten(const Optionen& o, const std::vector<std::string>& args) {
+  // The controller lives as long as the process, never destroyed: page
+  // commands still running on their own tasks when the window has closed
+  // keep using it.
+  static auto* const st = new steuerung::Steuerung();
+  st->KonfigPfad = o.KonfigPfad;
+  st->ManifestURL = o.ManifestURL;
+  st->NurPruefen = o.NurPruefen;
+  st->Exe = eigeneExe();
+  return fenster::Starte(*st, args);
 }
 
 }  // namespace kelvora

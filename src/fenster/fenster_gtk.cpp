@@ -1,0 +1,197 @@
+#include <future>
+#include <iostream>
+
+#include "fenster/dialoge.hpp"
+#include "fenster/fenster.hpp"
+#include "fenster/fenster_intern_gtk.hpp"
+#include "fenster/groesse.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
+#include "kern/json.hpp"
+#include "kern/konfig.hpp"
+#include "kern/selbstupdate.hpp"
+
+namespace kelvora::fenster {
+
+Fenster* aktiv = nullptr;
+bool automatisierungErlaubt = false;
+
+namespace {
+
+// What a player reads when the window's libraries are missing: what to
+// install, and that the console works without them.
+std::string laufzeitFehltText(const kern::Fehler& grund) {
+  return kern::format(
+      "Für die Fensteroberfläche braucht der Patcher GTK 3 und WebKitGTK 4.1; auf diesem Rechner fehlen sie "
+      "(%v).\n\n"
+      "Installieren, zum Beispiel unter Debian und Ubuntu: sudo apt install libwebkit2gtk-4.1-0\n"
+      "unter Fedora: sudo dnf install webkit2gtk4.1\n\n"
+      "Ohne Fenster geht es auch: den Patcher mit --konsole starten oder die ZIP von %s verwenden.",
+      grund, kern::Webdomain);
+}
+
+gboolean abarbeitenRueckruf(gpointer) {
+  if (aktiv != nullptr) aktiv->warteliste.abarbeiten();
+  return G_SOURCE_REMOVE;
+}
+
+void beimZerstoeren(GtkWidget*, gpointer) { gtk().gtk_main_quit(); }
+
+// The user asks to close the window. It closes at once when no command runs;
+// running commands are asked to stop and the window closes after the last
+// reply; while files are being replaced it stays open.
+gboolean beimSchliessen(GtkWidget*, GdkEvent*, gpointer) {
+  Fenster* f = aktiv;
+  if (f == nullptr) return FALSE;
+  if (f->laeuft.load() <= 0) {
+    schliesse();
+  } else if (f->st.Abbrechen()) {
+    f->schliessen.store(true);
+    if (f->laeuft.load() <= 0) schliesse();
+  } else {
+    Meldung(reinterpret_cast<GtkWindow*>(f->hwnd),
+            "Die Dateien werden gerade ersetzt bzw. zurückgestellt. Bitte warten, bis das abgeschlossen ist.",
+            false);
+  }
+  return TRUE;
+}
+
+// The primary monitor's work area and scale, in device pixels, so that the
+// window's arithmetic sees the pixels the screen really has.
+struct Bildschirm {
+  Rechteck arbeitsbereich;
+  int skalierung = 1;
+};
+
+Bildschirm bildschirm(const GtkApi& api) {
+  Bildschirm b;
+  GdkDisplay* anzeige = api.gdk_display_get_default();
+  if (anzeige == nullptr) return b;
+  GdkMonitor* monitor = api.gdk_display_get_primary_monitor(anzeige);
+  if (monitor == nullptr) monitor = api.gdk_display_get_monitor(anzeige, 0);
+  if (monitor == nullptr) return b;
+  GdkRectangle r{};
+  api.gdk_monitor_get_workarea(monitor, &r);
+  b.skalierung = std::max(1, api.gdk_monitor_get_scale_factor(monitor));
+  const int s = b.skalierung;
+  b.arbeitsbereich = {r.x * s, r.y * s, (r.x + r.width) * s, (r.y + r.height) * s};
+  return b;
+}
+
+kern::Status erzeugeFenster(Fenster& f) {
+  const GtkApi& api = gtk();
+  GtkWidget* fenster = api.gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (fenster == nullptr) return kern::Fehler::neu("Fenster nicht erzeugt: gtk_window_new ohne Fenster");
+  auto* gw = reinterpret_cast<GtkWindow*>(fenster);
+  const std::string titel = kern::format("Kelvora Revidur – Patcher %s", kern::PatcherVersion);
+  api.gtk_window_set_title(gw, titel.c_str());
+  api.gtk_window_set_icon_name(gw, "kelvora-patcher");
+
+  const Bildschirm b = bildschirm(api);
+  const Platz p = fensterPlatz(96 * b.skalierung, b.arbeitsbereich);
+  api.gtk_window_set_default_size(gw, p.Breite / b.skalierung, p.Hoehe / b.skalierung);
+  api.gtk_window_move(gw, p.X / b.skalierung, p.Y / b.skalierung);
+
+  api.g_signal_connect_data(fenster, "delete-event", G_CALLBACK(beimSchliessen), nullptr, nullptr,
+                            GConnectFlags{});
+  api.g_signal_connect_data(fenster, "destroy", G_CALLBACK(beimZerstoeren), nullptr, nullptr,
+                            GConnectFlags{});
+  f.hwnd = fenster;
+  return kern::ok();
+}
+
+// Runs `arbeit` on the window thread and waits for its result; for the
+// callbacks that background tasks call but that need GTK.
+template <class T>
+T imFensterThreadWarten(std::function<T()> arbeit) {
+  auto versprechen = std::make_shared<std::promise<T>>();
+  auto zukunft = versprechen->get_future();
+  imFensterThread([versprechen, arbeit = std::move(arbeit)] { versprechen->set_value(arbeit()); });
+  return zukunft.get();
+}
+
+void fuellePlattform(Fenster& f, const std::vector<std::string>& args) {
+  steuerung::Plattform& p = f.st.P;
+  p.OrdnerWaehlen = [&f]() -> kern::Resultat<std::string> {
+    auto k = kern::LadeKonfig(f.st.KonfigPfad);
+    const std::string start = k ? k->Ordner : std::string();
+    return ordnerDialog(reinterpret_cast<GtkWindow*>(f.hwnd), start);
+  };
+  p.OeffneLink = [](const std::string& adresse) {
+    return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
+  };
+  // The new version after a self-update gets the same arguments.
+  p.Neustart = kern::Neustarter(args);
+  p.Beenden = [] { imFensterThread(schliesse); };
+  f.st.Fortschritt = [](const steuerung::Fortschritt& fortschritt) {
+    kern::json::Schreiber s;
+    steuerung::schreibeJson(s, fortschritt);
+    sende("window.patcherFortschritt", s.ergebnis());
+  };
+}
+
+}  // namespace
+
+void imFensterThread(std::function<void()> fn) {
+  aktiv->warteliste.stelle(std::move(fn));
+  gtk().g_idle_add(abarbeitenRueckruf, nullptr);
+}
+
+void sende(std::string_view funktion, std::string json) {
+  std::string skript(funktion);
+  skript += "(" + json + ")";
+  imFensterThread([skript = std::move(skript)] {
+    Fenster* f = aktiv;
+    if (f->zu.load() || f->chromium == nullptr) return;
+    gtk().webkit_web_view_evaluate_javascript(f->chromium, skript.c_str(), static_cast<gssize>(skript.size()),
+                                              nullptr, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+void schliesse() {
+  Fenster* f = aktiv;
+  bool erwartet = false;
+  if (!f->zu.compare_exchange_strong(erwartet, true)) return;
+  f->chromium = nullptr;
+  gtk().gtk_widget_destroy(f->hwnd);
+}
+
+int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
+  auto geladen = ladeGtk();
+  if (!geladen) {
+    std::cerr << laufzeitFehltText(geladen.error()) << std::endl;
+    return ExitKeinWebView2;
+  }
+  auto bereit = gtkBereit();
+  if (!bereit) {
+    std::cerr << kern::format(
+                     "Das Patcher-Fenster kann nicht geöffnet werden: %v.\n\nOhne Fenster geht es auch: den "
+                     "Patcher mit --konsole starten.",
+                     bereit.error())
+              << std::endl;
+    return 2;
+  }
+  const GtkApi& api = **bereit;
+
+  kern::Kontext ctx = kern::Kontext::hintergrund().mitAbbruch();
+  // Lives to the end of the process: background tasks may still report to it.
+  auto* f = new Fenster(st, ctx);
+  aktiv = f;
+  fuellePlattform(*f, args);
+
+  if (auto s = erzeugeFenster(*f); !s) {
+    Meldung(nullptr, s.error().text(), true);
+    ctx.abbrechen();
+    return 2;
+  }
+  if (auto s = erzeugeWebView(*f); !s) {
+    Meldung(reinterpret_cast<GtkWindow*>(f->hwnd), s.error().text(), true);
+    ctx.abbrechen();
+    return 2;
+  }
+  api.gtk_main();
+  ctx.abbrechen();
+  return 0;
+}
+
+}  // namespace kelvora::fenster

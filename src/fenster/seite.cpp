@@ -1,0 +1,102 @@
+#include "fenster/seite.hpp"
+
+#include "assets/assets.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/adresse.hpp"
+
+namespace kelvora::fenster {
+
+namespace {
+
+constexpr std::string_view textTyp = "Content-Type: text/plain; charset=utf-8";
+
+SeitenAntwort verweigert() { return {403, "Forbidden", std::string(textTyp), "Nicht erlaubt."}; }
+
+// `text` with every character that a regular expression reads specially escaped.
+std::string alsMuster(std::string_view text) {
+  std::string muster;
+  for (char c : text) {
+    if (std::string_view(".^$*+?()[]{}|\\").find(c) != std::string_view::npos) muster += '\\';
+    muster += c;
+  }
+  return muster;
+}
+
+// `text` escaped for a JSON string (the rules hold only ASCII from build constants).
+std::string alsJsonText(std::string_view text) {
+  std::string aus;
+  for (char c : text) {
+    if (c == '\\' || c == '"') aus += '\\';
+    aus += c;
+  }
+  return aus;
+}
+
+}  // namespace
+
+std::string seitenWurzel() { return std::string(seitenSchema) + "://" + std::string(kern::Seitenhost) + "/"; }
+
+std::string seitenStart() { return seitenWurzel() + "index.html"; }
+
+bool vonEigenerSeite(std::string_view quelle) { return quelle.starts_with(seitenWurzel()); }
+
+std::string dateiKopf(std::string_view typ) {
+  std::string kopf = "Content-Type: ";
+  kopf += typ;
+  kopf +=
+      "\r\nCache-Control: no-store"
+      "\r\nContent-Security-Policy: default-src 'self'; connect-src 'none'; object-src 'none'; base-uri "
+      "'none'; form-action 'none'"
+      "\r\nX-Content-Type-Options: nosniff";
+  return kopf;
+}
+
+SeitenAntwort beantworte(std::string_view roh) {
+  auto adresse = kern::zerlegeAdresse(roh);
+  if (!adresse || adresse->Schema != seitenSchema || !adresse->MitAutoritaet ||
+      adresse->Host != kern::Seitenhost) {
+    return verweigert();
+  }
+  // Query and fragment play no part: only the decoded path names a file.
+  if (const assets::Fund datei = assets::Datei(adresse->pfadDekodiert()); datei.gefunden) {
+    return {200, "OK", dateiKopf(datei.typ), datei.inhalt};
+  }
+  return {404, "Not Found", std::string(textTyp), "Nicht gefunden."};
+}
+
+std::string brueckenSkript(std::string_view handler) {
+  // Only texts pass, as the page sends them; the handler is captured so a
+  // later change of window.webkit by a page script cannot redirect messages.
+  std::string skript = R"JS((function () {
+  var ziel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[")JS";
+  skript += alsJsonText(handler);
+  skript += R"JS("];
+  if (!ziel) return;
+  var senden = ziel.postMessage.bind(ziel);
+  var webview = Object.freeze({
+    postMessage: function (text) {
+      if (typeof text === "string") senden(text);
+    }
+  });
+  var chrome = window.chrome || {};
+  Object.defineProperty(chrome, "webview", { value: webview, enumerable: true });
+  window.chrome = chrome;
+})();
+)JS";
+  return skript;
+}
+
+std::string filterRegeln() {
+  // The origin with its slash, or alone: WebKit keeps an empty path empty
+  // for a scheme of its own, and both forms name the page.
+  const std::string ursprung =
+      "^" + alsMuster(std::string(seitenSchema) + "://" + std::string(kern::Seitenhost));
+  std::string regeln = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})";
+  for (const std::string& eigen : {ursprung + "/", ursprung + "$"}) {
+    regeln += R"(,{"trigger":{"url-filter":")" + alsJsonText(eigen) +
+              R"("},"action":{"type":"ignore-previous-rules"}})";
+  }
+  return regeln + "]";
+}
+
+}  // namespace kelvora::fenster

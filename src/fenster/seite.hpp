@@ -1,0 +1,49 @@
+// The page's origin and what it is served: the answer to every request the
+// web view makes, the header block of a served file, the message bridge the
+// page talks through and the rules that keep every other request inside.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kelvora::fenster {
+
+// The web view serves the page under its own scheme: WebKitGTK hands requests
+// for the web's schemes to its network stack, never to the program.
+inline constexpr std::string_view seitenSchema = "kelvora";
+
+// "kelvora://<Seitenhost>/": the page's origin with the slash that ends it.
+std::string seitenWurzel();
+// The page's start address, the origin followed by "index.html".
+std::string seitenStart();
+
+// True when a message's source address belongs to the page's own origin.
+bool vonEigenerSeite(std::string_view quelle);
+
+// One request's answer before it becomes a response of the web view.
+struct SeitenAntwort {
+  int status = 0;
+  std::string grund;
+  // Header lines "Name: Wert" joined by CR LF, with no CR LF at the end.
+  std::string kopf;
+  std::string_view inhalt;
+};
+
+// The header block of a served file of content type `typ`.
+std::string dateiKopf(std::string_view typ);
+
+// The answer for the request address `roh`: the embedded page files on the
+// page's own origin (200, or 404 "Nicht gefunden."), 403 "Nicht erlaubt." for
+// anything else.
+SeitenAntwort beantworte(std::string_view roh);
+
+// The script run at the start of every document of the page: it gives the
+// page `window.chrome.webview.postMessage`, which hands a text to the window.
+// `handler` is the name of the web view's script message handler.
+std::string brueckenSkript(std::string_view handler);
+
+// Content-blocker rules (WebKit's JSON form) that block every load but the
+// page's own origin.
+std::string filterRegeln();
+
+}  // namespace kelvora::fenster

@@ -1,0 +1,245 @@
+// The web view in the window: its own data folder, the page's scheme served
+// from memory, a content filter and a dead-end proxy so that nothing leaves
+// the machine, the message bridge, and the page's commands carried to the
+// controller and their replies back.
+#include <thread>
+
+#include "fenster/antwort_gtk.hpp"
+#include "fenster/dialoge.hpp"
+#include "fenster/fenster.hpp"
+#include "fenster/fenster_intern_gtk.hpp"
+#include "fenster/seite.hpp"
+#include "kern/format.hpp"
+#include "kern/json.hpp"
+#include "kern/konfig.hpp"
+#include "kern/pfad.hpp"
+
+namespace kelvora::fenster {
+
+namespace {
+
+constexpr const char* handlerName = "kelvora";
+// A loopback port where nothing listens: should a request get past the
+// content filter, it finds no way out.
+constexpr const char* totesProxy = "http://127.0.0.1:9";
+
+void fehlerMelden(Fenster& f, std::string_view text) {
+  Meldung(reinterpret_cast<GtkWindow*>(f.hwnd),
+          kern::format(
+              "Fehler der Fensteroberfläche (WebKitGTK): %s\n\nDer Patcher funktioniert auch mit --konsole.",
+              text),
+          true);
+}
+
+// One command from the page: on the window thread when it opens a dialog,
+// otherwise on a background task of its own.
+void nachrichtErhalten(Fenster& f, std::string_view text) {
+  auto [anfrage, fehler] = steuerung::LiesAnfrage(text);
+  if (fehler || anfrage.Befehl.empty()) return;
+  auto antworten = [&f](const steuerung::Anfrage& a) {
+    kern::json::Schreiber s;
+    steuerung::schreibeJson(s, f.st.Bearbeite(f.ctx, a));
+    sende("window.patcherAntwort", s.ergebnis());
+  };
+  if (steuerung::ImOberflaechenThread(anfrage.Befehl)) {
+    antworten(anfrage);
+    return;
+  }
+  // Counted before the task starts and released after its reply is queued,
+  // so a close request never sees 0 while a reply is outstanding.
+  f.laeuft.fetch_add(1);
+  std::thread([&f, antworten, anfrage = std::move(anfrage)] {
+    antworten(anfrage);
+    if (f.laeuft.fetch_sub(1) == 1 && f.schliessen.load()) imFensterThread(schliesse);
+  }).detach();
+}
+
+void beiNachricht(WebKitUserContentManager*, WebKitJavascriptResult* ergebnis, gpointer daten) {
+  Fenster& f = *static_cast<Fenster*>(daten);
+  const GtkApi& api = gtk();
+  // Only the page's own document may command the patcher.
+  const char* quelle = f.chromium != nullptr ? api.webkit_web_view_get_uri(f.chromium) : nullptr;
+  if (quelle == nullptr || !vonEigenerSeite(quelle)) return;
+  JSCValue* wert = api.webkit_javascript_result_get_js_value(ergebnis);
+  if (!api.jsc_value_is_string(wert)) return;
+  gchar* text = api.jsc_value_to_string(wert);
+  const std::string nachricht(text);
+  api.g_free(text);
+  nachrichtErhalten(f, nachricht);
+}
+
+gboolean keinKontextmenue(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;
+}
+gboolean keinSkriptdialog(WebKitWebView*, WebKitScriptDialog*, gpointer) { return TRUE; }
+
+gboolean ladenFehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* fehler, gpointer daten) {
+  fehlerMelden(
+      *static_cast<Fenster*>(daten),
+      kern::format("%s: %s", uri ? uri : "", fehler != nullptr ? fehler->message : "unbekannter Fehler"));
+  return TRUE;
+}
+
+void prozessBeendet(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer daten) {
+  fehlerMelden(*static_cast<Fenster*>(daten), "der Web-Prozess wurde beendet");
+}
+
+// Under automation the page loads when the driver takes the view over, so
+// the driver sees the whole load and never a half-finished one.
+WebKitWebView* automatisierteAnsicht(WebKitAutomationSession*, gpointer daten) {
+  WebKitWebView* ansicht = static_cast<Fenster*>(daten)->chromium;
+  if (ansicht != nullptr && gtk().webkit_web_view_get_uri(ansicht) == nullptr) {
+    gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str());
+  }
+  return ansicht;
+}
+
+void automatisierungBegonnen(WebKitWebContext*, WebKitAutomationSession* sitzung, gpointer daten) {
+  const GtkApi& api = gtk();
+  WebKitApplicationInfo* info = api.webkit_application_info_new();
+  api.webkit_application_info_set_name(info, "kelvora-patcher");
+  api.webkit_automation_session_set_application_info(sitzung, info);
+  api.webkit_application_info_unref(info);
+  api.g_signal_connect_data(sitzung, "create-web-view", G_CALLBACK(automatisierteAnsicht), daten, nullptr,
+                            GConnectFlags{});
+}
+
+struct FilterWarten {
+  bool fertig = false;
+  WebKitUserContentFilter* filter = nullptr;
+  std::string fehler;
+};
+
+void filterGespeichert(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
+  auto& w = *static_cast<FilterWarten*>(daten);
+  GError* fehler = nullptr;
+  w.filter = gtk().webkit_user_content_filter_store_save_finish(
+      reinterpret_cast<WebKitUserContentFilterStore*>(quelle), ergebnis, &fehler);
+  if (fehler != nullptr) {
+    w.fehler = fehler->message;
+    gtk().g_error_free(fehler);
+  }
+  w.fertig = true;
+}
+
+// Compiles the content filter that blocks every load but the page's own and
+// waits for it; the store keeps the compiled form in `ablage`.
+kern::Resultat<WebKitUserContentFilter*> inhaltsfilter(const std::string& ablage) {
+  const GtkApi& api = gtk();
+  WebKitUserContentFilterStore* ablageStore = api.webkit_user_content_filter_store_new(ablage.c_str());
+  const std::string regeln = filterRegeln();
+  GBytes* quelle = api.g_bytes_new_static(regeln.data(), regeln.size());
+  FilterWarten warten;
+  api.webkit_user_content_filter_store_save(ablageStore, "kelvora-seite", quelle, nullptr, filterGespeichert,
+                                            &warten);
+  while (!warten.fertig) api.g_main_context_iteration(nullptr, TRUE);
+  api.g_bytes_unref(quelle);
+  api.g_object_unref(ablageStore);
+  if (warten.filter == nullptr) return kern::fehler("Inhaltsfilter nicht erstellt: %s", warten.fehler);
+  return warten.filter;
+}
+
+void einstellungen(const GtkApi& api, WebKitWebView* ansicht) {
+  WebKitSettings* e = api.webkit_web_view_get_settings(ansicht);
+  api.webkit_settings_set_enable_developer_extras(e, FALSE);
+  api.webkit_settings_set_javascript_can_open_windows_automatically(e, FALSE);
+  api.webkit_settings_set_enable_back_forward_navigation_gestures(e, FALSE);
+}
+
+template <class F>
+void anschliessen(const GtkApi& api, gpointer objekt, const char* signal, F rueckruf, gpointer daten) {
+  api.g_signal_connect_data(objekt, signal, reinterpret_cast<GCallback>(rueckruf), daten, nullptr,
+                            GConnectFlags{});
+}
+
+WebKitWebContext* webKontext(const GtkApi& api, Fenster& f, const std::string& ordner) {
+  WebKitWebsiteDataManager* daten =
+      api.webkit_website_data_manager_new("base-data-directory", ordner.c_str(), "base-cache-directory",
+                                          kern::verbinde(ordner, "cache").c_str(), nullptr);
+  WebKitNetworkProxySettings* proxy = api.webkit_network_proxy_settings_new(totesProxy, nullptr);
+  api.webkit_website_data_manager_set_network_proxy_settings(daten, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+  api.webkit_network_proxy_settings_free(proxy);
+
+  WebKitWebContext* kontext = api.webkit_web_context_new_with_website_data_manager(daten);
+  api.g_object_unref(daten);
+  api.webkit_web_context_set_cache_model(kontext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  const std::string schema(seitenSchema);
+  api.webkit_web_context_register_uri_scheme(kontext, schema.c_str(), anfrage, &f, nullptr);
+  api.webkit_security_manager_register_uri_scheme_as_secure(
+      api.webkit_web_context_get_security_manager(kontext), schema.c_str());
+  if (automatisierungErlaubt) {
+    api.webkit_web_context_set_automation_allowed(kontext, TRUE);
+    anschliessen(api, kontext, "automation-started", automatisierungBegonnen, &f);
+  }
+  return kontext;
+}
+
+kern::Resultat<WebKitUserContentManager*> inhalte(const GtkApi& api, Fenster& f, const std::string& ordner) {
+  WebKitUserContentFilter* filter = KELVORA_TRY(inhaltsfilter(kern::verbinde(ordner, "inhaltsfilter")));
+  WebKitUserContentManager* inhalt = api.webkit_user_content_manager_new();
+  api.webkit_user_content_manager_add_filter(inhalt, filter);
+  api.webkit_user_content_filter_unref(filter);
+
+  api.webkit_user_content_manager_register_script_message_handler(inhalt, handlerName);
+  anschliessen(api, inhalt, (std::string("script-message-received::") + handlerName).c_str(), beiNachricht,
+               &f);
+  const std::string skript = brueckenSkript(handlerName);
+  const std::string erlaubt = seitenWurzel() + "*";
+  const gchar* nurSeite[] = {erlaubt.c_str(), nullptr};
+  WebKitUserScript* bruecke =
+      api.webkit_user_script_new(skript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nurSeite, nullptr);
+  api.webkit_user_content_manager_add_script(inhalt, bruecke);
+  api.webkit_user_script_unref(bruecke);
+  return inhalt;
+}
+
+}  // namespace
+
+kern::Status erzeugeWebView(Fenster& f) {
+  const GtkApi& api = gtk();
+  auto konfig = kern::StandardKonfigPfad();
+  if (!konfig) return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", konfig.error());
+  const std::string ordner = kern::verbinde(kern::ordnerVon(*konfig), "webview2");
+
+  // The context comes first: it is the one the process's automation and
+  // inspector settings belong to.
+  WebKitWebContext* kontext = webKontext(api, f, ordner);
+  auto inhalt = inhalte(api, f, ordner);
+  if (!inhalt) {
+    api.g_object_unref(kontext);
+    return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", inhalt.error());
+  }
+  auto* ansicht = static_cast<WebKitWebView*>(api.g_object_new(
+      api.webkit_web_view_get_type(), "web-context", kontext, "user-content-manager", *inhalt,
+      "is-controlled-by-automation", automatisierungErlaubt ? TRUE : FALSE, nullptr));
+  api.g_object_unref(kontext);
+  api.g_object_unref(*inhalt);
+  if (ansicht == nullptr) return kern::Fehler::neu("WebView2 konnte nicht eingebettet werden");
+  f.chromium = ansicht;
+
+  einstellungen(api, ansicht);
+  anschliessen(api, ansicht, "context-menu", keinKontextmenue, &f);
+  anschliessen(api, ansicht, "script-dialog", keinSkriptdialog, &f);
+  anschliessen(api, ansicht, "load-failed", ladenFehlgeschlagen, &f);
+  anschliessen(api, ansicht, "web-process-terminated", prozessBeendet, &f);
+  // The page's background, so nothing white flashes before it paints.
+  const GdkRGBA hintergrund{15 / 255.0, 18 / 255.0, 24 / 255.0, 1.0};
+  api.webkit_web_view_set_background_color(ansicht, &hintergrund);
+
+  api.gtk_container_add(reinterpret_cast<GtkContainer*>(f.hwnd), reinterpret_cast<GtkWidget*>(ansicht));
+  api.gtk_widget_show_all(f.hwnd);
+  if (!automatisierungErlaubt) {
+    // Loaded from the main loop: the view then belongs to a mapped window.
+    api.g_idle_add(
+        [](gpointer daten) -> gboolean {
+          gtk().webkit_web_view_load_uri(static_cast<WebKitWebView*>(daten), seitenStart().c_str());
+          return G_SOURCE_REMOVE;
+        },
+        ansicht);
+  }
+  api.gtk_widget_grab_focus(reinterpret_cast<GtkWidget*>(ansicht));
+  return kern::ok();
+}
+
+}  // namespace kelvora::fenster

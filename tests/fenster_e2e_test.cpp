@@ -1,0 +1,331 @@
+// The window as a player meets it: the real executable under a virtual
+// display, its page driven through WebKit's WebDriver, with hermetic home and
+// XDG folders and a loopback HTTPS server that must never be reached by the
+// page itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hilfe/https_server.hpp"
+#include "hilfe/programmlauf.hpp"
+#include "hilfe/releaseserver.hpp"
+#include "hilfe/temp_ordner.hpp"
+#include "hilfe/vertrauen.hpp"
+#include "hilfe/webdriver.hpp"
+#include "hilfe/xfenster.hpp"
+#include "hilfe/xvfb.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/format.hpp"
+
+namespace kelvora {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+bool programmDa(const std::string& name) {
+  return test::fuehreAus("/bin/sh", {"-c", "command -v " + name}).code == 0;
+}
+
+// Screenshots of each stage go here when KELVORA_BILDER names a folder.
+void foto(test::WebDriver& wd, const std::string& name) {
+  const char* ordner = std::getenv("KELVORA_BILDER");
+  if (ordner == nullptr) return;
+  // The last change of the page is painted before the picture is taken.
+  wd.befehl(
+      "POST", "/execute/async",
+      {{"script", "const fertig = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(fertig));"},
+       {"args", json::array()}});
+  wd.bildschirmfoto(fs::path(ordner) / (name + ".png"));
+}
+
+// Sends one command the way the page does and returns the reply the window
+// delivers to window.patcherAntwort.
+json befehl(test::WebDriver& wd, int id, const std::string& befehl, const json& daten = json::object()) {
+  const json nachricht = {{"id", id}, {"befehl", befehl}, {"daten", daten}};
+  wd.skript("window.chrome.webview.postMessage(arguments[0]);", {nachricht.dump()});
+  const std::string bedingung =
+      "return (window.__antworten || []).some(a => a.id === " + std::to_string(id) + ");";
+  EXPECT_TRUE(wd.warteAuf(bedingung)) << befehl;
+  return wd.skript("return window.__antworten.find(a => a.id === " + std::to_string(id) + ");");
+}
+
+class FensterE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"Xvfb", "WebKitWebDriver", "dbus-run-session"}) {
+      if (!programmDa(p)) GTEST_SKIP() << p << " fehlt (scripts/setup installiert es)";
+    }
+    ASSERT_FALSE(xvfb.anzeige().empty()) << "Xvfb startet nicht";
+    for (const char* o : {"konfig", "cache", "daten", "laufzeit", "spiel"}) fs::create_directories(heim / o);
+    fs::permissions(heim / "laufzeit", fs::perms::owner_all);
+    test::schreibeDatei(heim / "spiel" / "ovgame.exe", "MZ");
+    umgebung = {
+        {"DISPLAY", xvfb.anzeige()},
+        {"WAYLAND_DISPLAY", ""},
+        {"HOME", heim.pfad().string()},
+        {"XDG_CONFIG_HOME", (heim / "konfig").string()},
+        {"XDG_CACHE_HOME", (heim / "cache").string()},
+        {"XDG_DATA_HOME", (heim / "daten").string()},
+        {"XDG_RUNTIME_DIR", (heim / "laufzeit").string()},
+        {"APPDATA", ""},
+        {"KELVORA_TEST_ORDNERDATEI", (heim / "gewaehlt.txt").string()},
+        // GTK and WebKit keep caches for the process's life; only our own
+        // code's leaks are looked for, in the unit tests.
+        {"ASAN_OPTIONS", "detect_leaks=0"},
+        {"GTK_A11Y", "none"},
+    };
+  }
+
+  test::Xvfb xvfb;
+  test::TempOrdner heim;
+  std::map<std::string, std::string> umgebung;
+};
+
+TEST_F(FensterE2E, SeiteBrueckeUndOrdnerwahl) {
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(wd.warteAuf("return document.readyState === 'complete';"));
+  EXPECT_EQ(wd.skript("return document.title;"), "Kelvora Revidur – Patcher");
+  EXPECT_EQ(wd.skript("return location.href;"), "kelvora://" + std::string(kern::Seitenhost) + "/index.html");
+  EXPECT_EQ(wd.skript("return typeof window.chrome.webview.postMessage;"), "function");
+  foto(wd, "1-start");
+
+  // Replies reach the page through window.patcherAntwort.
+  wd.skript("window.__antworten = []; window.patcherAntwort = a => window.__antworten.push(a);");
+  json start = befehl(wd, 101, "start");
+  EXPECT_EQ(start["ok"], true);
+  EXPECT_EQ(start["daten"]["version"], "1.0.0");
+  EXPECT_EQ(start["daten"]["ordner"], "");
+
+  // A message that is not a request, or has no command, gets no reply; the
+  // next one is answered as usual.
+  wd.skript("window.chrome.webview.postMessage('kein json');");
+  wd.skript("window.chrome.webview.postMessage(JSON.stringify({id: 102, befehl: ''}));");
+  json danach = befehl(wd, 103, "start");
+  EXPECT_EQ(danach["ok"], true);
+  // The page's own requests use small numbers; only the test's count here.
+  EXPECT_EQ(wd.skript("return window.__antworten.map(a => a.id).filter(id => id > 100);"), json({101, 103}));
+
+  // The folder dialog (replaced here) runs on the window thread; cancelling
+  // changes nothing, a game folder is remembered in the hermetic settings.
+  json abgebrochen = befehl(wd, 104, "ordner_waehlen");
+  EXPECT_EQ(abgebrochen["daten"]["abgebrochen"], true);
+  test::schreibeDatei(heim / "gewaehlt.txt", (heim / "spiel").string());
+  json gewaehlt = befehl(wd, 105, "ordner_waehlen");
+  EXPECT_EQ(gewaehlt["ok"], true) << gewaehlt.dump();
+  EXPECT_EQ(gewaehlt["daten"]["ordner"], (heim / "spiel").string());
+  EXPECT_EQ(gewaehlt["daten"]["ordner_ok"], true);
+  EXPECT_TRUE(fs::exists(heim / "konfig" / "KelvoraGermany" / "patcher.json"));
+  foto(wd, "2-ordner");
+}
+
+// Nothing the page asks for leaves the machine: an image, a web font and a
+// fetch aimed at a real server get nowhere, and the server sees nothing.
+TEST_F(FensterE2E, FremdeAnfragenErreichenKeinenServer) {
+  test::HttpsServer server(test::vertrauteTestCA());
+  server.server().Get(
+      ".*", [](const httplib::Request&, httplib::Response& r) { r.set_content("x", "text/plain"); });
+  server.starte();
+  umgebung["SSL_CERT_FILE"] = std::getenv("SSL_CERT_FILE") ? std::getenv("SSL_CERT_FILE") : "";
+
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(wd.warteAuf("return document.readyState === 'complete';"));
+  const std::string basis = server.adresse("/");
+  wd.skript(R"JS(
+    const basis = arguments[0];
+    window.__ergebnisse = {};
+    const bild = new Image();
+    bild.onload = () => window.__ergebnisse.bild = "geladen";
+    bild.onerror = () => window.__ergebnisse.bild = "fehler";
+    bild.src = basis + "bild.png";
+    new FontFace("Fremd", "url(" + basis + "schrift.woff2)").load().then(
+        () => window.__ergebnisse.schrift = "geladen", () => window.__ergebnisse.schrift = "fehler");
+    fetch(basis + "daten.json").then(
+        () => window.__ergebnisse.fetch = "geladen", () => window.__ergebnisse.fetch = "fehler");
+  )JS",
+            {basis});
+  ASSERT_TRUE(wd.warteAuf("const e = window.__ergebnisse; return !!(e.bild && e.schrift && e.fetch);"));
+  EXPECT_EQ(wd.skript("return window.__ergebnisse;"),
+            json({{"bild", "fehler"}, {"schrift", "fehler"}, {"fetch", "fehler"}}));
+  EXPECT_TRUE(server.anfragen().empty());
+
+  // The page's own paths, as the web view loads them.
+  const std::string wurzel = "kelvora://" + std::string(kern::Seitenhost);
+  struct Fall {
+    std::string pfad;
+    std::string erwartet;  // the start of the document's text
+  };
+  const std::vector<Fall> faelle = {
+      {"/fonts", "Nicht gefunden."},
+      {"/APP.JS", "Nicht gefunden."},
+      {"/fonts/OFL.txt", "Copyright"},
+      {"", ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.pfad);
+    wd.befehl("POST", "/url", {{"url", wurzel + f.pfad}});
+    const json text = wd.skript("return document.body ? document.body.innerText : '';");
+    if (f.pfad.empty()) {
+      EXPECT_EQ(wd.skript("return document.title;"), "Kelvora Revidur – Patcher")
+          << wd.skript("return location.href + ' ' + document.documentElement.outerHTML.slice(0, 300);");
+    } else {
+      EXPECT_EQ(text.get<std::string>().substr(0, f.erwartet.size()), f.erwartet);
+    }
+  }
+  EXPECT_TRUE(server.anfragen().empty());
+}
+
+// The window's title, by which the desktop's close request finds it.
+const std::string titel = kern::format("Kelvora Revidur – Patcher %s", kern::PatcherVersion);
+
+// Waits, bounded, until `bedingung` holds.
+template <class F>
+bool warte(F bedingung) {
+  for (int i = 0; i < 600; ++i) {
+    if (bedingung()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return bedingung();
+}
+
+// A player's way through the page against a real signed release: the keyed
+// build of scripts/test runs it with the private keys in KELVORA_TEST_SCHLUESSEL.
+class FensterSpielerweg : public FensterE2E {
+ protected:
+  void SetUp() override {
+    const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
+    if (kern::eingebauteSchluessel[0].empty() || schluessel == nullptr) {
+      GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
+    }
+    privat = std::string(schluessel) + "/haupt.key";
+    FensterE2E::SetUp();
+    if (IsSkipped()) return;
+    umgebung["SSL_CERT_FILE"] = std::getenv("SSL_CERT_FILE") ? std::getenv("SSL_CERT_FILE") : "";
+    // The game is a script here: started directly, it leaves a mark.
+    test::schreibeDatei(heim / "spiel" / "ovgame.exe",
+                        "#!/bin/sh\necho gestartet > '" + (heim / "gestartet").string() + "'\n");
+    fs::permissions(heim / "spiel" / "ovgame.exe", fs::perms::owner_all);
+    test::schreibeDatei(heim / "spiel" / "ovhost.txt", "alt\n");
+    test::schreibeDatei(heim / "gewaehlt.txt", (heim / "spiel").string());
+  }
+
+  // Records every progress record while the page goes on showing it.
+  static void fortschrittMitschreiben(test::WebDriver& wd) {
+    wd.skript(
+        "window.__fortschritt = []; const zeige = window.patcherFortschritt;"
+        "window.patcherFortschritt = f => { window.__fortschritt.push(f); zeige(f); };");
+  }
+
+  static bool aktiv(test::WebDriver& wd, const std::string& id) {
+    return wd.warteAuf("const k = document.getElementById('" + id + "'); return !k.hidden && !k.disabled;");
+  }
+
+  std::string privat;
+  test::Releaseserver releases;
+};
+
+TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliessen) {
+  const std::string url = releases.veroeffentliche("r1", privat);
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  fortschrittMitschreiben(wd);
+  foto(wd, "1-start");
+
+  // Choosing the folder checks it at once: the file needs an update.
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
+  EXPECT_EQ(wd.skript("return document.getElementById('ordner').textContent;"), (heim / "spiel").string());
+  const std::string tabelle = wd.skript("return document.getElementById('dateien').textContent;");
+  EXPECT_NE(tabelle.find("ovhost.txt"), std::string::npos) << tabelle;
+  EXPECT_NE(tabelle.find("Update verfügbar"), std::string::npos) << tabelle;
+  foto(wd, "2-geprueft");
+
+  // The update downloads with progress and replaces the file.
+  wd.klicke("#btn-aktualisieren");
+  ASSERT_TRUE(aktiv(wd, "btn-rueckgaengig")) << wd.text("#meldung");
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "login.kelvora.example 7000\n");
+  EXPECT_TRUE(wd.skript("return window.__fortschritt.some(f => f.gesamt > 0 && f.geladen === f.gesamt);"));
+  EXPECT_NE(wd.text("#meldung").find("Fertig: Stand 2026.12 installiert."), std::string::npos)
+      << wd.text("#meldung");
+  foto(wd, "3-aktualisiert");
+
+  // Undo puts the original back.
+  wd.klicke("#btn-rueckgaengig");
+  ASSERT_TRUE(wd.warteAuf("return document.getElementById('btn-rueckgaengig').disabled;"));
+  ASSERT_TRUE(aktiv(wd, "btn-spielen"));
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
+  foto(wd, "4-rueckgaengig");
+
+  wd.klicke("#btn-spielen");
+  EXPECT_TRUE(warte([&] { return fs::exists(heim / "gestartet"); }));
+
+  // Closed while nothing runs, the window goes at once.
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
+}
+
+// Closing while a check waits for a stalled server cancels the check; the
+// window goes once the check has answered, and nothing was changed.
+TEST_F(FensterSpielerweg, SchliessenWaehrendDerPruefungBrichtAbUndSchliesst) {
+  std::atomic<bool> angefragt{false};
+  releases.server().server().Get("/haengt/manifest.json", [&](const httplib::Request&, httplib::Response& r) {
+    angefragt = true;
+    releases.server().warteAufStopp();
+    r.status = 503;
+  });
+  const std::string url = releases.server().adresse("/haengt/manifest.json");
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(warte([&] { return angefragt.load(); }));
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
+}
+
+// Without the window's libraries the window run says what to install and
+// ends with 3, while the console run works on the same system.
+TEST(FensterOhneBibliotheken, FensterlaufEndetMit3KonsoleGeht) {
+  test::TempOrdner ordner;
+  // An unloadable file under the web view library's name, found first.
+  test::schreibeDatei(ordner / "libwebkit2gtk-4.1.so.0", "");
+  const std::string pfad = ordner.pfad().string();
+  const std::string lauf = "LD_LIBRARY_PATH=" + pfad + " DISPLAY=:0 exec " + KELVORA_PATCHER_EXE;
+
+  test::Lauf fenster = test::fuehreAus("/bin/sh", {"-c", lauf});
+  EXPECT_EQ(fenster.code, 3);
+  EXPECT_NE(fenster.fehler.find("Für die Fensteroberfläche braucht der Patcher GTK 3 und WebKitGTK 4.1"),
+            std::string::npos)
+      << fenster.fehler;
+  EXPECT_NE(fenster.fehler.find("libwebkit2gtk-4.1.so.0 nicht ladbar"), std::string::npos) << fenster.fehler;
+  EXPECT_NE(fenster.fehler.find("mit --konsole starten"), std::string::npos);
+
+  test::Lauf version = test::fuehreAus("/bin/sh", {"-c", lauf + " --version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.aus, "Kelvora-Patcher 1.0.0\n");
+  test::Lauf konsole = test::fuehreAus("/bin/sh", {"-c", lauf + " --konsole --pruefen --rueckgaengig"});
+  EXPECT_EQ(konsole.code, 2);
+  EXPECT_NE(konsole.aus.find("--rueckgaengig und --pruefen schließen sich aus"), std::string::npos);
+
+  // The executable is not linked against any of them.
+  test::Lauf ldd = test::fuehreAus("/usr/bin/ldd", {KELVORA_PATCHER_EXE});
+  ASSERT_EQ(ldd.code, 0);
+  for (const char* name : {"libgtk", "libwebkit", "libglib", "libgobject", "libgdk"}) {
+    EXPECT_EQ(ldd.aus.find(name), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -1,0 +1,170 @@
+// The window's pure parts: its size and place on a screen, the answers the
+// page's requests get, which message sources count as the page, the queue to
+// the window thread, and the content filter's rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assets/assets.hpp"
+#include "fenster/groesse.hpp"
+#include "fenster/seite.hpp"
+#include "fenster/warteschlange.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/json.hpp"
+
+namespace kelvora::fenster {
+namespace {
+
+TEST(FensterPlatz, SkaliertBegrenztUndZentriert) {
+  struct Fall {
+    const char* name;
+    int dpi;
+    Rechteck arbeitsbereich;
+    Platz erwartet;
+  };
+  const Fall faelle[] = {
+      {"Full HD bei 96 DPI", 96, {0, 0, 1920, 1040}, {510, 25, 900, 990}},
+      {"niedriger Bildschirm begrenzt die Höhe", 96, {0, 0, 1366, 728}, {233, 0, 900, 728}},
+      {"144 DPI", 144, {0, 0, 2560, 1600}, {605, 57, 1350, 1485}},
+      {"doppelte Skalierung", 192, {0, 0, 3840, 2080}, {1020, 50, 1800, 1980}},
+      {"Arbeitsbereich nicht am Ursprung", 96, {100, 50, 2020, 1090}, {610, 75, 900, 990}},
+      {"kein Arbeitsbereich", 144, {0, 0, 0, 0}, {0, 0, 1350, 1485}},
+      {"Arbeitsbereich ohne Höhe", 96, {0, 0, 1920, 0}, {0, 0, 900, 990}},
+      {"DPI 0 zählt als 96", 0, {0, 0, 1920, 1040}, {510, 25, 900, 990}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(fensterPlatz(f.dpi, f.arbeitsbereich), f.erwartet);
+  }
+  EXPECT_EQ(skaliere(900, 120), 1125);
+  EXPECT_EQ(skaliere(990, 120), 1237);  // rounded down
+}
+
+TEST(Beantworte, EigeneSeiteUndAllesAndere) {
+  const std::string host(kern::Seitenhost);
+  const std::string wurzel = seitenWurzel();
+  const std::string eigen = std::string(seitenSchema) + "://" + host;
+  const assets::Fund index = assets::Datei("index.html");
+  const assets::Fund app = assets::Datei("app.js");
+  ASSERT_TRUE(index.gefunden && app.gefunden);
+  struct Fall {
+    std::string roh;
+    int status;
+    std::string_view inhalt;
+    std::string_view typ = "text/plain; charset=utf-8";
+  };
+  const std::vector<Fall> faelle = {
+      {wurzel, 200, index.inhalt, index.typ},
+      {eigen, 200, index.inhalt, index.typ},
+      {wurzel + "index.html?x=1#oben", 200, index.inhalt, index.typ},
+      {wurzel + "../app.js", 200, app.inhalt, app.typ},
+      {wurzel + "app%2Ejs", 200, app.inhalt, app.typ},
+      {wurzel + "fonts/OFL.txt", 200, assets::Datei("fonts/OFL.txt").inhalt, "text/plain; charset=utf-8"},
+      {wurzel + "fonts", 404, "Nicht gefunden."},
+      {wurzel + "fonts/", 404, "Nicht gefunden."},
+      {wurzel + "APP.JS", 404, "Nicht gefunden."},
+      {wurzel + "fehlt.png", 404, "Nicht gefunden."},
+      {"https://" + host + "/app.js", 403, "Nicht erlaubt."},
+      {eigen + ":443/app.js", 403, "Nicht erlaubt."},
+      {std::string(seitenSchema) + "://andere.localhost/app.js", 403, "Nicht erlaubt."},
+      {eigen + ".evil.example/app.js", 403, "Nicht erlaubt."},
+      {"https://fonts.example/schrift.woff2", 403, "Nicht erlaubt."},
+      {"data:text/html,hallo", 403, "Nicht erlaubt."},
+      {"", 403, "Nicht erlaubt."},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.roh);
+    const SeitenAntwort a = beantworte(f.roh);
+    EXPECT_EQ(a.status, f.status);
+    EXPECT_EQ(a.inhalt, f.inhalt);
+    switch (f.status) {
+      case 200:
+        EXPECT_EQ(a.grund, "OK");
+        EXPECT_EQ(a.kopf, dateiKopf(f.typ));
+        break;
+      case 404:
+        EXPECT_EQ(a.grund, "Not Found");
+        EXPECT_EQ(a.kopf, "Content-Type: text/plain; charset=utf-8");
+        break;
+      default:
+        EXPECT_EQ(a.grund, "Forbidden");
+        EXPECT_EQ(a.kopf, "Content-Type: text/plain; charset=utf-8");
+    }
+  }
+}
+
+TEST(Beantworte, KopfEinerDatei) {
+  const SeitenAntwort a = beantworte(seitenWurzel() + "app.js");
+  EXPECT_EQ(
+      a.kopf,
+      "Content-Type: text/javascript; charset=utf-8\r\n"
+      "Cache-Control: no-store\r\n"
+      "Content-Security-Policy: default-src 'self'; connect-src 'none'; object-src 'none'; base-uri 'none'; "
+      "form-action 'none'\r\n"
+      "X-Content-Type-Options: nosniff");
+}
+
+TEST(VonEigenerSeite, NurDerUrsprungDerSeite) {
+  const std::string host(kern::Seitenhost);
+  const std::string schema(seitenSchema);
+  struct Fall {
+    std::string quelle;
+    bool erwartet;
+  };
+  const std::vector<Fall> faelle = {
+      {schema + "://" + host + "/index.html", true},
+      {schema + "://" + host + "/", true},
+      {schema + "://" + host, false},
+      {schema + "://" + host + ".evil.example/index.html", false},
+      {schema + "://" + host + ":8443/index.html", false},
+      {"https://" + host + "/index.html", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.quelle);
+    EXPECT_EQ(vonEigenerSeite(f.quelle), f.erwartet);
+  }
+}
+
+TEST(Warteschlange, AbarbeitenInReihenfolgeUndNachschubBeimNaechstenMal) {
+  Warteschlange w;
+  std::vector<int> lauf;
+  w.stelle([&] { lauf.push_back(1); });
+  w.stelle([&] {
+    lauf.push_back(2);
+    w.stelle([&] { lauf.push_back(4); });
+  });
+  w.stelle([&] { lauf.push_back(3); });
+  w.abarbeiten();
+  EXPECT_EQ(lauf, (std::vector<int>{1, 2, 3}));
+  w.abarbeiten();
+  EXPECT_EQ(lauf, (std::vector<int>{1, 2, 3, 4}));
+  w.abarbeiten();
+  EXPECT_EQ(lauf.size(), 4u);
+}
+
+TEST(FilterRegeln, SperrenAllesAusserDerSeite) {
+  auto regeln = kern::json::lies(filterRegeln());
+  ASSERT_TRUE(regeln.has_value());
+  ASSERT_EQ(regeln->liste.size(), 3u);
+  const auto aktion = [](const kern::json::Wert& regel) {
+    return regel.objekt[1].second.objekt[0].second.text;
+  };
+  const auto muster = [](const kern::json::Wert& regel) {
+    return regel.objekt[0].second.objekt[0].second.text;
+  };
+  EXPECT_EQ(aktion(regeln->liste[0]), "block");
+  EXPECT_EQ(muster(regeln->liste[0]), ".*");
+  // The host's dots match only dots, and the origin ends where the host does.
+  std::string ursprung = "^" + std::string(seitenSchema) + "://";
+  for (char c : kern::Seitenhost) ursprung += c == '.' ? std::string("\\.") : std::string(1, c);
+  EXPECT_EQ(muster(regeln->liste[1]), ursprung + "/");
+  EXPECT_EQ(muster(regeln->liste[2]), ursprung + "$");
+  EXPECT_EQ(aktion(regeln->liste[1]), "ignore-previous-rules");
+  EXPECT_EQ(aktion(regeln->liste[2]), "ignore-previous-rules");
+}
+
+}  // namespace
+}  // namespace kelvora::fenster
