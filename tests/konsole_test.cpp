@@ -169,6 +169,49 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
               ::testing::EndsWith("\nFEHLER: kein Orvandel-Ordner bekannt; bitte mit --ordner angeben\n"));
 }
 
+TEST_F(KonsoleTest, FolderDialogOnlyWhenNothingNamesAFolder) {
+  const std::string keiner = "FEHLER: kein Orvandel-Ordner bekannt; bitte mit --ordner angeben\n";
+  struct Fall {
+    std::string name;
+    bool ordnerAngegeben;
+    bool nurPruefen;
+    kern::Resultat<std::string> dialog;
+    int code;
+    int gefragt;
+    std::string ende;
+  };
+  const Fall faelle[] = {
+      {"chosen", false, false, auftrag.Ordner, ExitOK, 1, "Fertig: Stand 2026.12-test installiert.\n"},
+      {"cancelled", false, false, std::string(), ExitFehler, 1, keiner},
+      {"dialog fails", false, false, kern::Fehler::neu("Ordnerdialog nicht verfügbar (kaputt)"), ExitFehler,
+       1, "FEHLER: Ordnerdialog nicht verfügbar (kaputt)\n"},
+      {"check only never asks", false, true, auftrag.Ordner, ExitFehler, 0, keiner},
+      {"folder given", true, false, std::string("/nie"), ExitOK, 0,
+       "Fertig: Stand 2026.12-test installiert.\n"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    fs::remove(auftrag.KonfigPfad);
+    test::schreibeDatei(tmp / "spiel" / "ovhost.txt", "host alt");
+    int gefragt = 0;
+    hilfen.OrdnerWaehlen = [&] {
+      ++gefragt;
+      return f.dialog;
+    };
+    Auftrag a = auftrag;
+    if (!f.ordnerAngegeben) a.Ordner.clear();
+    a.NurPruefen = f.nurPruefen;
+    std::string aus;
+    EXPECT_EQ(lauf(a, &aus), f.code) << aus;
+    EXPECT_EQ(gefragt, f.gefragt);
+    EXPECT_THAT(aus, ::testing::EndsWith(f.ende));
+    // A chosen folder is remembered like one given on the command line.
+    if (f.code == ExitOK) {
+      EXPECT_EQ(konfig().Ordner, auftrag.Ordner);
+    }
+  }
+}
+
 TEST_F(KonsoleTest, FailedSavesAreNotesAndKeepTheExitCode) {
   // The settings folder is a file: reading finds nothing, every save fails.
   test::schreibeDatei(tmp / "datei", "");

@@ -101,7 +101,10 @@ TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
 TEST(StartE2E, ConsoleRunsAndTheWindowNeedsADisplay) {
   const test::TempOrdner tmp;
   const std::string konfig = (tmp / "patcher.json").string();
-  const test::Lauf konsole = test::fuehreAus(KELVORA_PATCHER_EXE, {"--konsole", "--konfig", konfig});
+  // Without a display there is no folder dialog to ask.
+  const test::Lauf konsole = test::fuehreAus(
+      "/usr/bin/env",
+      {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", KELVORA_PATCHER_EXE, "--konsole", "--konfig", konfig});
   EXPECT_EQ(konsole.code, 2);
   EXPECT_EQ(konsole.aus, "Kelvora-Patcher " + std::string(kern::PatcherVersion) +
                              " – deutsche Clientdateien für Kelvora Revidur\n"

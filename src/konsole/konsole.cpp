@@ -114,8 +114,9 @@ kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const
   if (a.SelbstUpdate) return selbstUpdate(ctx, a, h, aus);
 
   Lauf l{ctx, a, h, aus, std::move(*konfig), a.Ordner};
-  // The console has no folder dialog yet, so a run without a folder ends here.
   if (l.ordner.empty()) l.ordner = l.konfig.Ordner;
+  // A check only reports, so it never stops to ask.
+  if (l.ordner.empty() && h.OrdnerWaehlen && !a.NurPruefen) l.ordner = KELVORA_TRY(h.OrdnerWaehlen());
   if (l.ordner.empty()) return kern::Fehler::neu("kein Orvandel-Ordner bekannt; bitte mit --ordner angeben");
   KELVORA_PRUEFE(kern::PruefeOrdner(l.ordner));
   if (l.ordner != l.konfig.Ordner && !a.NurPruefen) {

@@ -2,6 +2,7 @@
 // the command line, with plain German lines on one output and an exit code.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -32,11 +33,14 @@ struct Auftrag {
   bool SelbstUpdate = false;
 };
 
-// Whom the run asks. There is no folder dialog in a console run yet: without
-// a folder the run ends with the "kein Orvandel-Ordner bekannt" error.
+// Whom the run asks.
 struct Hilfen {
   // Absent means a downloader with default settings.
   std::shared_ptr<const kern::Lader> Lader;
+  // Asks the user for the client folder when neither the command line nor the
+  // settings name one; "" without an error means cancelled. Absent where no
+  // dialog can be shown: the run then ends with "kein Orvandel-Ordner bekannt".
+  std::function<kern::Resultat<std::string>()> OrdnerWaehlen;
   // Absent means the core's default start.
   kern::Starter Starter;
   // The running patcher's own executable; empty when it is not known.

@@ -1,8 +1,11 @@
 // What the start sequence needs from the operating system.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "kern/fehler.hpp"
 
 namespace kelvora {
 
@@ -13,6 +16,11 @@ bool konsoleAnbinden();
 // The running executable's path with links resolved, the unresolved path
 // when resolving fails, "" when the system cannot say.
 std::string exePfad();
+
+// The folder picker for a console run that names no folder: the desktop's
+// dialog without an owner window or start folder. Absent where no display
+// is reachable, so a run on a server says plainly that no folder is known.
+std::function<kern::Resultat<std::string>()> konsolenOrdnerdialog();
 
 // Shows an option or start error of a window run.
 void zeigeFehler(std::string_view text);

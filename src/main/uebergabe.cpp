@@ -18,7 +18,10 @@ int konsoleAusfuehren(const Optionen& o) {
                                  o.Rueckgaengig, o.Spielen,     o.SelbstUpdate};
   // A downloader with default settings; the game starts and a new version is
   // probed the core's default way.
-  const konsole::Hilfen hilfen{std::make_shared<const kern::Lader>(), {}, eigeneExe(), {}};
+  konsole::Hilfen hilfen;
+  hilfen.Lader = std::make_shared<const kern::Lader>();
+  hilfen.OrdnerWaehlen = konsolenOrdnerdialog();
+  hilfen.Exe = eigeneExe();
   // A console run ends only by finishing, so its context is never cancelled.
   return konsole::Ausfuehren(kern::Kontext::hintergrund(), auftrag, hilfen, std::cout);
 }
