@@ -346,6 +346,44 @@ TEST_F(FensterSpielerweg, AbbrechenWaehrendDerDownloadStocktAendertNichts) {
   EXPECT_EQ(test::leseDatei(einstellungen), einstellungenVorher);
 }
 
+// Closing while the files are being replaced is refused: the window tells
+// the player to wait and stays open. Once the run has ended, a close closes.
+TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
+  const std::string url = releases.veroeffentliche("r1", privat);
+  const fs::path marke = heim / "weiter";
+  umgebung["KELVORA_TEST_HALT_ORDNER"] = (heim / "spiel").string();
+  umgebung["KELVORA_TEST_HALT_DATEI"] = marke.string();
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
+  wd.klicke("#btn-aktualisieren");
+  ASSERT_TRUE(warte([&] { return fs::exists(marke.string() + ".angehalten"); })) << wd.text("#meldung");
+
+  // The information box comes up in front of the window, which stays.
+  const std::string box = "Kelvora-Patcher";
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  ASSERT_TRUE(warte([&] { return test::fensterDa(xvfb.anzeige(), box); }));
+  foto(wd, "7-schliessen-verweigert");
+  EXPECT_TRUE(test::fensterDa(xvfb.anzeige(), titel));
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), box));
+  ASSERT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), box); }));
+  EXPECT_TRUE(test::fensterDa(xvfb.anzeige(), titel));
+
+  // The run goes on to its end and the page reports it.
+  test::schreibeDatei(marke, "");
+  ASSERT_TRUE(aktiv(wd, "btn-rueckgaengig")) << wd.text("#meldung");
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "login.kelvora.example 7000\n");
+  EXPECT_NE(wd.text("#meldung").find("Fertig: Stand 2026.12 installiert."), std::string::npos)
+      << wd.text("#meldung");
+  EXPECT_TRUE(test::fensterDa(xvfb.anzeige(), titel));
+
+  // Now a close closes.
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
+}
+
 // Without the window's libraries the window run says what to install and
 // ends with 3, while the console run works on the same system.
 TEST(FensterOhneBibliotheken, FensterlaufEndetMit3KonsoleGeht) {
