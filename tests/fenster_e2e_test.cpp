@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "hilfe/client_ordner.hpp"
 #include "hilfe/https_server.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/releaseserver.hpp"
@@ -293,6 +294,94 @@ TEST_F(FensterSpielerweg, SchliessenWaehrendDerPruefungBrichtAbUndSchliesst) {
   ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
   EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
   EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
+}
+
+// The player cancels an update whose download has stalled half-way: the page
+// says it was cancelled, and neither the client folder nor the settings have
+// changed.
+TEST_F(FensterSpielerweg, AbbrechenWaehrendDerDownloadStocktAendertNichts) {
+  const std::string url = releases.veroeffentliche("r1", privat);
+  // The ZIP leaves the served folder; a handler of our own sends half of it
+  // and then holds the connection until the server stops.
+  fs::path zip;
+  for (const auto& eintrag : fs::directory_iterator(releases.ordner("r1"))) {
+    if (eintrag.path().extension() == ".zip") zip = eintrag.path();
+  }
+  ASSERT_FALSE(zip.empty());
+  const std::string inhalt = test::leseDatei(zip);
+  fs::remove(zip);
+  releases.server().server().Get(
+      "/r1/" + zip.filename().string(), [&, inhalt](const httplib::Request&, httplib::Response& r) {
+        r.set_content_provider(inhalt.size(), "application/octet-stream",
+                               [&, inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
+                                 if (offset == 0) return s.write(inhalt.data(), inhalt.size() / 2);
+                                 releases.server().warteAufStopp();
+                                 return false;
+                               });
+      });
+
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  fortschrittMitschreiben(wd);
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
+  const test::Stand vorher = test::abdruck(heim / "spiel");
+  const fs::path einstellungen = heim / "konfig" / "KelvoraGermany" / "patcher.json";
+  const std::string einstellungenVorher = test::leseDatei(einstellungen);
+
+  wd.klicke("#btn-aktualisieren");
+  ASSERT_TRUE(wd.warteAuf("return window.__fortschritt.some(f => f.geladen > 0);")) << wd.text("#meldung");
+  ASSERT_TRUE(aktiv(wd, "btn-abbrechen"));
+  foto(wd, "5-download-stockt");
+  wd.klicke("#btn-abbrechen");
+
+  // The run answers, the page is idle again and says how it ended.
+  ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
+  EXPECT_TRUE(wd.skript("return document.getElementById('btn-abbrechen').hidden;"));
+  EXPECT_NE(wd.text("#meldung").find("abgebrochen. Es wurde nichts geändert"), std::string::npos)
+      << wd.text("#meldung");
+  foto(wd, "6-abgebrochen");
+  EXPECT_EQ(test::abdruck(heim / "spiel"), vorher);
+  EXPECT_EQ(test::leseDatei(einstellungen), einstellungenVorher);
+}
+
+// Closing while the files are being replaced is refused: the window tells
+// the player to wait and stays open. Once the run has ended, a close closes.
+TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
+  const std::string url = releases.veroeffentliche("r1", privat);
+  const fs::path marke = heim / "weiter";
+  umgebung["KELVORA_TEST_HALT_ORDNER"] = (heim / "spiel").string();
+  umgebung["KELVORA_TEST_HALT_DATEI"] = marke.string();
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
+  wd.klicke("#btn-aktualisieren");
+  ASSERT_TRUE(warte([&] { return fs::exists(marke.string() + ".angehalten"); })) << wd.text("#meldung");
+
+  // The information box comes up in front of the window, which stays.
+  const std::string box = "Kelvora-Patcher";
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  ASSERT_TRUE(warte([&] { return test::fensterDa(xvfb.anzeige(), box); }));
+  foto(wd, "7-schliessen-verweigert");
+  EXPECT_TRUE(test::fensterDa(xvfb.anzeige(), titel));
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), box));
+  ASSERT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), box); }));
+  EXPECT_TRUE(test::fensterDa(xvfb.anzeige(), titel));
+
+  // The run goes on to its end and the page reports it.
+  test::schreibeDatei(marke, "");
+  ASSERT_TRUE(aktiv(wd, "btn-rueckgaengig")) << wd.text("#meldung");
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "login.kelvora.example 7000\n");
+  EXPECT_NE(wd.text("#meldung").find("Fertig: Stand 2026.12 installiert."), std::string::npos)
+      << wd.text("#meldung");
+  EXPECT_TRUE(test::fensterDa(xvfb.anzeige(), titel));
+
+  // Now a close closes.
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
 }
 
 // Without the window's libraries the window run says what to install and
