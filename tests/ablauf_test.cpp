@@ -37,11 +37,7 @@ class PruefeTest : public ::testing::Test {
     test::schreibeDatei(tmp / "spiel" / "ovgame.exe", "spiel");
     freigabe.dateien = {{"ovlex_us.txt", "lex neu"}, {"ovhost.txt", "host neu"}};
     veroeffentliche(freigabe);
-    auto bund =
-        std::make_shared<const Schluesselbund>(NeuerSchluesselbund(haupt.text(), reserve.text()).value());
-    auto l = std::make_shared<Lader>();
-    l->Schluessel = bund;
-    ablauf.Lader = l;
+    ablauf.Lader = test::laderMit(haupt, reserve);
     ablauf.Ordner = (tmp / "spiel").string();
     ablauf.ManifestURL = ablage.adresse("/r/manifest.json");
     ablauf.KonfigPfad = (tmp / "konfig" / "patcher.json").string();

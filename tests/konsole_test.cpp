@@ -72,10 +72,7 @@ class KonsoleTest : public ::testing::Test {
     test::Freigabe f;
     f.dateien = {{"ovhost.txt", "host neu"}};
     ablage.lege(test::veroeffentliche(f, haupt));
-    auto lader = std::make_shared<kern::Lader>();
-    lader->Schluessel = std::make_shared<const kern::Schluesselbund>(
-        kern::NeuerSchluesselbund(haupt.text(), reserve.text()).value());
-    hilfen.Lader = lader;
+    hilfen.Lader = test::laderMit(haupt, reserve);
     hilfen.Starter = [this](const kern::Spielstart&) {
       ++starts;
       return kern::ok();

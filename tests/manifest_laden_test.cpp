@@ -34,8 +34,7 @@ std::string aufGroesse(std::string json, std::size_t n) {
 class LadeManifestTest : public ::testing::Test {
  protected:
   LadeManifestTest() : server(test::vertrauteTestCA()) {
-    lader.Schluessel =
-        std::make_shared<const Schluesselbund>(NeuerSchluesselbund(haupt.text(), reserve.text()).value());
+    lader.Schluessel = test::laderMit(haupt, reserve)->Schluessel;
     server.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       const auto it = antworten.find(req.path);
       if (it == antworten.end()) {

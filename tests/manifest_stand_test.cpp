@@ -24,10 +24,7 @@ class ManifestStandTest : public ::testing::Test {
     fs::create_directory(tmp / "spiel");
     test::schreibeDatei(tmp / "spiel" / "ovgame.exe", "spiel");
     test::schreibeDatei(tmp / "spiel" / "ovhost.txt", "host alt");
-    auto l = std::make_shared<Lader>();
-    l->Schluessel =
-        std::make_shared<const Schluesselbund>(NeuerSchluesselbund(haupt.text(), reserve.text()).value());
-    ablauf.Lader = l;
+    ablauf.Lader = test::laderMit(haupt, reserve);
     ablauf.Ordner = (tmp / "spiel").string();
     ablauf.ManifestURL = ablage.adresse("/r/manifest.json");
     ablauf.KonfigPfad = (tmp / "konfig" / "patcher.json").string();

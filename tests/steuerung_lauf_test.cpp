@@ -36,8 +36,7 @@ class SteuerungLauf : public test::SteuerungTest {
   SteuerungLauf() {
     freigabe.dateien = {{"ovlex_us.txt", "lex neu"}, {"ovhost.txt", "host neu"}};
     veroeffentliche();
-    st.Lader.Schluessel = std::make_shared<const kern::Schluesselbund>(
-        kern::NeuerSchluesselbund(haupt.text(), reserve.text()).value());
+    st.Lader.Schluessel = test::laderMit(haupt, reserve)->Schluessel;
     st.ManifestURL = ablage.adresse("/r/manifest.json");
     st.P.Starter = [this](const kern::Spielstart& s) {
       gestartet.push_back(s);

@@ -53,4 +53,11 @@ std::string Testschluessel::signaturdatei(std::string_view manifest, std::string
   return std::string(id) + ' ' + kern::kodiereBase64url(signatur) + '\n';
 }
 
+std::shared_ptr<kern::Lader> laderMit(const Testschluessel& haupt, const Testschluessel& reserve) {
+  auto lader = std::make_shared<kern::Lader>();
+  lader->Schluessel = std::make_shared<const kern::Schluesselbund>(
+      kern::NeuerSchluesselbund(haupt.text(), reserve.text()).value());
+  return lader;
+}
+
 }  // namespace kelvora::test

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "kern/laden.hpp"
+#include "kern/schluessel.hpp"
+
 namespace kelvora::test {
 
 class Testschluessel {
@@ -34,5 +37,9 @@ class Testschluessel {
   std::string text_;
   std::string id_;
 };
+
+// A downloader that trusts `haupt` as the main key and `reserve` as the
+// reserve key instead of the built-in ones.
+std::shared_ptr<kern::Lader> laderMit(const Testschluessel& haupt, const Testschluessel& reserve);
 
 }  // namespace kelvora::test
