@@ -1,11 +1,8 @@
 #include "kern/dateien.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "kern/format.hpp"
 #include "kern/pfad.hpp"
+#include "kern/sysdatei.hpp"
 
 namespace kelvora::kern {
 
@@ -32,22 +29,10 @@ void schreibeJson(json::Schreiber& s, const DateiStatus& d) {
   s.objektEnde();
 }
 
-namespace {
-
-// What is at `pfad` itself, without following a symbolic link.
-Status inspiziere(const std::string& pfad, struct stat& info) {
-  if (hatNul(pfad)) return systemFehler("lstat", pfad, EINVAL);
-  if (lstat(pfad.c_str(), &info) != 0) return ausSystemaufruf("lstat", pfad);
-  return ok();
-}
-
-}  // namespace
-
 Status PruefeOrdner(std::string_view ordner) {
   if (ordner.empty()) return fehler("%w: kein Ordner gewählt", ErrKeinSpielordner);
   const std::string spiel = verbinde(ordner, Spieldatei);
-  struct stat info {};
-  if (!hatNul(spiel) && stat(spiel.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return ok();
+  if (auto info = sys::inspiziere(spiel, true); info && info->art == DateiArt::Regulaer) return ok();
   return fehler("%w: in %s fehlt %s – bitte den Ordner des Zan5-Clients wählen", ErrKeinSpielordner, ordner,
                 Spieldatei);
 }
@@ -60,8 +45,8 @@ Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const 
     st.Name = soll.Name;
     st.Soll = soll;
     const std::string pfad = verbinde(ordner, soll.Name);
-    struct stat info {};
-    if (Status gesehen = inspiziere(pfad, info); !gesehen) {
+    Resultat<DateiInfo> gesehen = sys::inspiziere(pfad);
+    if (!gesehen) {
       if (!istNichtGefunden(gesehen.error()))
         return fehler("%s nicht lesbar: %w", soll.Name, gesehen.error());
       st.Zustand = Zustand::Fehlt;
@@ -69,7 +54,7 @@ Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const 
       continue;
     }
     // A link is never followed: a link to a correct file does not make the client correct.
-    if (!S_ISREG(info.st_mode)) return fehler("%s ist keine normale Datei", pfad);
+    if (gesehen->art != DateiArt::Regulaer) return fehler("%s ist keine normale Datei", pfad);
     // Opening checks again, in case the entry was replaced after the inspection.
     Resultat<std::optional<Hash>> h = hashNormaleDatei(pfad);
     if (!h) return fehler("%s nicht lesbar: %w", soll.Name, h.error());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kern/fehler.hpp"
+#include "kern/sysdatei.hpp"
 
 namespace kelvora::kern {
 
@@ -54,20 +55,12 @@ class OffeneDatei {
   std::string pfad_;
 };
 
-enum class DateiArt : std::uint8_t { Regulaer, Verzeichnis, Link, Sonstige };
-
-// What an inspection (not following symbolic links) found at a path.
-struct DateiInfo {
-  DateiArt art = DateiArt::Sonstige;
-  std::int64_t groesse = 0;
-};
-
 // Rename, replacing an existing target.
 using UmbenennenFn = std::function<Status(const std::string& von, const std::string& nach)>;
 // Delete a file.
 using EntfernenFn = std::function<Status(const std::string& pfad)>;
 // Open a file with open(2) flags and permission bits.
-using OeffneDateiFn = std::function<Resultat<OffeneDatei>(const std::string& pfad, int flags, mode_t rechte)>;
+using OeffneDateiFn = std::function<Resultat<OffeneDatei>(const std::string& pfad, int flags, int rechte)>;
 // Inspect a path without following symbolic links.
 using DateiInfoFn = std::function<Resultat<DateiInfo>(const std::string& pfad)>;
 // Flush a file's content to disk.

@@ -1,8 +1,5 @@
 #include "kern/fehler.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include "kelvora/konstanten.hpp"
 
 namespace kelvora::kern {
@@ -49,14 +46,6 @@ constinit const Sentinel ErrLaeuftBereits{
     "andere Vorgang fertig ist, und dann erneut versuchen"};
 constinit const Sentinel ErrBeschaeftigt{"es läuft bereits ein Vorgang"};
 
-std::string fehlerText(int nummer) {
-  char puffer[256];
-  // GNU strerror_r returns the text, possibly not in our buffer.
-  std::string text = strerror_r(nummer, puffer, sizeof puffer);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
 Fehler systemFehler(std::string_view operation, std::string_view pfad, int nummer) {
   std::string text(operation);
   if (!pfad.empty()) {
@@ -69,11 +58,10 @@ Fehler systemFehler(std::string_view operation, std::string_view pfad, int numme
 }
 
 Fehler ausSystemaufruf(std::string_view operation, std::string_view pfad) {
-  return systemFehler(operation, pfad, errno);
+  return systemFehler(operation, pfad, letzteSystemfehlernummer());
 }
 
-namespace {
-bool errnoIn(const Fehler& f, std::initializer_list<int> nummern) {
+bool nummerIn(const Fehler& f, std::initializer_list<int> nummern) {
   const auto* s = finde<SystemFehler>(f);
   if (s == nullptr) return false;
   for (int n : nummern) {
@@ -81,10 +69,5 @@ bool errnoIn(const Fehler& f, std::initializer_list<int> nummern) {
   }
   return false;
 }
-}  // namespace
-
-bool istNichtGefunden(const Fehler& f) { return errnoIn(f, {ENOENT, ENOTDIR}); }
-bool istZugriffVerweigert(const Fehler& f) { return errnoIn(f, {EACCES, EPERM, EROFS}); }
-bool istBelegt(const Fehler& f) { return errnoIn(f, {EBUSY, ETXTBSY}); }
 
 }  // namespace kelvora::kern

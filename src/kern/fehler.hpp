@@ -5,6 +5,7 @@
 #pragma once
 
 #include <expected>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,7 +130,8 @@ extern const Sentinel ErrBeschaeftigt;
 
 // ---- System errors ----------------------------------------------------------
 
-// Typed data of a failed system call: the operation, the path and errno.
+// Typed data of a failed system call: the operation, the path and the
+// system's error number (errno on Linux, GetLastError's on Windows).
 struct SystemFehler {
   std::string operation;
   std::string pfad;
@@ -138,16 +140,28 @@ struct SystemFehler {
 
 // "open /pfad/datei: permission denied", carrying SystemFehler.
 Fehler systemFehler(std::string_view operation, std::string_view pfad, int nummer);
-// The same, reading errno.
+// The same, with the error number the failed call left behind.
 Fehler ausSystemaufruf(std::string_view operation, std::string_view pfad);
-// errno's text as Go spells it (lower-case first letter).
+// The error number the last failed system call left in this thread.
+int letzteSystemfehlernummer();
+// The error number's text as Go spells it on the system (on Linux with a
+// lower-case first letter).
 std::string fehlerText(int nummer);
+// True when `f` carries a system error with one of the `nummern`.
+bool nummerIn(const Fehler& f, std::initializer_list<int> nummern);
+// The number for a path the system cannot take (one with a NUL byte).
+extern const int FehlerUngueltig;
+// The number for a path that should name a folder and names something else.
+extern const int FehlerKeinOrdner;
 
-// A missing file or folder (ENOENT, ENOTDIR).
+// A missing file or folder (Linux ENOENT, ENOTDIR; Windows 2, 3, 53).
 bool istNichtGefunden(const Fehler& f);
-// Access denied (EACCES, EPERM, EROFS).
+// Access denied (Linux EACCES, EPERM, EROFS; Windows 5).
 bool istZugriffVerweigert(const Fehler& f);
-// A file in use by another process (EBUSY, ETXTBSY): the sharing and lock errors.
+// A file in use by another process (Linux EBUSY, ETXTBSY; Windows 32, 33):
+// the sharing and lock errors.
 bool istBelegt(const Fehler& f);
+// An entry that was to be created exclusively exists already.
+bool istVorhanden(const Fehler& f);
 
 }  // namespace kelvora::kern

@@ -1,13 +1,8 @@
 // Streaming SHA-256 of a file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
-#include "kern/aufschub.hpp"
 #include "kern/dateien.hpp"
+#include "kern/dateisystem.hpp"
 #include "kern/pfad.hpp"
 #include "kern/sha256.hpp"
 
@@ -16,21 +11,18 @@ namespace kelvora::kern {
 namespace {
 
 // Hashes what is left to read of the open file `fd`.
-Resultat<Hash> hashVon(int fd, const std::string& pfad) {
+Resultat<Hash> hashVon(const OffeneDatei& datei) {
   // Large reads keep the system-call count low for the 256 MiB the manifest allows.
   constexpr std::size_t puffergroesse = 1 << 20;
   auto puffer = std::make_unique_for_overwrite<char[]>(puffergroesse);
   Sha256 sha;
   std::int64_t gelesen = 0;
   for (;;) {
-    const ssize_t n = read(fd, puffer.get(), puffergroesse);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ausSystemaufruf("read", pfad);
-    }
+    const std::size_t n =
+        KELVORA_TRY(sys::lies(datei.fd(), std::span<char>(puffer.get(), puffergroesse), datei.pfad()));
     if (n == 0) break;
-    sha.fuettere({puffer.get(), static_cast<std::size_t>(n)});
-    gelesen += n;
+    sha.fuettere({puffer.get(), n});
+    gelesen += static_cast<std::int64_t>(n);
   }
   return Hash{sha.hex(), gelesen};
 }
@@ -38,27 +30,14 @@ Resultat<Hash> hashVon(int fd, const std::string& pfad) {
 }  // namespace
 
 Resultat<Hash> HashDatei(const std::string& pfad) {
-  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
-  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ausSystemaufruf("open", pfad);
-  Aufschub schliessen([fd] { close(fd); });
-  return hashVon(fd, pfad);
+  return hashVon(OffeneDatei(KELVORA_TRY(sys::oeffne(pfad, O_RDONLY)), pfad));
 }
 
 Resultat<std::optional<Hash>> hashNormaleDatei(const std::string& pfad) {
-  // O_NOFOLLOW refuses a link put in place of the file after it was inspected;
-  // O_NONBLOCK keeps a FIFO put there from stalling the open.
-  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
-  const int fd = open(pfad.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ELOOP) return std::optional<Hash>();
-    return ausSystemaufruf("open", pfad);
-  }
-  Aufschub schliessen([fd] { close(fd); });
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return ausSystemaufruf("fstat", pfad);
-  if (!S_ISREG(info.st_mode)) return std::optional<Hash>();
-  Hash h = KELVORA_TRY(hashVon(fd, pfad));
+  // A link or other entry put in place of the file after it was inspected is refused.
+  const std::optional<int> fd = KELVORA_TRY(sys::oeffneNormaleDatei(pfad));
+  if (!fd) return std::optional<Hash>();
+  Hash h = KELVORA_TRY(hashVon(OffeneDatei(*fd, pfad)));
   return std::optional<Hash>(std::move(h));
 }
 

@@ -1,7 +1,6 @@
 #include "kern/http_abruf.hpp"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +11,7 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/format.hpp"
+#include "kern/vertrauen.hpp"
 
 namespace kelvora::kern {
 
@@ -25,14 +25,6 @@ constexpr int pollMillisekunden = 20;
 void curlEinmalStarten() {
   static std::once_flag einmal;
   std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Adds OpenSSL's default locations, which honour SSL_CERT_FILE and SSL_CERT_DIR,
-// to the roots libcurl loaded. Verification itself stays on.
-CURLcode vertrauenErgaenzen(CURL*, void* sslKontext, void*) {
-  if (SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX*>(sslKontext)) != 1)
-    return CURLE_SSL_CACERT_BADFILE;
-  return CURLE_OK;
 }
 
 // The first of the variables that is set, upper case first as Go's clients read them.
@@ -106,7 +98,7 @@ Status HttpAbruf::start() {
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, vertrauenErgaenzen);
+  setzeVertrauen(e);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(klient_.TLSFrist.count()));
   // Only the https proxy variables count (libcurl alone would also take ALL_PROXY);
   // an empty text turns libcurl's own look-up off.

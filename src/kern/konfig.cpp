@@ -1,11 +1,6 @@
 #include "kern/konfig.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <iterator>
 
@@ -103,9 +98,9 @@ void entferneTempReste(const std::string& ordner) {
   for (const std::string& name : *namen) {
     if (!istTempName(name)) continue;
     const std::string p = verbinde(ordner, name);
-    struct stat info {};
-    if (lstat(p.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (std::chrono::system_clock::from_time_t(info.st_mtime) < grenze) unlink(p.c_str());
+    auto info = sys::inspiziere(p);
+    if (!info || info->art != DateiArt::Regulaer) continue;
+    if (info->geaendert < grenze) (void)sys::loesche(p);
   }
 }
 
@@ -123,27 +118,30 @@ std::vector<std::string> vereinige(const std::vector<std::string>& a, const std:
 
 // Creates the empty marker `p`; one that exists already is fine.
 Status legeMarkierungAn(const std::string& p) {
-  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (errno == EEXIST) return ok();
-    return ausSystemaufruf("open", p);
-  }
-  if (close(fd) != 0) return ausSystemaufruf("close", p);
-  return ok();
+  Resultat<int> fd = sys::oeffne(p, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (!fd) return istVorhanden(fd.error()) ? ok() : Status(std::unexpect, fd.error());
+  return sys::schliesse(*fd, p);
 }
 
 // Creates `ordner` and every missing parent folder.
 Status legeOrdnerAn(const std::string& ordner) {
-  std::string bisher = ordner.starts_with('/') ? "/" : "";
-  for (const std::string_view teil : bestandteile(ordner)) {
+  const std::size_t volumen = volumenLaenge(ordner);
+  std::string bisher(ordner.substr(0, volumen));
+  if (ordner.size() > volumen && PfadTrenner.find(ordner[volumen]) != std::string_view::npos)
+    bisher += PfadTrenner.front();
+  for (const std::string_view teil : bestandteile(std::string_view(ordner).substr(volumen), PfadTrenner)) {
     bisher += teil;
     // The settings may name which release a user installed where: private, like XDG wants.
-    if (mkdir(bisher.c_str(), 0700) != 0 && errno != EEXIST) return ausSystemaufruf("mkdir", bisher);
-    bisher += '/';
+    if (Status angelegt = sys::legeOrdnerAn(bisher); !angelegt && !istVorhanden(angelegt.error()))
+      return angelegt;
+    bisher += PfadTrenner.front();
   }
-  struct stat info {};
-  if (stat(ordner.c_str(), &info) != 0) return ausSystemaufruf("mkdir", ordner);
-  if (!S_ISDIR(info.st_mode)) return systemFehler("mkdir", ordner, ENOTDIR);
+  Resultat<DateiInfo> info = sys::inspiziere(ordner, true);
+  if (!info) {
+    const auto* s = finde<SystemFehler>(info.error());
+    return s == nullptr ? info.error() : systemFehler("mkdir", ordner, s->nummer);
+  }
+  if (info->art != DateiArt::Verzeichnis) return systemFehler("mkdir", ordner, FehlerKeinOrdner);
   return ok();
 }
 
@@ -175,14 +173,14 @@ Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::str
   const std::string tmpPfad = tmp.pfad();
   Aufschub entfernen([&tmp, &tmpPfad] {
     tmp = OffeneDatei();  // closes it first, if still open
-    unlink(tmpPfad.c_str());
+    (void)sys::loesche(tmpPfad);
   });
   KELVORA_PRUEFE(tmp.schreibe(daten));
   // Without this, a crash soon after the rename can leave an empty file in
   // place of the previous good one.
-  if (fsync(tmp.fd()) != 0) return ausSystemaufruf("sync", tmpPfad);
+  KELVORA_PRUEFE(sys::synchronisiere(tmp.fd(), tmpPfad));
   KELVORA_PRUEFE(tmp.schliessen());
-  if (rename(tmpPfad.c_str(), pfad.c_str()) != 0) return ausSystemaufruf("rename", tmpPfad + " " + pfad);
+  KELVORA_PRUEFE(sys::benenneUm(tmpPfad, pfad));
   entfernen.aufheben();
   return ok();
 }

@@ -1,9 +1,4 @@
 // Opening a source: a local file for file://, a GET for https.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "kern/dateisystem.hpp"
@@ -22,27 +17,14 @@ Resultat<Lesestrom> oeffneLokal(const Adresse& u) {
     return fehler("Datei-Adresse %q abgelehnt: Freigaben anderer Rechner (%s) werden nicht unterstützt",
                   u.verdeckt(), u.Host);
   }
-  const std::string pfad = dateiPfad(u);
-  // A decoded %00 would silently cut the path short.
-  if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
-  const int fd = ::open(pfad.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ausSystemaufruf("open", pfad);
-  auto datei = std::make_shared<OffeneDatei>(fd, pfad);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return ausSystemaufruf("stat", pfad);
-  if (!S_ISREG(info.st_mode)) return fehler("%s ist keine normale Datei", pfad);
-  const int schalter = ::fcntl(fd, F_GETFL);
-  if (schalter < 0 || ::fcntl(fd, F_SETFL, schalter & ~O_NONBLOCK) != 0)
-    return ausSystemaufruf("fcntl", pfad);
-  return Lesestrom{static_cast<std::int64_t>(info.st_size),
-                   [datei](std::span<char> ziel) -> Resultat<std::size_t> {
-                     for (;;) {
-                       const ssize_t n = ::read(datei->fd(), ziel.data(), ziel.size());
-                       if (n >= 0) return static_cast<std::size_t>(n);
-                       if (errno != EINTR) return ausSystemaufruf("read", datei->pfad());
-                     }
-                   }};
+  const std::string pfad = dateiPfadHier(u);
+  // A decoded %00 would silently cut the path short (refused by the open);
+  // a FIFO does not stall it, and a link is followed as a path would be.
+  const std::optional<int> fd = KELVORA_TRY(sys::oeffneNormaleDatei(pfad, true));
+  if (!fd) return fehler("%s ist keine normale Datei", pfad);
+  auto datei = std::make_shared<OffeneDatei>(*fd, pfad);
+  const std::int64_t groesse = KELVORA_TRY(sys::groesse(*fd, pfad));
+  return Lesestrom{groesse, [datei](std::span<char> ziel) { return sys::lies(datei->fd(), ziel, datei->pfad()); }};
 }
 
 }  // namespace

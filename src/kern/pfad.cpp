@@ -1,8 +1,6 @@
 #include "kern/pfad.hpp"
 
-#include <unistd.h>
-
-#include <climits>
+#include "kern/sysdatei.hpp"
 
 namespace kelvora::kern {
 
@@ -18,11 +16,19 @@ std::vector<std::string_view> bestandteile(std::string_view pfad, std::string_vi
   return teile;
 }
 
+namespace {
+
+bool istTrenner(char c) { return PfadTrenner.find(c) != std::string_view::npos; }
+
+}  // namespace
+
 std::string saeubere(std::string_view pfad) {
-  if (pfad.empty()) return ".";
-  const bool absolut = pfad.front() == '/';
+  const std::string_view volumen = pfad.substr(0, volumenLaenge(pfad));
+  pfad.remove_prefix(volumen.size());
+  if (pfad.empty()) return volumen.size() > 2 ? std::string(volumen) : std::string(volumen) + ".";
+  const bool absolut = istTrenner(pfad.front());
   std::vector<std::string_view> teile;
-  for (const std::string_view teil : bestandteile(pfad)) {
+  for (const std::string_view teil : bestandteile(pfad, PfadTrenner)) {
     if (teil == ".") continue;
     if (teil == "..") {
       if (!teile.empty() && teile.back() != "..") {
@@ -34,42 +40,46 @@ std::string saeubere(std::string_view pfad) {
     }
     teile.push_back(teil);
   }
-  std::string ergebnis = absolut ? "/" : "";
+  std::string ergebnis(volumen);
+  if (absolut) ergebnis += PfadTrenner.front();
   for (std::size_t i = 0; i < teile.size(); ++i) {
-    if (i > 0) ergebnis += '/';
+    if (i > 0) ergebnis += PfadTrenner.front();
     ergebnis += teile[i];
   }
-  return ergebnis.empty() ? "." : ergebnis;
+  return ergebnis.size() == volumen.size() ? ergebnis + "." : ergebnis;
 }
 
 std::string verbinde(std::string_view a, std::string_view b) {
   if (a.empty()) return b.empty() ? std::string() : saeubere(b);
   if (b.empty()) return saeubere(a);
   std::string zusammen(a);
-  zusammen += '/';
+  zusammen += PfadTrenner.front();
   zusammen += b;
   return saeubere(zusammen);
 }
 
 std::string ordnerVon(std::string_view pfad) {
-  const std::size_t schnitt = pfad.rfind('/');
-  if (schnitt == std::string_view::npos) return ".";
+  const std::size_t volumen = volumenLaenge(pfad);
+  const std::size_t schnitt = pfad.find_last_of(PfadTrenner);
+  if (schnitt == std::string_view::npos || schnitt < volumen) return saeubere(pfad.substr(0, volumen));
   return saeubere(pfad.substr(0, schnitt + 1));
 }
 
 std::string nameVon(std::string_view pfad) {
-  while (pfad.size() > 1 && pfad.back() == '/') pfad.remove_suffix(1);
+  pfad.remove_prefix(volumenLaenge(pfad));
+  while (pfad.size() > 1 && istTrenner(pfad.back())) pfad.remove_suffix(1);
   if (pfad.empty()) return ".";
-  const std::size_t schnitt = pfad.rfind('/');
+  const std::size_t schnitt = pfad.find_last_of(PfadTrenner);
   if (schnitt == std::string_view::npos || pfad.size() == 1) return std::string(pfad);
   return std::string(pfad.substr(schnitt + 1));
 }
 
 Resultat<std::string> absolut(std::string_view pfad) {
-  if (pfad.starts_with('/')) return saeubere(pfad);
-  char puffer[PATH_MAX];
-  if (getcwd(puffer, sizeof puffer) == nullptr) return ausSystemaufruf("getwd", "");
-  return verbinde(puffer, pfad);
+  if (istAbsolut(pfad)) return saeubere(pfad);
+  const std::string hier = KELVORA_TRY(sys::arbeitsordner());
+  // "\spiel" on Windows: the root of the working folder's drive.
+  if (!pfad.empty() && istTrenner(pfad.front())) return saeubere(hier.substr(0, volumenLaenge(hier)) + std::string(pfad));
+  return verbinde(hier, pfad);
 }
 
 bool hatNul(std::string_view pfad) { return pfad.find('\0') != std::string_view::npos; }

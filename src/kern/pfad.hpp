@@ -11,12 +11,21 @@
 
 namespace kelvora::kern {
 
+// The separators paths use here, the one this system writes first: "/" on
+// Linux; "\\/" on Windows.
+extern const std::string_view PfadTrenner;
+// The length of the volume name `pfad` starts with: 0 on Linux; on Windows
+// "C:" or a share "\\server\share".
+std::size_t volumenLaenge(std::string_view pfad);
+// Whether `pfad` names the same entry from any working folder.
+bool istAbsolut(std::string_view pfad);
+
 // The non-empty components of `pfad` between any of the `trenner` characters.
 std::vector<std::string_view> bestandteile(std::string_view pfad, std::string_view trenner = "/");
 // The shortest equivalent path: doubled separators, "." and resolvable ".."
 // removed, no trailing separator; "." for an empty path.
 std::string saeubere(std::string_view pfad);
-// `a` and `b` joined with "/" and cleaned; an empty part is left out.
+// `a` and `b` joined with the separator and cleaned; an empty part is left out.
 std::string verbinde(std::string_view a, std::string_view b);
 // The folder part of `pfad`, cleaned ("." when there is none).
 std::string ordnerVon(std::string_view pfad);

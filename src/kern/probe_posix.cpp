@@ -15,6 +15,7 @@
 #include "kern/aufschub.hpp"
 #include "kern/format.hpp"
 #include "kern/pfad.hpp"
+#include "kern/probe.hpp"
 #include "kern/selbstupdate.hpp"
 
 extern char** environ;
@@ -22,18 +23,6 @@ extern char** environ;
 namespace kelvora::kern {
 
 namespace {
-
-// More than any "--version" answer; the rest is read and dropped so the child never blocks.
-constexpr std::size_t hoechstensAusgabe = 65536;
-// How often a running child is looked at while the limit runs.
-constexpr auto blick = std::chrono::milliseconds(20);
-
-std::string ohneLeerraum(std::string_view s) {
-  auto leer = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!s.empty() && leer(s.front())) s.remove_prefix(1);
-  while (!s.empty() && leer(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 // How the child ended, in the words a process runner commonly uses.
 Status endeVon(int status) {
@@ -47,14 +36,6 @@ Status endeVon(int status) {
     return fehler("signal: %s", name);
   }
   return fehler("wait status %d", status);
-}
-
-int millisekundenBis(const Kontext& ctx) {
-  auto rest = blick;
-  if (auto frist = ctx.frist()) {
-    rest = std::min(rest, std::chrono::ceil<std::chrono::milliseconds>(*frist - Kontext::Uhr::now()));
-  }
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
 }
 
 Resultat<pid_t> starteProbe(const std::string& exe, int ausgabe) {
@@ -109,10 +90,7 @@ Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::
       kill(-*pid, SIGKILL);
       while (waitpid(*pid, &status, 0) < 0 && errno == EINTR) {
       }
-      if (ist(begrenzt.grund(), ErrKontextFrist) && !ctx.beendet()) {
-        return fehler("keine Antwort nach %v, Prozess beendet: %w", frist, ErrKontextFrist);
-      }
-      return fehler("Prozess beendet: %w", begrenzt.grund());
+      return probeBeendet(ctx, begrenzt, frist);
     }
     if (offen) {
       pollfd p{rohr[0], POLLIN, 0};
@@ -140,10 +118,6 @@ Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::
   }
   KELVORA_PRUEFE(endeVon(status));
   return ohneLeerraum(ausgabe);
-}
-
-Resultat<std::string> StandardProbe(const Kontext& ctx, const std::string& exe) {
-  return probiere(ctx, exe, probeFrist);
 }
 
 }  // namespace kelvora::kern

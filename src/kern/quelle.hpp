@@ -29,5 +29,7 @@ std::string dateiPfad(const Adresse& u);
 // The same for Windows, where a drive letter loses its leading "/", a host
 // names a network share and "/" becomes "\".
 std::string dateiPfadWindows(const Adresse& u);
+// The path of a file:// address as this system names it (one of the two above).
+std::string dateiPfadHier(const Adresse& u);
 
 }  // namespace kelvora::kern

@@ -7,10 +7,6 @@
 #include "kern/selbstupdate.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "kelvora/konstanten.hpp"
 #include "kern/ablauf.hpp"
@@ -30,7 +26,7 @@ namespace kelvora::kern {
 namespace {
 
 constexpr std::size_t kuerzeBytes = 80;
-constexpr mode_t exeRechte = 0755;
+constexpr int exeRechte = 0755;
 
 // The newer version on offer: from the manifest, or from the error of a
 // manifest that this patcher is too old for, which may still offer the way out.
@@ -108,25 +104,21 @@ Status ladeUndPruefe(const Ablauf& a, const Kontext& ctx, const std::string& ord
   return ok();
 }
 
-Status kopiere(int von, const std::string& vonPfad, OffeneDatei& nach) {
+Status kopiere(const OffeneDatei& von, OffeneDatei& nach) {
   char puffer[65536];
   for (;;) {
-    const ssize_t n = read(von, puffer, sizeof puffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ausSystemaufruf("read", vonPfad);
+    const std::size_t n = KELVORA_TRY(sys::lies(von.fd(), puffer, von.pfad()));
     if (n == 0) return ok();
-    KELVORA_PRUEFE(nach.schreibe(std::span<const char>(puffer, static_cast<std::size_t>(n))));
+    KELVORA_PRUEFE(nach.schreibe(std::span<const char>(puffer, n)));
   }
 }
 
 // The previous version as a complete, flushed copy under the old name, so that
 // it can replace the new one in a single rename. A copy that fails is removed.
 Status sichereAlteVersion(const std::string& exe, const std::string& alt) {
-  const int quelle = open(exe.c_str(), O_RDONLY | O_CLOEXEC);
-  if (quelle < 0) return ausSystemaufruf("open", exe);
-  Aufschub quelleZu([&] { close(quelle); });
+  const OffeneDatei quelle(KELVORA_TRY(sys::oeffne(exe, O_RDONLY)), exe);
   OffeneDatei kopie = KELVORA_TRY(oeffneDatei(alt, O_WRONLY | O_CREAT | O_EXCL, exeRechte));
-  Status s = kopiere(quelle, exe, kopie);
+  Status s = kopiere(quelle, kopie);
   if (s) s = synchron(kopie);
   if (auto zu = kopie.schliessen(); !zu && s) s = zu;
   if (!s) (void)entfernen(alt);
@@ -245,7 +237,7 @@ Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const S
   Download download(datei->pfad());
   KELVORA_PRUEFE(ladeUndPruefe(*this, ctx, n.ordner, adresse, angebot, std::move(*datei)));
   // The download is created for the owner only; the executable is for everyone to run.
-  (void)chmod(download.pfad().c_str(), exeRechte);
+  (void)sys::setzeRechte(download.pfad(), exeRechte);
 
   // The last moment to say no; whoever says yes commits to the swap.
   if (ctx.beendet() || (VorDemErsetzen && !VorDemErsetzen())) {

@@ -1,7 +1,8 @@
 #include "kern/zeit.hpp"
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
+#include <cstdio>
 
 namespace kelvora::kern {
 
@@ -88,11 +89,17 @@ std::optional<Zeitpunkt> liesRfc3339(std::string_view t) {
 bool istRfc3339(std::string_view t) { return liesRfc3339(t).has_value(); }
 
 std::string jetztRfc3339() {
-  const std::time_t jetzt = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&jetzt, &utc);
+  // The calendar in the standard library: no C time functions, which differ by system.
+  using namespace std::chrono;
+  const auto jetzt = floor<seconds>(system_clock::now());
+  const auto tag = floor<days>(jetzt);
+  const year_month_day datum(tag);
+  const hh_mm_ss uhrzeit(jetzt - tag);
   char puffer[32];
-  std::strftime(puffer, sizeof puffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::snprintf(puffer, sizeof puffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(datum.year()),
+                static_cast<unsigned>(datum.month()), static_cast<unsigned>(datum.day()),
+                static_cast<int>(uhrzeit.hours().count()), static_cast<int>(uhrzeit.minutes().count()),
+                static_cast<int>(uhrzeit.seconds().count()));
   return puffer;
 }
 

@@ -2,10 +2,11 @@
 #include <vector>
 
 #include "main/hintergrund.hpp"
+#include "main/plattform.hpp"
 #include "main/start.hpp"
 
 int main(int argc, char** argv) {
-  const int code = kelvora::starte(std::vector<std::string>(argv + 1, argv + argc));
+  const int code = kelvora::starte(kelvora::argumente(argc, argv));
   kelvora::beendeWennAufraeumenLaeuft(code);
   return code;
 }

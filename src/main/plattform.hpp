@@ -4,10 +4,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kern/fehler.hpp"
 
 namespace kelvora {
+
+// The program's arguments after its own name, as UTF-8.
+std::vector<std::string> argumente(int argc, char** argv);
 
 // Provides a console for a console run; true exactly when a new console
 // window was opened for it (the run then waits for Enter at the end).

@@ -11,6 +11,8 @@
 
 namespace kelvora {
 
+std::vector<std::string> argumente(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
 // A process started from a terminal keeps it, and one whose output is
 // redirected keeps the file or pipe: there is never a console to attach.
 bool konsoleAnbinden() { return false; }

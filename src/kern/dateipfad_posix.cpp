@@ -1,0 +1,7 @@
+#include "kern/quelle.hpp"
+
+namespace kelvora::kern {
+
+std::string dateiPfadHier(const Adresse& u) { return dateiPfad(u); }
+
+}  // namespace kelvora::kern
