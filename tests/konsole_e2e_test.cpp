@@ -96,16 +96,16 @@ class KonsoleE2E : public ::testing::Test {
   test::Lauf patcher(std::vector<std::string> mehr, const std::string& manifestURL = {}) const {
     std::vector<std::string> args = {"--konsole",
                                      "--konfig",
-                                     konfig.string(),
+                                     test::patcherPfad(konfig),
                                      "--ordner",
-                                     ordner.string(),
+                                     test::patcherPfad(ordner),
                                      "--manifest-url",
                                      manifestURL.empty() ? url() : manifestURL};
     args.insert(args.end(), mehr.begin(), mehr.end());
-    return test::fuehreAus(KELVORA_PATCHER_EXE, args);
+    return test::fuehrePatcherAus(KELVORA_PATCHER_EXE, args);
   }
   std::string kopf(const std::string& manifestURL = {}) const {
-    return banner + "Ordner:   " + ordner.string() +
+    return banner + "Ordner:   " + test::patcherPfad(ordner) +
            "\nManifest: " + (manifestURL.empty() ? url() : manifestURL) + "\n";
   }
   static std::string erstellt(const test::Veroeffentlichung& v) {
@@ -113,7 +113,8 @@ class KonsoleE2E : public ::testing::Test {
   }
 
   test::TempOrdner tmp;
-  const fs::path ordner = tmp / "Orvandel";
+  // The Windows build gets a folder whose path holds umlauts, as many players' do.
+  const fs::path ordner = tmp / (test::windowsPatcher() ? "Orvandel Größe" : "Orvandel");
   const fs::path konfig = tmp / "einstellungen" / "patcher.json";
   std::string hauptKey, reserveKey;
   test::Stand original;
@@ -166,14 +167,14 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
       {"undo",
        {"--rueckgaengig"},
        0,
-       banner + "Ordner:   " + ordner.string() +
+       banner + "Ordner:   " + test::patcherPfad(ordner) +
            "\nWiederhergestellt: ovlex_us.txt\nEntfernt (fehlte vor dem Patcher): ovrun_us.txt, "
            "ovstr_us.txt\n"
            "Fertig: Stand vor dem Patcher wiederhergestellt.\n"},
       {"undo with nothing to undo",
        {"--rueckgaengig"},
        0,
-       banner + "Ordner:   " + ordner.string() +
+       banner + "Ordner:   " + test::patcherPfad(ordner) +
            "\nNichts rückgängig zu machen: keine Sicherung des Patchers gefunden.\n"},
   };
   for (const Schritt& s : schritte) {
@@ -187,7 +188,7 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
   // The exact bytes from before the patcher, and nothing that was missing then.
   EXPECT_EQ(test::standVon(ordner), original);
   kern::Konfig erwartet;
-  erwartet.Ordner = ordner.string();
+  erwartet.Ordner = test::patcherPfad(ordner);
   erwartet.MerkeStand(url(), zeit);
   EXPECT_EQ(kern::LadeKonfig(konfig.string()).value(), erwartet);
 }
@@ -380,7 +381,7 @@ TEST_F(KonsoleE2E, RefusedUpdatesChangeNothing) {
   // Settings that already name the folder, so a run has no reason to write them.
   fs::create_directories(konfig.parent_path());
   kern::Konfig bisher;
-  bisher.Ordner = ordner.string();
+  bisher.Ordner = test::patcherPfad(ordner);
   ASSERT_TRUE(bisher.Speichere(konfig.string()));
   const test::Stand einstellungen = test::standVon(konfig.parent_path());
 

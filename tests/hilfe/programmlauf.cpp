@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 extern char** environ;
@@ -59,6 +60,31 @@ Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args
   close(aus);
   close(fehler);
   return lauf;
+}
+
+namespace {
+std::string umgebung(const char* name) {
+  const char* wert = std::getenv(name);
+  return wert == nullptr ? std::string() : std::string(wert);
+}
+}  // namespace
+
+bool windowsPatcher() { return !umgebung("KELVORA_TEST_WINDOWS_PATCHER").empty(); }
+
+Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string>& args) {
+  if (!windowsPatcher()) return fuehreAus(linuxExe, args);
+  std::vector<std::string> mitExe = {umgebung("KELVORA_TEST_WINDOWS_PATCHER")};
+  mitExe.insert(mitExe.end(), args.begin(), args.end());
+  return fuehreAus(umgebung("KELVORA_TEST_WINE"), mitExe);
+}
+
+std::string patcherPfad(const std::filesystem::path& pfad) {
+  if (!windowsPatcher()) return pfad.string();
+  std::string windows = "Z:" + std::filesystem::absolute(pfad).lexically_normal().string();
+  for (char& c : windows) {
+    if (c == '/') c = '\\';
+  }
+  return windows;
 }
 
 }  // namespace kelvora::test

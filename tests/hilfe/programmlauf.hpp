@@ -18,4 +18,14 @@ struct Lauf {
 Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args,
                const std::filesystem::path& ordner = {});
 
+// The Windows build of the patcher when KELVORA_TEST_WINDOWS_PATCHER names it
+// (scripts/test-windows): the tests of the console then run it through Wine
+// (KELVORA_TEST_WINE) in place of the Linux one.
+bool windowsPatcher();
+// Runs the patcher under test: `linuxExe`, or the Windows build through Wine.
+Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string>& args);
+// `pfad` as the patcher under test writes it: unchanged on Linux; for the
+// Windows build the same folder through Wine's drive Z:, with backslashes.
+std::string patcherPfad(const std::filesystem::path& pfad);
+
 }  // namespace kelvora::test

@@ -1,0 +1,259 @@
+// The Windows layer under a real Windows API (Wine here): UTF-16 at every call,
+// binary files, Windows paths, locks and renames across two processes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "kelvora/konstanten.hpp"
+#include "kern/dateien.hpp"
+#include "kern/dateisystem.hpp"
+#include "kern/kleinschrift.hpp"
+#include "kern/konfig.hpp"
+#include "kern/pfad.hpp"
+#include "kern/prozess_windows.hpp"
+#include "kern/selbstupdate.hpp"
+#include "kern/sperre.hpp"
+#include "kern/utf16_windows.hpp"
+
+namespace kelvora::kern {
+namespace {
+
+// A fresh folder whose name holds umlauts, removed again at the end.
+class Ordner {
+ public:
+  Ordner() {
+    wchar_t basis[MAX_PATH];
+    GetTempPathW(MAX_PATH, basis);
+    pfad_ = verbinde(schmal(basis), "kelvora Größe äöü " + std::to_string(GetCurrentProcessId()) + "-" +
+                                        std::to_string(++zaehler_));
+    EXPECT_TRUE(sys::legeOrdnerAn(pfad_).has_value()) << pfad_;
+  }
+  ~Ordner() {
+    for (const std::string& name : namenIn(pfad_).value_or(std::vector<std::string>{}))
+      (void)sys::loesche(verbinde(pfad_, name));
+    RemoveDirectoryW(breit(pfad_).c_str());
+  }
+  const std::string& pfad() const { return pfad_; }
+  std::string operator/(std::string_view name) const { return verbinde(pfad_, name); }
+
+ private:
+  std::string pfad_;
+  static inline int zaehler_ = 0;
+};
+
+void schreibe(const std::string& pfad, std::string_view inhalt) {
+  OffeneDatei datei = oeffneDatei(pfad, O_WRONLY | O_CREAT | O_TRUNC, 0644).value();
+  ASSERT_TRUE(datei.schreibe(inhalt).has_value());
+  ASSERT_TRUE(datei.schliessen().has_value());
+}
+
+TEST(WindowsPfade, DriveLettersSharesAndBothSlashes) {
+  struct Fall {
+    std::string eingabe, sauber, ordner, name;
+  };
+  const Fall faelle[] = {
+      {"C:\\Spiele\\..\\Orvandel/ovhost.txt", "C:\\Orvandel\\ovhost.txt", "C:\\Orvandel", "ovhost.txt"},
+      {"C:/Orvandel//./ovlex_us.txt", "C:\\Orvandel\\ovlex_us.txt", "C:\\Orvandel", "ovlex_us.txt"},
+      {"C:\\..\\x", "C:\\x", "C:\\", "x"},
+      {"C:", "C:.", "C:.", "."},
+      {"C:datei", "C:datei", "C:.", "datei"},
+      {"\\\\server\\freigabe\\a\\..\\b.txt", "\\\\server\\freigabe\\b.txt", "\\\\server\\freigabe\\", "b.txt"},
+      {"\\\\server\\freigabe", "\\\\server\\freigabe", "\\\\server\\freigabe", "."},
+      {"relativ\\..\\..\\x", "..\\x", "..", "x"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.eingabe);
+    EXPECT_EQ(saeubere(f.eingabe), f.sauber);
+    EXPECT_EQ(ordnerVon(f.eingabe), f.ordner);
+    EXPECT_EQ(nameVon(f.eingabe), f.name);
+  }
+  EXPECT_EQ(verbinde("D:\\Orvandel", "ovhost.txt"), "D:\\Orvandel\\ovhost.txt");
+  EXPECT_TRUE(istAbsolut("C:\\x"));
+  EXPECT_TRUE(istAbsolut("\\\\server\\freigabe\\x"));
+  EXPECT_FALSE(istAbsolut("C:x"));
+  EXPECT_FALSE(istAbsolut("\\x"));
+  // Root-relative: the working folder's drive.
+  const std::string hier = sys::arbeitsordner().value();
+  EXPECT_EQ(absolut("\\Orvandel").value(), hier.substr(0, 2) + "\\Orvandel");
+  EXPECT_EQ(absolut("Orvandel").value(), verbinde(hier, "Orvandel"));
+}
+
+TEST(WindowsDateien, UmlautPathsReachTheSystemAsUtf16) {
+  Ordner o;
+  const std::string datei = o / "Übersetzung ß.txt";
+  schreibe(datei, "Grüße");
+  // The wide name as Windows lists it, not a mangled ANSI one.
+  EXPECT_NE(GetFileAttributesW(breit(datei).c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW((breit(o.pfad()) + L"\\\u00dcbersetzung \u00df.txt").c_str()) !=
+                INVALID_FILE_ATTRIBUTES,
+            true);
+  EXPECT_THAT(namenIn(o.pfad()).value(), ::testing::ElementsAre("Übersetzung ß.txt"));
+  EXPECT_EQ(leseInhalt(datei).value(), "Grüße");
+  const DateiInfo info = dateiInfo(datei).value();
+  EXPECT_EQ(info.art, DateiArt::Regulaer);
+  EXPECT_EQ(info.groesse, 7);
+  EXPECT_EQ(dateiInfo(o.pfad()).value().art, DateiArt::Verzeichnis);
+  // The folder check and the hash open the same names.
+  schreibe(o / std::string(Spieldatei), "MZ");
+  EXPECT_TRUE(PruefeOrdner(o.pfad()).has_value());
+  EXPECT_EQ(HashDatei(datei).value().Bytes, 7);
+  EXPECT_TRUE(PruefeSchreibrecht(o.pfad()).has_value());
+}
+
+TEST(WindowsDateien, FilesAreBinaryAndRenamesReplace) {
+  Ordner o;
+  const std::string neu = o / "neu.txt";
+  const std::string alt = o / "alt.txt";
+  const std::string zeilen = "eins\ntwo\r\ndrei\x1a vier";
+  schreibe(neu, zeilen);
+  schreibe(alt, "alt");
+  EXPECT_EQ(dateiInfo(neu).value().groesse, static_cast<std::int64_t>(zeilen.size()));
+  ASSERT_TRUE(umbenennen(neu, alt).has_value());
+  EXPECT_EQ(leseInhalt(alt).value(), zeilen);
+  EXPECT_TRUE(istNichtGefunden(dateiInfo(neu).error()));
+  EXPECT_TRUE(istNichtGefunden(entfernen(neu).error()));
+  EXPECT_TRUE(istNichtGefunden(dateiInfo(o / "fehlt\\x.txt").error()));
+  // An exclusive create of an existing name: the temp-file loop depends on this.
+  EXPECT_TRUE(istVorhanden(oeffneDatei(alt, O_WRONLY | O_CREAT | O_EXCL, 0600).error()));
+  ASSERT_TRUE(legeTempAn(o.pfad(), ".tmp-").has_value());
+}
+
+TEST(WindowsText, LowerCaseAndProgramFolders) {
+  EXPECT_EQ(kleinschrift("ÄÖÜ PROGRAMME"), U"äöü programme");
+  EXPECT_TRUE(istProgrammeOrdner("C:\\PROGRAMME\\Orvandel"));
+  EXPECT_TRUE(istProgrammeOrdner("C:\\Program Files (x86)\\Orvandel"));
+  EXPECT_FALSE(istProgrammeOrdner("C:\\Ärger\\Orvandel"));
+}
+
+TEST(WindowsKonfig, SettingsUnderAppData) {
+  Ordner o;
+  SetEnvironmentVariableW(L"APPDATA", breit(o.pfad()).c_str());
+  _wputenv_s(L"APPDATA", breit(o.pfad()).c_str());
+  EXPECT_EQ(StandardKonfigPfad().value(), o / "KelvoraGermany\\patcher.json");
+}
+
+TEST(WindowsSperre, OneHolderInTheProcessAndTheFileGoesWithIt) {
+  Ordner o;
+  Frei frei = Sperre(o.pfad()).value();
+  EXPECT_TRUE(ist(Sperre(o.pfad()).error(), ErrLaeuftBereits));
+  frei();
+  EXPECT_TRUE(istNichtGefunden(dateiInfo(o / std::string(SperrDatei)).error()));
+  Frei wieder = Sperre(o.pfad()).value();
+  wieder();
+}
+
+// ---- Two processes ----------------------------------------------------------
+// The second process is this test program again, running only the test named
+// in KELVORA_KIND with the folder in KELVORA_KIND_ORDNER: it takes a hold,
+// writes "bereit" and keeps the hold until "ende" appears.
+
+std::string umgebung(const wchar_t* name) {
+  const wchar_t* wert = _wgetenv(name);
+  return wert == nullptr ? std::string() : schmal(wert);
+}
+
+bool warteAuf(const std::string& pfad) {
+  for (int i = 0; i < 600; ++i) {
+    if (dateiInfo(pfad).has_value()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class ZweiterProzess {
+ public:
+  ZweiterProzess(const std::string& test, const std::string& ordner) : ordner_(ordner) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    _wputenv_s(L"KELVORA_KIND_ORDNER", breit(ordner).c_str());
+    prozess_ = starteProzess(schmal(exe), {"--gtest_filter=Kind." + test}, {}).value();
+    EXPECT_TRUE(warteAuf(verbinde(ordner, "bereit"))) << "the second process did not get its hold";
+  }
+  ~ZweiterProzess() {
+    schreibe(verbinde(ordner_, "ende"), "");
+    WaitForSingleObject(prozess_.hProcess, 30000);
+    DWORD code = 1;
+    GetExitCodeProcess(prozess_.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(prozess_.hThread);
+    CloseHandle(prozess_.hProcess);
+    (void)sys::loesche(verbinde(ordner_, "bereit"));
+    (void)sys::loesche(verbinde(ordner_, "ende"));
+  }
+
+ private:
+  std::string ordner_;
+  PROCESS_INFORMATION prozess_{};
+};
+
+TEST(WindowsZweiProzesse, LockHeldByAnotherProcess) {
+  Ordner o;
+  {
+    ZweiterProzess kind("HaeltSperre", o.pfad());
+    EXPECT_TRUE(ist(Sperre(o.pfad()).error(), ErrLaeuftBereits));
+  }
+  Frei frei = Sperre(o.pfad()).value();
+  frei();
+}
+
+TEST(WindowsZweiProzesse, RenameOverAFileAnotherProcessHoldsOpen) {
+  Ordner o;
+  schreibe(o / "ovhost.txt", "alt");
+  schreibe(o / "ovhost.txt.neu", "neu");
+  {
+    ZweiterProzess kind("HaeltDateiOffen", o.pfad());
+    // The game keeps its files open without FILE_SHARE_DELETE: Windows refuses
+    // to replace the file, and the refusal is one the core reports as a file
+    // in use.
+    Status r = umbenennen(o / "ovhost.txt.neu", o / "ovhost.txt");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(istSperrFehler(r.error())) << r.error().text();
+    EXPECT_EQ(leseInhalt(o / "ovhost.txt").value(), "alt");
+  }
+  ASSERT_TRUE(umbenennen(o / "ovhost.txt.neu", o / "ovhost.txt").has_value());
+  EXPECT_EQ(leseInhalt(o / "ovhost.txt").value(), "neu");
+}
+
+TEST(WindowsProbe, AsksTheExecutableForItsVersion) {
+  const Resultat<std::string> antwort = probiere(Kontext::hintergrund(), KELVORA_PATCHER_EXE, std::chrono::seconds(60));
+  ASSERT_TRUE(antwort.has_value()) << antwort.error().text();
+  EXPECT_EQ(*antwort, std::string(ProbeAntwortPraefix) + std::string(PatcherVersion));
+}
+
+// The second process's side; skipped in a normal run.
+class Kind : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ordner = umgebung(L"KELVORA_KIND_ORDNER");
+    if (ordner.empty()) GTEST_SKIP() << "only as the second process";
+  }
+  void halteBisEnde() {
+    schreibe(verbinde(ordner, "bereit"), "");
+    ASSERT_TRUE(warteAuf(verbinde(ordner, "ende")));
+  }
+  std::string ordner;
+};
+
+TEST_F(Kind, HaeltSperre) {
+  Frei frei = Sperre(ordner).value();
+  halteBisEnde();
+  frei();
+}
+
+TEST_F(Kind, HaeltDateiOffen) {
+  // As a program that knows nothing of sharing opens a file: the C runtime's
+  // default shares reading and writing, not deleting or renaming.
+  const HANDLE h = CreateFileW(breit(verbinde(ordner, "ovhost.txt")).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  halteBisEnde();
+  CloseHandle(h);
+}
+
+}  // namespace
+}  // namespace kelvora::kern
