@@ -31,7 +31,10 @@ endif()
 
 # One executable and nothing beside it: the C++ runtime, winpthread and every
 # library are linked in.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# GCC 12's header defines std::type_info::operator== inline for C++23 while
+# the static libstdc++ also carries it (GCC bug 110572); both are the same
+# comparison, so the linker may keep either.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
 
 # Debian installs wine64 in Wine's own folder, not on PATH.
 find_program(KELVORA_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine NO_CACHE)

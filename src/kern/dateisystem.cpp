@@ -19,8 +19,8 @@ Resultat<std::string> leseInhalt(const std::string& pfad, std::size_t hoechstens
   std::string inhalt;
   char puffer[16384];
   while (inhalt.size() < hoechstens) {
-    const std::size_t n = KELVORA_TRY(
-        sys::lies(datei.fd(), std::span<char>(puffer, std::min(sizeof puffer, hoechstens - inhalt.size())), pfad));
+    const std::size_t n = KELVORA_TRY(sys::lies(
+        datei.fd(), std::span<char>(puffer, std::min(sizeof puffer, hoechstens - inhalt.size())), pfad));
     if (n == 0) break;
     inhalt.append(puffer, n);
   }

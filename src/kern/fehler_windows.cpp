@@ -14,8 +14,9 @@ int letzteSystemfehlernummer() { return static_cast<int>(GetLastError()); }
 
 std::string fehlerText(int nummer) {
   wchar_t puffer[512];
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(nummer), 0, puffer, static_cast<DWORD>(std::size(puffer)), nullptr);
+  DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(nummer), 0, puffer, static_cast<DWORD>(std::size(puffer)), nullptr);
   while (n > 0 && (puffer[n - 1] == L'\r' || puffer[n - 1] == L'\n' || puffer[n - 1] == L' ')) --n;
   if (n == 0) return "winapi error #" + std::to_string(static_cast<unsigned>(nummer));
   return schmal({puffer, n});

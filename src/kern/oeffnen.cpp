@@ -24,7 +24,8 @@ Resultat<Lesestrom> oeffneLokal(const Adresse& u) {
   if (!fd) return fehler("%s ist keine normale Datei", pfad);
   auto datei = std::make_shared<OffeneDatei>(*fd, pfad);
   const std::int64_t groesse = KELVORA_TRY(sys::groesse(*fd, pfad));
-  return Lesestrom{groesse, [datei](std::span<char> ziel) { return sys::lies(datei->fd(), ziel, datei->pfad()); }};
+  return Lesestrom{groesse,
+                   [datei](std::span<char> ziel) { return sys::lies(datei->fd(), ziel, datei->pfad()); }};
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ Resultat<std::string> absolut(std::string_view pfad) {
   if (istAbsolut(pfad)) return saeubere(pfad);
   const std::string hier = KELVORA_TRY(sys::arbeitsordner());
   // "\spiel" on Windows: the root of the working folder's drive.
-  if (!pfad.empty() && istTrenner(pfad.front())) return saeubere(hier.substr(0, volumenLaenge(hier)) + std::string(pfad));
+  if (!pfad.empty() && istTrenner(pfad.front()))
+    return saeubere(hier.substr(0, volumenLaenge(hier)) + std::string(pfad));
   return verbinde(hier, pfad);
 }
 

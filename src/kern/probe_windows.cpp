@@ -31,7 +31,8 @@ bool liesVorhandenes(HANDLE rohr, std::string& ausgabe) {
   while (vorhanden > 0) {
     char puffer[4096];
     DWORD n = 0;
-    if (!ReadFile(rohr, puffer, std::min<DWORD>(vorhanden, sizeof puffer), &n, nullptr) || n == 0) return false;
+    if (!ReadFile(rohr, puffer, std::min<DWORD>(vorhanden, sizeof puffer), &n, nullptr) || n == 0)
+      return false;
     ausgabe.append(puffer, std::min<std::size_t>(n, hoechstensAusgabe - ausgabe.size()));
     vorhanden -= n;
   }
@@ -55,7 +56,8 @@ Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::
   Griff job(CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION grenzen{};
   grenzen.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (job.h != nullptr) SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &grenzen, sizeof grenzen);
+  if (job.h != nullptr)
+    SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &grenzen, sizeof grenzen);
 
   Prozessstart wie;
   wie.ordner = ordnerVon(exe);

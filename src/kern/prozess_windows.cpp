@@ -46,7 +46,8 @@ std::wstring befehlszeile(const std::string& programm, const std::vector<std::st
   return zeile;
 }
 
-Resultat<PROCESS_INFORMATION> starteProzess(const std::string& programm, const std::vector<std::string>& argumente,
+Resultat<PROCESS_INFORMATION> starteProzess(const std::string& programm,
+                                            const std::vector<std::string>& argumente,
                                             const Prozessstart& wie) {
   std::wstring zeile = befehlszeile(programm, argumente);
   STARTUPINFOW start{};
@@ -61,8 +62,8 @@ Resultat<PROCESS_INFORMATION> starteProzess(const std::string& programm, const s
   const std::wstring ordner = breit(wie.ordner);
   PROCESS_INFORMATION prozess{};
   if (!CreateProcessW(breit(programm).c_str(), zeile.data(), nullptr, nullptr, mitHandles ? TRUE : FALSE,
-                      wie.flags | CREATE_UNICODE_ENVIRONMENT, nullptr, ordner.empty() ? nullptr : ordner.c_str(),
-                      &start, &prozess)) {
+                      wie.flags | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                      ordner.empty() ? nullptr : ordner.c_str(), &start, &prozess)) {
     return ausSystemaufruf("fork/exec", programm);
   }
   return prozess;

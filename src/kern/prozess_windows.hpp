@@ -25,7 +25,8 @@ struct Prozessstart {
 };
 
 // Starts `programm`; the caller closes both handles of the result.
-Resultat<PROCESS_INFORMATION> starteProzess(const std::string& programm, const std::vector<std::string>& argumente,
+Resultat<PROCESS_INFORMATION> starteProzess(const std::string& programm,
+                                            const std::vector<std::string>& argumente,
                                             const Prozessstart& wie);
 
 // Starts `programm` detached from this process's console and process group,

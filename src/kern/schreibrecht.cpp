@@ -4,8 +4,8 @@
 #include "kern/dateien.hpp"
 #include "kern/dateisystem.hpp"
 #include "kern/format.hpp"
-#include "kern/pfad.hpp"
 #include "kern/kleinschrift.hpp"
+#include "kern/pfad.hpp"
 
 namespace kelvora::kern {
 

@@ -20,13 +20,13 @@
 #include "kern/pfad.hpp"
 #include "kern/quelle.hpp"
 #include "kern/sperre.hpp"
+#include "kern/vorige_version.hpp"
 
 namespace kelvora::kern {
 
 namespace {
 
 constexpr std::size_t kuerzeBytes = 80;
-constexpr int exeRechte = 0755;
 
 // The newer version on offer: from the manifest, or from the error of a
 // manifest that this patcher is too old for, which may still offer the way out.
@@ -104,27 +104,6 @@ Status ladeUndPruefe(const Ablauf& a, const Kontext& ctx, const std::string& ord
   return ok();
 }
 
-Status kopiere(const OffeneDatei& von, OffeneDatei& nach) {
-  char puffer[65536];
-  for (;;) {
-    const std::size_t n = KELVORA_TRY(sys::lies(von.fd(), puffer, von.pfad()));
-    if (n == 0) return ok();
-    KELVORA_PRUEFE(nach.schreibe(std::span<const char>(puffer, n)));
-  }
-}
-
-// The previous version as a complete, flushed copy under the old name, so that
-// it can replace the new one in a single rename. A copy that fails is removed.
-Status sichereAlteVersion(const std::string& exe, const std::string& alt) {
-  const OffeneDatei quelle(KELVORA_TRY(sys::oeffne(exe, O_RDONLY)), exe);
-  OffeneDatei kopie = KELVORA_TRY(oeffneDatei(alt, O_WRONLY | O_CREAT | O_EXCL, exeRechte));
-  Status s = kopiere(quelle, kopie);
-  if (s) s = synchron(kopie);
-  if (auto zu = kopie.schliessen(); !zu && s) s = zu;
-  if (!s) (void)entfernen(alt);
-  return s;
-}
-
 struct Namen {
   std::string exe;
   std::string alt;
@@ -164,8 +143,7 @@ Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const Patch
         nameVon(n.exe), s.error());
   }
   if (auto r = umbenennen(download.pfad(), n.exe); !r) {
-    // The executable was never touched: only the copy has to go again.
-    (void)entfernen(n.alt);
+    (void)verwirfAlteVersion(n.exe, n.alt);
     return fehler("%v. Die bisherige Version wurde wiederhergestellt",
                   fehler("Patcher nicht ersetzt: neue Version nicht eingesetzt (%v)", r.error()));
   }
@@ -237,7 +215,7 @@ Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const S
   Download download(datei->pfad());
   KELVORA_PRUEFE(ladeUndPruefe(*this, ctx, n.ordner, adresse, angebot, std::move(*datei)));
   // The download is created for the owner only; the executable is for everyone to run.
-  (void)sys::setzeRechte(download.pfad(), exeRechte);
+  (void)sys::setzeRechte(download.pfad(), ExeRechte);
 
   // The last moment to say no; whoever says yes commits to the swap.
   if (ctx.beendet() || (VorDemErsetzen && !VorDemErsetzen())) {

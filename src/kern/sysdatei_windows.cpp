@@ -25,7 +25,8 @@ std::chrono::system_clock::time_point zeitpunkt(FILETIME t) {
   const std::int64_t schritte =
       (static_cast<std::int64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) - 116444736000000000LL;
   return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(schritte * 100)));
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::nanoseconds(schritte * 100)));
 }
 
 DateiInfo infoAus(DWORD attribute, DWORD groesseHoch, DWORD groesseTief, FILETIME geaendert, bool folgen) {
@@ -82,8 +83,9 @@ Resultat<int> oeffne(const std::string& pfad, int flags, int rechte) {
   DWORD art = FILE_ATTRIBUTE_NORMAL;
   if ((flags & O_DIRECTORY) != 0) art |= FILE_FLAG_BACKUP_SEMANTICS;
   if ((flags & O_NOFOLLOW) != 0) art |= FILE_FLAG_OPEN_REPARSE_POINT;
-  const HANDLE h = CreateFileW(breit(pfad).c_str(), (flags & O_DIRECTORY) != 0 ? GENERIC_READ : zugriff(flags),
-                               alleTeilen, nullptr, erstellungsart(flags), art, nullptr);
+  const HANDLE h =
+      CreateFileW(breit(pfad).c_str(), (flags & O_DIRECTORY) != 0 ? GENERIC_READ : zugriff(flags), alleTeilen,
+                  nullptr, erstellungsart(flags), art, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ausSystemaufruf("open", pfad);
   return alsDeskriptor(h, flags, pfad);
 }
@@ -94,7 +96,8 @@ Resultat<std::optional<int>> oeffneNormaleDatei(const std::string& pfad, bool fo
   // regular file" rather than as access denied.
   DWORD art = FILE_FLAG_BACKUP_SEMANTICS;
   if (!folgen) art |= FILE_FLAG_OPEN_REPARSE_POINT;
-  const HANDLE h = CreateFileW(breit(pfad).c_str(), GENERIC_READ, alleTeilen, nullptr, OPEN_EXISTING, art, nullptr);
+  const HANDLE h =
+      CreateFileW(breit(pfad).c_str(), GENERIC_READ, alleTeilen, nullptr, OPEN_EXISTING, art, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ausSystemaufruf("open", pfad);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) {
@@ -151,7 +154,8 @@ Status synchronisiere(int fd, const std::string& pfad) {
 Status benenneUm(const std::string& von, const std::string& nach) {
   // Write-through: the call returns once the rename is on the disk, which is
   // what flushing the folder does on Linux.
-  if (!MoveFileExW(breit(von).c_str(), breit(nach).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (!MoveFileExW(breit(von).c_str(), breit(nach).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return ausSystemaufruf("rename", von + " " + nach);
   return ok();
 }
@@ -168,7 +172,8 @@ Resultat<DateiInfo> inspiziere(const std::string& pfad, bool folgen) {
   if (!GetFileAttributesExW(breit(pfad).c_str(), GetFileExInfoStandard, &daten))
     return ausSystemaufruf(operation, pfad);
   if (!folgen || (daten.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    return infoAus(daten.dwFileAttributes, daten.nFileSizeHigh, daten.nFileSizeLow, daten.ftLastWriteTime, folgen);
+    return infoAus(daten.dwFileAttributes, daten.nFileSizeHigh, daten.nFileSizeLow, daten.ftLastWriteTime,
+                   folgen);
   }
   // Following a link: what the opened target says.
   const HANDLE h = CreateFileW(breit(pfad).c_str(), 0, alleTeilen, nullptr, OPEN_EXISTING,

@@ -14,8 +14,8 @@ std::wstring breit(std::string_view utf8) {
 
 std::string schmal(std::wstring_view utf16) {
   if (utf16.empty()) return {};
-  const int laenge =
-      WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+  const int laenge = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
+                                         nullptr, nullptr);
   std::string aus(static_cast<std::size_t>(laenge), '\0');
   WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), aus.data(), laenge, nullptr,
                       nullptr);

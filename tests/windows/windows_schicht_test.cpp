@@ -62,7 +62,8 @@ TEST(WindowsPfade, DriveLettersSharesAndBothSlashes) {
       {"C:\\..\\x", "C:\\x", "C:\\", "x"},
       {"C:", "C:.", "C:.", "."},
       {"C:datei", "C:datei", "C:.", "datei"},
-      {"\\\\server\\freigabe\\a\\..\\b.txt", "\\\\server\\freigabe\\b.txt", "\\\\server\\freigabe\\", "b.txt"},
+      {"\\\\server\\freigabe\\a\\..\\b.txt", "\\\\server\\freigabe\\b.txt", "\\\\server\\freigabe\\",
+       "b.txt"},
       {"\\\\server\\freigabe", "\\\\server\\freigabe", "\\\\server\\freigabe", "."},
       {"relativ\\..\\..\\x", "..\\x", "..", "x"},
   };
@@ -220,7 +221,8 @@ TEST(WindowsZweiProzesse, RenameOverAFileAnotherProcessHoldsOpen) {
 }
 
 TEST(WindowsProbe, AsksTheExecutableForItsVersion) {
-  const Resultat<std::string> antwort = probiere(Kontext::hintergrund(), KELVORA_PATCHER_EXE, std::chrono::seconds(60));
+  const Resultat<std::string> antwort =
+      probiere(Kontext::hintergrund(), KELVORA_PATCHER_EXE, std::chrono::seconds(60));
   ASSERT_TRUE(antwort.has_value()) << antwort.error().text();
   EXPECT_EQ(*antwort, std::string(ProbeAntwortPraefix) + std::string(PatcherVersion));
 }
