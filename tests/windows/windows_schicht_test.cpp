@@ -19,9 +19,12 @@
 #include "kern/selbstupdate.hpp"
 #include "kern/sperre.hpp"
 #include "kern/utf16_windows.hpp"
+#include "main/plattform.hpp"
 
 namespace kelvora::kern {
 namespace {
+
+using kelvora::exePfad;
 
 // A fresh folder whose name holds umlauts, removed again at the end.
 class Ordner {
@@ -171,8 +174,10 @@ class ZweiterProzess {
   ZweiterProzess(const std::string& test, const std::string& ordner) : ordner_(ordner) {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    // Only the child sees the folder: this process's own Kind tests stay skipped.
     _wputenv_s(L"KELVORA_KIND_ORDNER", breit(ordner).c_str());
     prozess_ = starteProzess(schmal(exe), {"--gtest_filter=Kind." + test}, {}).value();
+    _wputenv_s(L"KELVORA_KIND_ORDNER", L"");
     EXPECT_TRUE(warteAuf(verbinde(ordner, "bereit"))) << "the second process did not get its hold";
   }
   ~ZweiterProzess() {
@@ -218,6 +223,13 @@ TEST(WindowsZweiProzesse, RenameOverAFileAnotherProcessHoldsOpen) {
   }
   ASSERT_TRUE(umbenennen(o / "ovhost.txt.neu", o / "ovhost.txt").has_value());
   EXPECT_EQ(leseInhalt(o / "ovhost.txt").value(), "neu");
+}
+
+TEST(WindowsExe, OwnPathIsAbsoluteAndKeepsItsName) {
+  const std::string exe = exePfad();
+  EXPECT_TRUE(istAbsolut(exe)) << exe;
+  EXPECT_EQ(nameVon(exe), "windows_schicht_test.exe");
+  EXPECT_TRUE(dateiInfo(exe).has_value());
 }
 
 TEST(WindowsProbe, AsksTheExecutableForItsVersion) {
