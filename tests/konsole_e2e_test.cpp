@@ -17,10 +17,12 @@
 
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/https_server.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
+#include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/fehler.hpp"
 #include "kern/konfig.hpp"
@@ -326,6 +328,38 @@ TEST_F(KonsoleE2E, HeldFolderLockEndsAnUpdateAtOnce) {
   EXPECT_EQ(lauf.code, 2);
   EXPECT_EQ(lauf.aus, kopf() + "FEHLER: " + std::string(kern::ErrLaeuftBereits.text) + "\n");
   EXPECT_EQ(ablage.anzahl("/r/manifest.json"), 0);
+  EXPECT_EQ(test::standVon(ordner), original);
+}
+
+// A server whose certificate the trust does not cover is never asked for
+// anything: one issued for another host by the trusted CA, and one for this
+// host by a CA nobody trusts. (On Windows the trust is pinned to the test CA
+// through curl's CA option; Schannel alone has taken wrong hosts in Wine.)
+TEST_F(KonsoleE2E, UntrustedServerCertificateEndsTheRunBeforeAnyRequest) {
+  const test::TestCA fremdeCA("Fremde CA");
+  struct Fall {
+    std::string name;
+    const test::TestCA& ca;
+    std::string namen;
+  };
+  const Fall faelle[] = {
+      {"certificate for another host", test::vertrauteTestCA(), "DNS:anders.example"},
+      {"certificate from an untrusted CA", fremdeCA, "IP:127.0.0.1,DNS:localhost"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    test::HttpsServer server(f.ca, f.namen);
+    server.server().Get("/r/manifest.json", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content("{}", "application/json");
+    });
+    server.starte();
+    const std::string adresse = server.adresse("/r/manifest.json");
+    const test::Lauf lauf = patcher({"--pruefen"}, adresse);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_THAT(lauf.aus, StartsWith(kopf(adresse) + "FEHLER: "));
+    EXPECT_THAT(lauf.aus, HasSubstr("Verbindung zu 127.0.0.1"));
+    EXPECT_TRUE(server.anfragen().empty());
+  }
   EXPECT_EQ(test::standVon(ordner), original);
 }
 

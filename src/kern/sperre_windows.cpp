@@ -38,11 +38,12 @@ Resultat<Frei> sperre(const std::string& pfad) {
   const std::wstring name = breit(pfad);
   for (int verweigert = 0;; ++verweigert) {
     // A link or folder at the lock's name is someone else's; it is neither
-    // followed nor removed.
+    // followed nor removed (and should one appear after this look, the open
+    // takes the link itself, never its target).
     if (auto info = dateiInfo(pfad); info && info->art != DateiArt::Regulaer)
       return fremderEintrag(pfad, info->art);
     const HANDLE h = CreateFileW(
-        name.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+        name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) return freigabe(h);
     const DWORD nummer = GetLastError();

@@ -19,7 +19,9 @@ namespace kelvora::test {
 
 class HttpsServer {
  public:
-  explicit HttpsServer(const TestCA& ca);
+  // Its certificate names 127.0.0.1 and localhost, or the `namen` given
+  // (TestCA::stelleAus), so a test can serve one issued for another host.
+  explicit HttpsServer(const TestCA& ca, const std::string& namen = "IP:127.0.0.1,DNS:localhost");
   ~HttpsServer();
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;
