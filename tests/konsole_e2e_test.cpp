@@ -94,7 +94,9 @@ class KonsoleE2E : public ::testing::Test {
     return test::leseDatei(datei.string() + ".sig");
   }
 
-  std::string url(const std::string& pfad = "/r/manifest.json") const { return ablage.adresse(pfad); }
+  std::string url(const std::string& pfad = "/r/manifest.json") const {
+    return test::patcherAdresse(ablage.adresse(pfad));
+  }
   test::Lauf patcher(std::vector<std::string> mehr, const std::string& manifestURL = {}) const {
     std::vector<std::string> args = {"--konsole",
                                      "--konfig",
@@ -353,11 +355,11 @@ TEST_F(KonsoleE2E, UntrustedServerCertificateEndsTheRunBeforeAnyRequest) {
       r.set_content("{}", "application/json");
     });
     server.starte();
-    const std::string adresse = server.adresse("/r/manifest.json");
+    const std::string adresse = test::patcherAdresse(server.adresse("/r/manifest.json"));
     const test::Lauf lauf = patcher({"--pruefen"}, adresse);
     EXPECT_EQ(lauf.code, 2);
     EXPECT_THAT(lauf.aus, StartsWith(kopf(adresse) + "FEHLER: "));
-    EXPECT_THAT(lauf.aus, HasSubstr("Verbindung zu 127.0.0.1"));
+    EXPECT_THAT(lauf.aus, HasSubstr("Verbindung zu " + test::patcherAdresse(server.host())));
     EXPECT_TRUE(server.anfragen().empty());
   }
   EXPECT_EQ(test::standVon(ordner), original);
@@ -441,6 +443,8 @@ TEST_F(KonsoleE2E, RefusedUpdatesChangeNothing) {
   const test::Veroeffentlichung anders = neuSigniert(test::zipVon(veraendert));
 
   const int port = ablage.server().port();
+  // The same server under the name the patcher does not use for it.
+  const std::string andererHost = test::windowsPatcher() ? "127.0.0.1" : "localhost";
   struct Fall {
     std::string name;
     std::function<void(const std::string& wo)> lege;
@@ -495,11 +499,12 @@ TEST_F(KonsoleE2E, RefusedUpdatesChangeNothing) {
        "Weiterleitung nach http://127.0.0.1:"},
       {"redirect to another host",
        [&, port](const std::string& wo) {
-         ablage.behandle(wo + "manifest.json", [port](const httplib::Request&, httplib::Response& res) {
-           res.set_redirect("https://localhost:" + std::to_string(port) + "/r/manifest.json");
-         });
+         ablage.behandle(
+             wo + "manifest.json", [port, andererHost](const httplib::Request&, httplib::Response& res) {
+               res.set_redirect("https://" + andererHost + ":" + std::to_string(port) + "/r/manifest.json");
+             });
        },
-       "Weiterleitung nach https://localhost:"},
+       "Weiterleitung nach https://" + andererHost + ":"},
       {"stalled ZIP transfer",
        [&](const std::string& wo) {
          ablage.lege(wo + "manifest.json", v.manifest);

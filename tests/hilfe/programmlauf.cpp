@@ -87,4 +87,11 @@ std::string patcherPfad(const std::filesystem::path& pfad) {
   return windows;
 }
 
+std::string patcherAdresse(std::string adresse) {
+  if (!windowsPatcher()) return adresse;
+  if (const auto stelle = adresse.find("127.0.0.1"); stelle != std::string::npos)
+    adresse.replace(stelle, 9, "localhost");
+  return adresse;
+}
+
 }  // namespace kelvora::test

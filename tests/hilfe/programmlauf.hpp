@@ -27,5 +27,9 @@ Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string
 // `pfad` as the patcher under test writes it: unchanged on Linux; for the
 // Windows build the same folder through Wine's drive Z:, with backslashes.
 std::string patcherPfad(const std::filesystem::path& pfad);
+// A loopback address as the patcher under test is given it: unchanged on
+// Linux; for the Windows build with "localhost" for "127.0.0.1", because curl's
+// Schannel check against a pinned CA matches DNS names only, not IP addresses.
+std::string patcherAdresse(std::string adresse);
 
 }  // namespace kelvora::test

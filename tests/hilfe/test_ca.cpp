@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "hilfe/programmlauf.hpp"
+
 namespace kelvora::test {
 
 namespace {
@@ -18,7 +20,9 @@ void sicher(bool gut, const char* was) {
 }
 
 PrivaterSchluessel neuerSchluessel() {
-  PrivaterSchluessel k(EVP_EC_gen("P-256"));
+  // Wine's certificate chain check cannot verify ECDSA signatures (Windows
+  // can): runs against the Windows build under Wine get RSA keys instead.
+  PrivaterSchluessel k(windowsPatcher() ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
   sicher(k != nullptr, "key generation");
   return k;
 }
