@@ -19,6 +19,7 @@
 #include "kern/selbstupdate.hpp"
 #include "kern/sperre.hpp"
 #include "kern/utf16_windows.hpp"
+#include "kern/vorige_version.hpp"
 #include "main/plattform.hpp"
 
 namespace kelvora::kern {
@@ -171,12 +172,12 @@ bool warteAuf(const std::string& pfad) {
 
 class ZweiterProzess {
  public:
-  ZweiterProzess(const std::string& test, const std::string& ordner) : ordner_(ordner) {
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  // Runs `test` of this program, or of the copy of it at `exe`.
+  ZweiterProzess(const std::string& test, const std::string& ordner, const std::string& exe = exePfad())
+      : ordner_(ordner) {
     // Only the child sees the folder: this process's own Kind tests stay skipped.
     _wputenv_s(L"KELVORA_KIND_ORDNER", breit(ordner).c_str());
-    prozess_ = starteProzess(schmal(exe), {"--gtest_filter=Kind." + test}, {}).value();
+    prozess_ = starteProzess(exe, {"--gtest_filter=Kind." + test}, {}).value();
     _wputenv_s(L"KELVORA_KIND_ORDNER", L"");
     EXPECT_TRUE(warteAuf(verbinde(ordner, "bereit"))) << "the second process did not get its hold";
   }
@@ -223,6 +224,34 @@ TEST(WindowsZweiProzesse, RenameOverAFileAnotherProcessHoldsOpen) {
   }
   ASSERT_TRUE(umbenennen(o / "ovhost.txt.neu", o / "ovhost.txt").has_value());
   EXPECT_EQ(leseInhalt(o / "ovhost.txt").value(), "neu");
+}
+
+// The self-update's first step on Windows: a running executable cannot be
+// replaced, only moved aside, and moved back when the new one does not come.
+TEST(WindowsZweiProzesse, RunningExecutableMovesAsideButIsNotReplaced) {
+  Ordner o;
+  const std::string exe = o / "kelvora-patcher.exe";
+  const std::string alt = exe + ".alt";
+  const std::string neu = o / ".kelvora-patcher-neu-1.exe";
+  ASSERT_TRUE(CopyFileW(breit(exePfad()).c_str(), breit(exe).c_str(), TRUE));
+  const std::string bisher = leseInhalt(exe).value();
+  schreibe(neu, "neue Version");
+  ZweiterProzess laufend("HaeltSperre", o.pfad(), exe);
+
+  const Status ersetzt = umbenennen(neu, exe);
+  ASSERT_FALSE(ersetzt.has_value());
+  EXPECT_TRUE(istZugriffVerweigert(ersetzt.error())) << ersetzt.error().text();
+
+  ASSERT_TRUE(sichereAlteVersion(exe, alt).has_value());
+  EXPECT_TRUE(istNichtGefunden(dateiInfo(exe).error()));
+  ASSERT_TRUE(verwirfAlteVersion(exe, alt).has_value());
+  EXPECT_EQ(leseInhalt(exe).value(), bisher);
+  EXPECT_TRUE(istNichtGefunden(dateiInfo(alt).error()));
+
+  ASSERT_TRUE(sichereAlteVersion(exe, alt).has_value());
+  ASSERT_TRUE(umbenennen(neu, exe).has_value());
+  EXPECT_EQ(leseInhalt(exe).value(), "neue Version");
+  EXPECT_EQ(leseInhalt(alt).value(), bisher);
 }
 
 TEST(WindowsExe, OwnPathIsAbsoluteAndKeepsItsName) {
