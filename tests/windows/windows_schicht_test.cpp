@@ -182,20 +182,30 @@ class ZweiterProzess {
     EXPECT_TRUE(warteAuf(verbinde(ordner, "bereit"))) << "the second process did not get its hold";
   }
   ~ZweiterProzess() {
-    schreibe(verbinde(ordner_, "ende"), "");
-    WaitForSingleObject(prozess_.hProcess, 30000);
-    DWORD code = 1;
-    GetExitCodeProcess(prozess_.hProcess, &code);
-    EXPECT_EQ(code, 0u);
+    if (!beendet_) {
+      schreibe(verbinde(ordner_, "ende"), "");
+      WaitForSingleObject(prozess_.hProcess, 30000);
+      DWORD code = 1;
+      GetExitCodeProcess(prozess_.hProcess, &code);
+      EXPECT_EQ(code, 0u);
+    }
     CloseHandle(prozess_.hThread);
     CloseHandle(prozess_.hProcess);
     (void)sys::loesche(verbinde(ordner_, "bereit"));
     (void)sys::loesche(verbinde(ordner_, "ende"));
   }
 
+  // Ends the process the hard way, as a crash or the task manager would.
+  void toeten() {
+    TerminateProcess(prozess_.hProcess, 9);
+    WaitForSingleObject(prozess_.hProcess, 30000);
+    beendet_ = true;
+  }
+
  private:
   std::string ordner_;
   PROCESS_INFORMATION prozess_{};
+  bool beendet_ = false;
 };
 
 TEST(WindowsZweiProzesse, LockHeldByAnotherProcess) {
@@ -204,6 +214,17 @@ TEST(WindowsZweiProzesse, LockHeldByAnotherProcess) {
     ZweiterProzess kind("HaeltSperre", o.pfad());
     EXPECT_TRUE(ist(Sperre(o.pfad()).error(), ErrLaeuftBereits));
   }
+  Frei frei = Sperre(o.pfad()).value();
+  frei();
+}
+
+// Delete-on-close outlives its holder: a killed holder leaves no lock behind.
+TEST(WindowsZweiProzesse, LockOfAKilledProcessGoesWithIt) {
+  Ordner o;
+  ZweiterProzess kind("HaeltSperre", o.pfad());
+  EXPECT_TRUE(ist(Sperre(o.pfad()).error(), ErrLaeuftBereits));
+  kind.toeten();
+  EXPECT_TRUE(istNichtGefunden(dateiInfo(o / std::string(SperrDatei)).error()));
   Frei frei = Sperre(o.pfad()).value();
   frei();
 }
