@@ -189,7 +189,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     ctx.abbrechen();
     return 2;
   }
-  api.gtk_main();
+  if (!f->zu.load()) api.gtk_main();
   ctx.abbrechen();
   return 0;
 }

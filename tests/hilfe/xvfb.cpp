@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "hilfe/kindergruppen.hpp"
+
 extern char** environ;
 
 namespace kelvora::test {
@@ -21,13 +23,19 @@ Xvfb::Xvfb(int breite, int hoehe) {
   std::vector<char*> argv;
   for (auto& w : worte) argv.push_back(w.data());
   argv.push_back(nullptr);
-  const int ergebnis = posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  const int ergebnis = posix_spawnp(&pid_, "Xvfb", nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   close(rohr[1]);
   if (ergebnis != 0) {
     pid_ = -1;
     close(rohr[0]);
     return;
   }
+  endeMitTestprogramm(pid_);
   std::string nummer;
   char c;
   while (read(rohr[0], &c, 1) == 1 && c != '\n') nummer += c;
@@ -40,6 +48,7 @@ Xvfb::~Xvfb() {
   kill(pid_, SIGTERM);
   int status = 0;
   waitpid(pid_, &status, 0);
+  vergissGruppe(pid_);
 }
 
 }  // namespace kelvora::test
