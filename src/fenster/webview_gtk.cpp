@@ -209,9 +209,9 @@ kern::Status erzeugeWebView(Fenster& f) {
   // again, so a WebDriver that asks for it always finds one.
   WebKitWebContext* kontext = webKontext(api, f, ordner);
   WebKitUserContentManager* inhalt = inhalte(api, f);
-  auto* ansicht = static_cast<WebKitWebView*>(api.g_object_new(
-      api.webkit_web_view_get_type(), "web-context", kontext, "user-content-manager", inhalt,
-      "is-controlled-by-automation", automatisierungErlaubt ? TRUE : FALSE, nullptr));
+  auto* ansicht = static_cast<WebKitWebView*>(
+      api.g_object_new(api.webkit_web_view_get_type(), "web-context", kontext, "user-content-manager", inhalt,
+                       "is-controlled-by-automation", automatisierungErlaubt ? TRUE : FALSE, nullptr));
   api.g_object_unref(kontext);
   if (ansicht == nullptr) {
     api.g_object_unref(inhalt);

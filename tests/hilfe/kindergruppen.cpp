@@ -30,7 +30,7 @@ void einmalEinrichten() {
   static std::once_flag einmal;
   std::call_once(einmal, [] {
     std::atexit(alleBeenden);
-    struct sigaction aktion{};
+    struct sigaction aktion {};
     aktion.sa_handler = beiSignal;
     aktion.sa_flags = SA_RESETHAND;
     // Faults stay with the sanitizers, which end with an abort after their report.

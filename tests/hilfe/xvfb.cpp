@@ -19,7 +19,11 @@ Xvfb::Xvfb(int breite, int hoehe) {
   // Xvfb picks a free display itself and names it on the descriptor.
   const std::string fd = std::to_string(rohr[1]);
   const std::string bild = std::to_string(breite) + "x" + std::to_string(hoehe) + "x24";
-  std::vector<std::string> worte = {"Xvfb", "-displayfd", fd, "-screen", "0", bild, "-nolisten", "tcp"};
+  // Without -noreset the server resets whenever its last client leaves, and a
+  // program that connects in that moment (a patcher restarting itself) loses
+  // its display.
+  std::vector<std::string> worte = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                    bild,   "-nolisten",  "tcp", "-noreset"};
   std::vector<char*> argv;
   for (auto& w : worte) argv.push_back(w.data());
   argv.push_back(nullptr);
