@@ -423,6 +423,23 @@ TEST_F(FensterSpielerweg, PatcherAngebotErsetztDasProgrammUndStartetNeu) {
   EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), neuerTitel); }));
 }
 
+// A window run with a bad option shows the error in a message box and ends
+// with 2 once the player has read it.
+TEST_F(FensterE2E, OptionsfehlerErscheintInEinerMeldung) {
+  std::vector<std::string> args = {"-i"};
+  for (const auto& [name, wert] : umgebung) args.push_back(name + "=" + wert);
+  args.insert(args.end(), {"PATH=/usr/bin:/bin", KELVORA_PATCHER_EXE, "--unbekannt"});
+  std::atomic<int> code{-1};
+  std::thread lauf([&] { code = test::fuehreAus("/usr/bin/env", args).code; });
+  const bool box = warte([&] { return test::fensterDa(xvfb.anzeige(), "Kelvora-Patcher"); });
+  if (box) {
+    EXPECT_TRUE(test::bitteSchliessen(xvfb.anzeige(), "Kelvora-Patcher"));
+  }
+  lauf.join();
+  EXPECT_TRUE(box);
+  EXPECT_EQ(code.load(), 2);
+}
+
 // Without the window's libraries the window run says what to install and
 // ends with 3, while the console run works on the same system.
 TEST(FensterOhneBibliotheken, FensterlaufEndetMit3KonsoleGeht) {

@@ -150,6 +150,8 @@ void einstellungen(const GtkApi& api, WebKitWebView* ansicht) {
   api.webkit_settings_set_enable_developer_extras(e, FALSE);
   api.webkit_settings_set_javascript_can_open_windows_automatically(e, FALSE);
   api.webkit_settings_set_enable_back_forward_navigation_gestures(e, FALSE);
+  // A file dropped on the page would be opened in its place.
+  api.gtk_drag_dest_unset(reinterpret_cast<GtkWidget*>(ansicht));
 }
 
 template <class F>
