@@ -29,6 +29,8 @@ namespace kelvora::fenster {
   X(gtk_native_dialog_run) X(gtk_file_chooser_set_current_folder) X(gtk_file_chooser_get_filename)  \
   X(gtk_file_chooser_get_uri) X(gdk_display_get_default) X(gdk_display_get_primary_monitor)         \
   X(gdk_display_get_monitor) X(gdk_monitor_get_workarea) X(gdk_monitor_get_scale_factor)            \
+  X(gtk_css_provider_new) X(gtk_css_provider_load_from_data) X(gtk_widget_get_style_context)         \
+  X(gtk_style_context_add_provider)                                                                 \
   /* WebKitGTK and JavaScriptCore */                                                                \
   X(webkit_web_view_get_type) X(webkit_website_data_manager_new)                                    \
   X(webkit_website_data_manager_set_network_proxy_settings) X(webkit_network_proxy_settings_new)    \
