@@ -25,6 +25,7 @@
 #include "hilfe/xvfb.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/format.hpp"
+#include "kern/selbstupdate.hpp"
 
 namespace kelvora {
 namespace {
@@ -382,6 +383,61 @@ TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
   // Now a close closes.
   ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
   EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
+}
+
+// An offered newer patcher replaces the running one from the page; the new
+// version starts in its place with the same arguments and clears the old one
+// away, and the client files stay as they were.
+TEST_F(FensterSpielerweg, PatcherAngebotErsetztDasProgrammUndStartetNeu) {
+  const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
+  if (neu == nullptr) GTEST_SKIP() << "braucht KELVORA_TEST_NEUER_PATCHER aus scripts/test";
+  const std::string antwort = test::fuehreAus(neu, {"--version"}).aus;
+  const std::string neueVersion =
+      antwort.substr(kern::ProbeAntwortPraefix.size(), antwort.size() - kern::ProbeAntwortPraefix.size() - 1);
+  const std::string url = releases.veroeffentliche("r1", privat, test::PatcherAngebot{neu, neueVersion});
+  // A copy of its own, as the replacement changes the executable's file.
+  const fs::path exe = heim / "kelvora-patcher";
+  fs::copy_file(KELVORA_FENSTER_TESTLAUF, exe);
+
+  test::WebDriver wd(exe.string(), {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(aktiv(wd, "btn-patcher")) << wd.text("#meldung");
+  EXPECT_NE(wd.text("#patcher-update-text").find("Neue Patcher-Version " + neueVersion), std::string::npos)
+      << wd.text("#patcher-update-text");
+  foto(wd, "8-patcher-angebot");
+  wd.klicke("#btn-patcher");
+
+  // The new version's window comes up and the old one's goes.
+  const std::string neuerTitel = "Kelvora Revidur – Patcher " + neueVersion;
+  ASSERT_TRUE(warte([&] { return test::fensterDa(xvfb.anzeige(), neuerTitel); }));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
+  EXPECT_EQ(test::fuehreAus(exe, {"--version"}).aus,
+            std::string(kern::ProbeAntwortPraefix) + neueVersion + "\n");
+  EXPECT_EQ(test::leseDatei(exe), test::leseDatei(neu));
+  EXPECT_TRUE(warte([&] { return !fs::exists(exe.string() + ".alt"); }));
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
+
+  ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), neuerTitel));
+  EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), neuerTitel); }));
+}
+
+// A window run with a bad option shows the error in a message box and ends
+// with 2 once the player has read it.
+TEST_F(FensterE2E, OptionsfehlerErscheintInEinerMeldung) {
+  std::vector<std::string> args = {"-i"};
+  for (const auto& [name, wert] : umgebung) args.push_back(name + "=" + wert);
+  args.insert(args.end(), {"PATH=/usr/bin:/bin", KELVORA_PATCHER_EXE, "--unbekannt"});
+  std::atomic<int> code{-1};
+  std::thread lauf([&] { code = test::fuehreAus("/usr/bin/env", args).code; });
+  const bool box = warte([&] { return test::fensterDa(xvfb.anzeige(), "Kelvora-Patcher"); });
+  if (box) {
+    EXPECT_TRUE(test::bitteSchliessen(xvfb.anzeige(), "Kelvora-Patcher"));
+  }
+  lauf.join();
+  EXPECT_TRUE(box);
+  EXPECT_EQ(code.load(), 2);
 }
 
 // Without the window's libraries the window run says what to install and

@@ -88,7 +88,10 @@ TEST(StartE2E, ConsoleAndWindowOutputAndExitCodes) {
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(testing::PrintToString(f.args));
-    const test::Lauf lauf = test::fuehreAus(KELVORA_PATCHER_EXE, f.args);
+    // Without a display a window run's message box falls back to standard error.
+    std::vector<std::string> args = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", KELVORA_PATCHER_EXE};
+    args.insert(args.end(), f.args.begin(), f.args.end());
+    const test::Lauf lauf = test::fuehreAus("/usr/bin/env", args);
     EXPECT_EQ(lauf.code, f.code);
     EXPECT_EQ(lauf.aus, f.aus);
     EXPECT_EQ(lauf.fehler, f.fehler);

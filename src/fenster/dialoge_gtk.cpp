@@ -16,6 +16,9 @@ gint zeigeBox(const GtkApi& api, Besitzer besitzer, std::string_view text, GtkMe
   const std::string klar = systemText(text);
   GtkWidget* box = api.gtk_message_dialog_new(besitzer, GTK_DIALOG_MODAL, art, knoepfe, "%s", klar.c_str());
   api.gtk_window_set_title(reinterpret_cast<GtkWindow*>(box), titel);
+  // A box of its own, such as an option error before any window, comes up
+  // in the middle of the screen rather than wherever the desktop puts it.
+  if (besitzer == nullptr) api.gtk_window_set_position(reinterpret_cast<GtkWindow*>(box), GTK_WIN_POS_CENTER);
   const gint antwort = api.gtk_dialog_run(reinterpret_cast<GtkDialog*>(box));
   api.gtk_widget_destroy(box);
   return antwort;

@@ -78,6 +78,19 @@ Bildschirm bildschirm(const GtkApi& api) {
   return b;
 }
 
+// The page's dark background from the first frame on, so the window does not
+// flash the theme's grey before the page paints.
+void hintergrundDerSeite(const GtkApi& api, GtkWidget* fenster) {
+  static constexpr char css[] = "window { background-color: #0f1218; }";
+  GtkCssProvider* stil = api.gtk_css_provider_new();
+  if (api.gtk_css_provider_load_from_data(stil, css, -1, nullptr)) {
+    api.gtk_style_context_add_provider(api.gtk_widget_get_style_context(fenster),
+                                       reinterpret_cast<GtkStyleProvider*>(stil),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  api.g_object_unref(stil);
+}
+
 kern::Status erzeugeFenster(Fenster& f) {
   const GtkApi& api = gtk();
   GtkWidget* fenster = api.gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -86,6 +99,7 @@ kern::Status erzeugeFenster(Fenster& f) {
   const std::string titel = kern::format("Kelvora Revidur – Patcher %s", kern::PatcherVersion);
   api.gtk_window_set_title(gw, titel.c_str());
   api.gtk_window_set_icon_name(gw, "kelvora-patcher");
+  hintergrundDerSeite(api, fenster);
 
   const Bildschirm b = bildschirm(api);
   const Platz p = fensterPlatz(96 * b.skalierung, b.arbeitsbereich);
@@ -189,7 +203,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     ctx.abbrechen();
     return 2;
   }
-  api.gtk_main();
+  if (!f->zu.load()) api.gtk_main();
   ctx.abbrechen();
   return 0;
 }

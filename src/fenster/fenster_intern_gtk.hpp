@@ -19,6 +19,10 @@ struct Fenster {
 
   GtkWidget* hwnd = nullptr;
   WebKitWebView* chromium = nullptr;
+  // Window thread only: the content filter is in place, so the page may load;
+  // and a WebDriver asked for the page before that.
+  bool seiteFrei = false;
+  bool seiteGewuenscht = false;
   steuerung::Steuerung& st;
   // Every page command runs under it; cancelled when the window run ends.
   kern::Kontext ctx;

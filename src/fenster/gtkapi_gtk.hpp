@@ -22,13 +22,15 @@ namespace kelvora::fenster {
   X(g_app_info_launch_default_for_uri)                                                              \
   /* GDK and GTK */                                                                                 \
   X(gtk_init_check) X(gtk_main) X(gtk_main_quit) X(gtk_window_new) X(gtk_window_set_title)          \
-  X(gtk_window_set_default_size) X(gtk_window_move) X(gtk_window_set_icon_name)                     \
+  X(gtk_window_set_default_size) X(gtk_window_move) X(gtk_window_set_icon_name) X(gtk_window_set_position) \
   X(gtk_window_set_default_icon_name) X(gtk_container_add) X(gtk_widget_show_all)                   \
-  X(gtk_widget_destroy) X(gtk_widget_grab_focus) X(gtk_widget_get_display)                          \
+  X(gtk_widget_destroy) X(gtk_widget_grab_focus) X(gtk_widget_get_display) X(gtk_drag_dest_unset)    \
   X(gtk_message_dialog_new) X(gtk_dialog_run) X(gtk_file_chooser_native_new)                        \
   X(gtk_native_dialog_run) X(gtk_file_chooser_set_current_folder) X(gtk_file_chooser_get_filename)  \
   X(gtk_file_chooser_get_uri) X(gdk_display_get_default) X(gdk_display_get_primary_monitor)         \
   X(gdk_display_get_monitor) X(gdk_monitor_get_workarea) X(gdk_monitor_get_scale_factor)            \
+  X(gtk_css_provider_new) X(gtk_css_provider_load_from_data) X(gtk_widget_get_style_context)         \
+  X(gtk_style_context_add_provider)                                                                 \
   /* WebKitGTK and JavaScriptCore */                                                                \
   X(webkit_web_view_get_type) X(webkit_website_data_manager_new)                                    \
   X(webkit_website_data_manager_set_network_proxy_settings) X(webkit_network_proxy_settings_new)    \

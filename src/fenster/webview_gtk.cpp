@@ -84,14 +84,20 @@ void prozessBeendet(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer 
   fehlerMelden(*static_cast<Fenster*>(daten), "der Web-Prozess wurde beendet");
 }
 
+void ladeSeite(WebKitWebView* ansicht) { gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str()); }
+
 // Under automation the page loads when the driver takes the view over, so
-// the driver sees the whole load and never a half-finished one.
+// the driver sees the whole load and never a half-finished one; should that
+// happen before the content filter is in place, the load waits for it.
 WebKitWebView* automatisierteAnsicht(WebKitAutomationSession*, gpointer daten) {
-  WebKitWebView* ansicht = static_cast<Fenster*>(daten)->chromium;
-  if (ansicht != nullptr && gtk().webkit_web_view_get_uri(ansicht) == nullptr) {
-    gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str());
+  Fenster& f = *static_cast<Fenster*>(daten);
+  if (f.chromium != nullptr && gtk().webkit_web_view_get_uri(f.chromium) == nullptr) {
+    if (f.seiteFrei)
+      ladeSeite(f.chromium);
+    else
+      f.seiteGewuenscht = true;
   }
-  return ansicht;
+  return f.chromium;
 }
 
 void automatisierungBegonnen(WebKitWebContext*, WebKitAutomationSession* sitzung, gpointer daten) {
@@ -144,6 +150,8 @@ void einstellungen(const GtkApi& api, WebKitWebView* ansicht) {
   api.webkit_settings_set_enable_developer_extras(e, FALSE);
   api.webkit_settings_set_javascript_can_open_windows_automatically(e, FALSE);
   api.webkit_settings_set_enable_back_forward_navigation_gestures(e, FALSE);
+  // A file dropped on the page would be opened in its place.
+  api.gtk_drag_dest_unset(reinterpret_cast<GtkWidget*>(ansicht));
 }
 
 template <class F>
@@ -174,12 +182,8 @@ WebKitWebContext* webKontext(const GtkApi& api, Fenster& f, const std::string& o
   return kontext;
 }
 
-kern::Resultat<WebKitUserContentManager*> inhalte(const GtkApi& api, Fenster& f, const std::string& ordner) {
-  WebKitUserContentFilter* filter = KELVORA_TRY(inhaltsfilter(kern::verbinde(ordner, "inhaltsfilter")));
+WebKitUserContentManager* inhalte(const GtkApi& api, Fenster& f) {
   WebKitUserContentManager* inhalt = api.webkit_user_content_manager_new();
-  api.webkit_user_content_manager_add_filter(inhalt, filter);
-  api.webkit_user_content_filter_unref(filter);
-
   api.webkit_user_content_manager_register_script_message_handler(inhalt, handlerName);
   anschliessen(api, inhalt, (std::string("script-message-received::") + handlerName).c_str(), beiNachricht,
                &f);
@@ -203,19 +207,18 @@ kern::Status erzeugeWebView(Fenster& f) {
   const std::string ordner = kern::verbinde(kern::ordnerVon(*konfig), "webview2");
 
   // The context comes first: it is the one the process's automation and
-  // inspector settings belong to.
+  // inspector settings belong to. The view follows before the main loop runs
+  // again, so a WebDriver that asks for it always finds one.
   WebKitWebContext* kontext = webKontext(api, f, ordner);
-  auto inhalt = inhalte(api, f, ordner);
-  if (!inhalt) {
-    api.g_object_unref(kontext);
-    return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", inhalt.error());
-  }
-  auto* ansicht = static_cast<WebKitWebView*>(api.g_object_new(
-      api.webkit_web_view_get_type(), "web-context", kontext, "user-content-manager", *inhalt,
-      "is-controlled-by-automation", automatisierungErlaubt ? TRUE : FALSE, nullptr));
+  WebKitUserContentManager* inhalt = inhalte(api, f);
+  auto* ansicht = static_cast<WebKitWebView*>(
+      api.g_object_new(api.webkit_web_view_get_type(), "web-context", kontext, "user-content-manager", inhalt,
+                       "is-controlled-by-automation", automatisierungErlaubt ? TRUE : FALSE, nullptr));
   api.g_object_unref(kontext);
-  api.g_object_unref(*inhalt);
-  if (ansicht == nullptr) return kern::Fehler::neu("WebView2 konnte nicht eingebettet werden");
+  if (ansicht == nullptr) {
+    api.g_object_unref(inhalt);
+    return kern::Fehler::neu("WebView2 konnte nicht eingebettet werden");
+  }
   f.chromium = ansicht;
 
   einstellungen(api, ansicht);
@@ -229,16 +232,31 @@ kern::Status erzeugeWebView(Fenster& f) {
 
   api.gtk_container_add(reinterpret_cast<GtkContainer*>(f.hwnd), reinterpret_cast<GtkWidget*>(ansicht));
   api.gtk_widget_show_all(f.hwnd);
-  if (!automatisierungErlaubt) {
-    // Loaded from the main loop: the view then belongs to a mapped window.
-    api.g_idle_add(
-        [](gpointer daten) -> gboolean {
-          gtk().webkit_web_view_load_uri(static_cast<WebKitWebView*>(daten), seitenStart().c_str());
-          return G_SOURCE_REMOVE;
-        },
-        ansicht);
-  }
   api.gtk_widget_grab_focus(reinterpret_cast<GtkWidget*>(ansicht));
+
+  // Nothing loads before the filter that keeps every request on the machine.
+  auto filter = inhaltsfilter(kern::verbinde(ordner, "inhaltsfilter"));
+  if (!filter) {
+    api.g_object_unref(inhalt);
+    return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", filter.error());
+  }
+  api.webkit_user_content_manager_add_filter(inhalt, *filter);
+  api.webkit_user_content_filter_unref(*filter);
+  api.g_object_unref(inhalt);
+  // The player may have closed the window while the filter was compiled.
+  if (f.zu.load()) return kern::ok();
+  f.seiteFrei = true;
+  if (automatisierungErlaubt) {
+    if (f.seiteGewuenscht) ladeSeite(ansicht);
+    return kern::ok();
+  }
+  // Loaded from the main loop: the view then belongs to a mapped window.
+  api.g_idle_add(
+      [](gpointer daten) -> gboolean {
+        if (WebKitWebView* v = static_cast<Fenster*>(daten)->chromium; v != nullptr) ladeSeite(v);
+        return G_SOURCE_REMOVE;
+      },
+      &f);
   return kern::ok();
 }
 

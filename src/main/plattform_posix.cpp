@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "fenster/dialoge.hpp"
 #include "main/plattform.hpp"
 
 namespace kelvora {
@@ -44,8 +45,8 @@ std::string exePfad() {
   return aufgeloest ? std::string(aufgeloest.get()) : roh;
 }
 
-// Until the window front end exists there is no message box: standard error
-// is where a desktop session's log or the calling terminal shows the text.
-void zeigeFehler(std::string_view text) { std::cerr << text << std::endl; }
+// A message box on the desktop; without a display, or without the window's
+// libraries, the text goes to standard error.
+void zeigeFehler(std::string_view text) { fenster::Meldung(nullptr, text, true); }
 
 }  // namespace kelvora

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "hilfe/kindergruppen.hpp"
+
 extern char** environ;
 
 namespace kelvora::test {
@@ -85,6 +87,7 @@ WebDriver::WebDriver(const std::string& programm, const std::vector<std::string>
     treiber_ = -1;
     return;
   }
+  endeMitTestprogramm(treiber_);
 
   httplib::Client c("127.0.0.1", port_);
   bool laeuft = false;
@@ -120,6 +123,7 @@ WebDriver::~WebDriver() {
     kill(-treiber_, SIGTERM);
     int status = 0;
     waitpid(treiber_, &status, 0);
+    vergissGruppe(treiber_);
   }
 }
 

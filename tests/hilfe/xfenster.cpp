@@ -7,6 +7,15 @@ namespace kelvora::test {
 
 namespace {
 
+// Windows come and go while the tree is read (a box that just closed); Xlib's
+// default answer to such an error would end the whole test program.
+int fehlerUebergehen(Display*, XErrorEvent*) { return 0; }
+
+Display* oeffne(const std::string& anzeige) {
+  XSetErrorHandler(fehlerUebergehen);
+  return XOpenDisplay(anzeige.c_str());
+}
+
 // The top-level window titled `titel` (its _NET_WM_NAME), or 0.
 Window suche(Display* d, const std::string& titel) {
   Window wurzel = 0, eltern = 0;
@@ -35,7 +44,7 @@ Window suche(Display* d, const std::string& titel) {
 }  // namespace
 
 bool bitteSchliessen(const std::string& anzeige, const std::string& titel) {
-  Display* d = XOpenDisplay(anzeige.c_str());
+  Display* d = oeffne(anzeige);
   if (d == nullptr) return false;
   const Window w = suche(d, titel);
   if (w != 0) {
@@ -54,7 +63,7 @@ bool bitteSchliessen(const std::string& anzeige, const std::string& titel) {
 }
 
 bool fensterDa(const std::string& anzeige, const std::string& titel) {
-  Display* d = XOpenDisplay(anzeige.c_str());
+  Display* d = oeffne(anzeige);
   if (d == nullptr) return false;
   const bool da = suche(d, titel) != 0;
   XCloseDisplay(d);
