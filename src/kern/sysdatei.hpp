@@ -19,14 +19,12 @@
 #include "kern/fehler.hpp"
 
 #ifdef _WIN32
-// Flags Windows' C runtime lacks; the Windows layer maps them to CreateFileW's
-// own, outside the runtime's flag bits. Every descriptor is opened
-// non-inheritable and binary there anyway.
+// Open flags Windows' C runtime lacks: the Windows layer maps the first two to
+// CreateFileW's own (they lie outside the runtime's flag bits); a terminal
+// cannot become the controlling one there, so the last means nothing.
 #define O_DIRECTORY 0x01000000
 #define O_NOFOLLOW 0x02000000
-#define O_NONBLOCK 0
 #define O_NOCTTY 0
-#define O_CLOEXEC 0
 #endif
 
 namespace kelvora::kern {
