@@ -203,10 +203,10 @@ TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
   // keeps running until the test lets it end.
   const fs::path protokoll = tmp / "spiel.txt";
   const fs::path ende = tmp / "spiel-ende";
-  test::schreibeDatei(ordner / "ovgame.exe", "#!/bin/sh\necho \"$* in $(pwd) pid $$\" > " +
-                                                 protokoll.string() + ".tmp\nmv " + protokoll.string() +
-                                                 ".tmp " + protokoll.string() + "\nwhile [ ! -e " +
-                                                 ende.string() + " ]; do sleep 0.1; done\n");
+  test::schreibeDatei(ordner / "ovgame.exe",
+                      "#!/bin/sh\necho \"$* in $(pwd) pid $$\" > " + protokoll.string() + ".tmp\nmv " +
+                          protokoll.string() + ".tmp " + protokoll.string() + "\nwhile [ ! -e " +
+                          ende.string() + " ]; do sleep 0.1; done\nrm " + protokoll.string() + "\n");
   fs::permissions(ordner / "ovgame.exe", fs::perms::owner_all);
   const test::Lauf lauf = patcher({"--spielen"});
   EXPECT_EQ(lauf.code, 0) << lauf.aus;
@@ -220,6 +220,10 @@ TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
   const pid_t spiel = std::stoi(text.substr(text.rfind(' ') + 1));
   EXPECT_EQ(kill(spiel, 0), 0) << "the game ended with the patcher";
   test::schreibeDatei(ende, "");
+  // The game ends, removing its record, before the folder it watches goes away;
+  // otherwise it would wait for the end signal forever.
+  for (int i = 0; i < 6000 && fs::exists(protokoll); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 TEST_F(KonsoleE2E, ReloadsOnceAfterABadZipOrABadSignature) {
