@@ -16,6 +16,7 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/https_server.hpp"
+#include "hilfe/patcherstart.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
@@ -391,9 +392,7 @@ TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
 TEST_F(FensterSpielerweg, PatcherAngebotErsetztDasProgrammUndStartetNeu) {
   const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
   if (neu == nullptr) GTEST_SKIP() << "braucht KELVORA_TEST_NEUER_PATCHER aus scripts/test";
-  const std::string antwort = test::fuehreAus(neu, {"--version"}).aus;
-  const std::string neueVersion =
-      antwort.substr(kern::ProbeAntwortPraefix.size(), antwort.size() - kern::ProbeAntwortPraefix.size() - 1);
+  const std::string neueVersion = test::versionVon(neu);
   const std::string url = releases.veroeffentliche("r1", privat, test::PatcherAngebot{neu, neueVersion});
   // A copy of its own, as the replacement changes the executable's file.
   const fs::path exe = heim / "kelvora-patcher";

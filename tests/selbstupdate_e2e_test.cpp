@@ -42,9 +42,7 @@ class SelbstUpdateE2E : public ::testing::Test {
     }
     privat = std::string(schluessel) + "/haupt.key";
     neuer = neu;
-    const std::string antwort = test::fuehreAus(neuer, {"--version"}).aus;
-    neueVersion = antwort.substr(kern::ProbeAntwortPraefix.size(),
-                                 antwort.size() - kern::ProbeAntwortPraefix.size() - 1);
+    neueVersion = test::versionVon(neuer);
     fs::copy_file(KELVORA_PATCHER_EXE, exe);
     alteBytes = leseDatei(exe);
   }

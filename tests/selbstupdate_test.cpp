@@ -50,6 +50,7 @@ using test::leseDatei;
 using test::schreibeDatei;
 using test::Stand;
 using test::TempOrdner;
+using test::versionVon;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -59,13 +60,6 @@ const std::string neuVersion = [] {
   return PatcherVersion == "99999.0.0" ? std::string("99999.0.1") : std::string("99999.0.0");
 }();
 const std::string neuAntwort = std::string(ProbeAntwortPraefix) + neuVersion;
-
-// The version a patcher executable reports for "--version".
-std::string versionVon(const std::string& exe) {
-  std::string antwort = test::fuehreAus(exe, {"--version"}).aus;
-  if (!antwort.starts_with(ProbeAntwortPraefix) || !antwort.ends_with('\n')) return antwort;
-  return antwort.substr(ProbeAntwortPraefix.size(), antwort.size() - ProbeAntwortPraefix.size() - 1);
-}
 
 std::string skript(std::string_view rumpf) { return "#!/bin/sh\n" + std::string(rumpf) + "\n"; }
 

@@ -15,4 +15,11 @@ bool starteUndRaeumeAuf(const std::string& exe) {
   return !kern::hatPatcherReste(exe);
 }
 
+std::string versionVon(const std::string& exe) {
+  std::string antwort = fuehreAus(exe, {"--version"}).aus;
+  const std::string_view praefix = kern::ProbeAntwortPraefix;
+  if (!antwort.starts_with(praefix) || !antwort.ends_with('\n')) return antwort;
+  return antwort.substr(praefix.size(), antwort.size() - praefix.size() - 1);
+}
+
 }  // namespace kelvora::test
