@@ -81,9 +81,10 @@ Bildschirm bildschirm(const GtkApi& api) {
 // The page's dark background from the first frame on, so the window does not
 // flash the theme's grey before the page paints.
 void hintergrundDerSeite(const GtkApi& api, GtkWidget* fenster) {
-  static constexpr char css[] = "window { background-color: #0f1218; }";
+  const auto [r, g, b] = seitenHintergrund;
+  const std::string css = kern::format("window { background-color: rgb(%d, %d, %d); }", r, g, b);
   GtkCssProvider* stil = api.gtk_css_provider_new();
-  if (api.gtk_css_provider_load_from_data(stil, css, -1, nullptr)) {
+  if (api.gtk_css_provider_load_from_data(stil, css.c_str(), -1, nullptr)) {
     api.gtk_style_context_add_provider(api.gtk_widget_get_style_context(fenster),
                                        reinterpret_cast<GtkStyleProvider*>(stil),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -14,6 +14,10 @@
 
 namespace kelvora::fenster {
 
+// The page's background colour (red, green, blue), which the window and the
+// web view show until the page paints.
+inline constexpr int seitenHintergrund[3] = {15, 18, 24};
+
 struct Fenster {
   Fenster(steuerung::Steuerung& s, kern::Kontext c) : st(s), ctx(std::move(c)) {}
 

@@ -227,7 +227,8 @@ kern::Status erzeugeWebView(Fenster& f) {
   anschliessen(api, ansicht, "load-failed", ladenFehlgeschlagen, &f);
   anschliessen(api, ansicht, "web-process-terminated", prozessBeendet, &f);
   // The page's background, so nothing white flashes before it paints.
-  const GdkRGBA hintergrund{15 / 255.0, 18 / 255.0, 24 / 255.0, 1.0};
+  const auto [r, g, b] = seitenHintergrund;
+  const GdkRGBA hintergrund{r / 255.0, g / 255.0, b / 255.0, 1.0};
   api.webkit_web_view_set_background_color(ansicht, &hintergrund);
 
   api.gtk_container_add(reinterpret_cast<GtkContainer*>(f.hwnd), reinterpret_cast<GtkWidget*>(ansicht));
