@@ -23,9 +23,12 @@
 #include "kern/laden.hpp"
 #include "kern/manifest.hpp"
 #include "kern/schluessel.hpp"
-#include "kern/selbstupdate.hpp"
 
 namespace kelvora::kern {
+
+// The self-update sits above the runs: its records are only named here.
+struct SelbstUpdate;
+struct PatcherBericht;
 
 // The result of a check.
 struct Pruefung {
