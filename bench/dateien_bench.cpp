@@ -4,7 +4,7 @@
 #include <string>
 
 #include "hilfe/temp_ordner.hpp"
-#include "kern/dateien.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "hilfe/https_server.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/vertrauen.hpp"
-#include "kern/laden.hpp"
-#include "kern/sha256.hpp"
+#include "kern/grundlagen/sha256.hpp"
+#include "kern/netz/laden.hpp"
 
 extern char** environ;
 

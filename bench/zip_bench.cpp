@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kern/manifest.hpp"
-#include "kern/sha256.hpp"
-#include "kern/zip.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/sha256.hpp"
+#include "kern/spielordner/zip.hpp"
 
 namespace {
 

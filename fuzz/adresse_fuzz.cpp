@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kern/adresse.hpp"
-#include "kern/quelle.hpp"
-#include "kern/weiterleitung.hpp"
+#include "kern/netz/adresse.hpp"
+#include "kern/netz/quelle.hpp"
+#include "kern/netz/weiterleitung.hpp"
 #include "pruefe.hpp"
 
 namespace {

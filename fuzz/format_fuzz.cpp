@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kern/format.hpp"
-#include "kern/json.hpp"
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/json.hpp"
 #include "pruefe.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {

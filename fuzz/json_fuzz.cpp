@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kern/json.hpp"
+#include "kern/grundlagen/json.hpp"
 #include "pruefe.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "kern/konfig.hpp"
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/einstellungen/konfig.hpp"
 #include "pruefe.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {

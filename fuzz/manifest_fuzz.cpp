@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
 #include "pruefe.hpp"
 
 namespace {

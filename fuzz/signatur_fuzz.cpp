@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "hilfe/testschluessel.hpp"
-#include "kern/schluessel.hpp"
-#include "kern/signatur.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/echtheit/signatur.hpp"
 #include "pruefe.hpp"
 
 namespace {

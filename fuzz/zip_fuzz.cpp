@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "kern/dateien.hpp"
-#include "kern/manifest.hpp"
-#include "kern/sha256.hpp"
-#include "kern/zip.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/sha256.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/zip.hpp"
 #include "pruefe.hpp"
 
 namespace {

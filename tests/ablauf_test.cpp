@@ -19,9 +19,9 @@
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/ablauf.hpp"
-#include "kern/format.hpp"
-#include "kern/sperre.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {
 namespace {

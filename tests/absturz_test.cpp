@@ -10,9 +10,9 @@
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
 #include "hilfe/zip_bau.hpp"
-#include "kern/format.hpp"
-#include "kern/installieren.hpp"
-#include "kern/sha256.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/sha256.hpp"
+#include "kern/spielordner/installieren.hpp"
 
 namespace kelvora::kern {
 namespace {

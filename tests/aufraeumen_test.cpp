@@ -4,7 +4,7 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
-#include "kern/installieren.hpp"
+#include "kern/spielordner/installieren.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -1,4 +1,4 @@
-#include "kern/dateien.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include "hilfe/kindprozess.hpp"
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
-#include "kern/format.hpp"
-#include "kern/pfad.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/system/pfad.hpp"
 
 namespace kelvora::kern {
 namespace {

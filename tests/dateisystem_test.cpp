@@ -1,4 +1,4 @@
-#include "kern/dateisystem.hpp"
+#include "kern/system/dateisystem.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/schluessel.hpp"
-#include "kern/signatur.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/echtheit/signatur.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -1,10 +1,10 @@
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -25,8 +25,8 @@
 #include "hilfe/xfenster.hpp"
 #include "hilfe/xvfb.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora {
 namespace {

@@ -11,7 +11,7 @@
 #include "fenster/seite.hpp"
 #include "fenster/warteschlange.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/json.hpp"
+#include "kern/grundlagen/json.hpp"
 
 namespace kelvora::fenster {
 namespace {

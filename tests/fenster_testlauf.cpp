@@ -19,7 +19,7 @@
 
 #include "fenster/dialoge.hpp"
 #include "fenster/fenster.hpp"
-#include "kern/dateisystem.hpp"
+#include "kern/system/dateisystem.hpp"
 #include "main/start.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
-#include "kern/fremder_eintrag.hpp"
-#include "kern/installieren.hpp"
-#include "kern/sperre.hpp"
+#include "kern/spielordner/fremder_eintrag.hpp"
+#include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {
 namespace {

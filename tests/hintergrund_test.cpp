@@ -14,7 +14,7 @@
 #include "hilfe/patcherstart.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 #include "main/plattform.hpp"
 
 namespace kelvora {

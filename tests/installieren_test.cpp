@@ -1,4 +1,4 @@
-#include "kern/installieren.hpp"
+#include "kern/spielordner/installieren.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -1,4 +1,4 @@
-#include "kern/json.hpp"
+#include "kern/grundlagen/json.hpp"
 
 #include <gtest/gtest.h>
 

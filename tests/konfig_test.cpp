@@ -1,4 +1,4 @@
-#include "kern/konfig.hpp"
+#include "kern/einstellungen/konfig.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 
 #include "hilfe/kindprozess.hpp"
 #include "hilfe/temp_ordner.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -24,11 +24,11 @@
 #include "hilfe/testschluessel.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/fehler.hpp"
-#include "kern/konfig.hpp"
-#include "kern/manifest.hpp"
-#include "kern/schluessel.hpp"
-#include "kern/sperre.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/fehler.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora {
 namespace {

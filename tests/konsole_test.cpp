@@ -10,8 +10,8 @@
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/konfig.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "konsole/konsole.hpp"
 
 namespace kelvora::konsole {

@@ -1,4 +1,4 @@
-#include "kern/kontext.hpp"
+#include "kern/grundlagen/kontext.hpp"
 
 #include <gtest/gtest.h>
 

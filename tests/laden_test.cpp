@@ -1,4 +1,4 @@
-#include "kern/laden.hpp"
+#include "kern/netz/laden.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -21,8 +21,8 @@
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/weiterleitung.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/netz/weiterleitung.hpp"
 
 namespace kelvora::kern {
 namespace {

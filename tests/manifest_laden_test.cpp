@@ -8,9 +8,9 @@
 #include "hilfe/testschluessel.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/laden.hpp"
-#include "kern/schluessel.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/netz/laden.hpp"
 
 namespace kelvora::kern {
 namespace {

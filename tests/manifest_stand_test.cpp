@@ -9,8 +9,8 @@
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
-#include "kern/ablauf.hpp"
-#include "kern/konfig.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/laeufe/ablauf.hpp"
 
 namespace kelvora::kern {
 namespace {

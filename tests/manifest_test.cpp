@@ -1,4 +1,4 @@
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::kern {
 namespace {

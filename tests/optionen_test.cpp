@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "kelvora/konstanten.hpp"
-#include "kern/konfig.hpp"
-#include "kern/laden.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/netz/laden.hpp"
 #include "main/flaggen.hpp"
 
 namespace kelvora {

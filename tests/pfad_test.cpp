@@ -1,4 +1,4 @@
-#include "kern/pfad.hpp"
+#include "kern/system/pfad.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kern/quelle.hpp"
+#include "kern/netz/quelle.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,11 +16,11 @@
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
-#include "kern/dateien.hpp"
-#include "kern/manifest.hpp"
-#include "kern/schluessel.hpp"
-#include "kern/signatur.hpp"
-#include "kern/zeit.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/echtheit/signatur.hpp"
+#include "kern/grundlagen/zeit.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 namespace kelvora::test {
 namespace {

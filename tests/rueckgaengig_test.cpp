@@ -4,9 +4,9 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
-#include "kern/format.hpp"
-#include "kern/installieren.hpp"
-#include "kern/sperre.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -15,9 +15,9 @@
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/manifest.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora {
 namespace {

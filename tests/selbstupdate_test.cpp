@@ -3,7 +3,7 @@
 // by a copy of the built executable, new versions played by small programs
 // (scripts) or, where scripts/test provides it, by a real patcher built with a
 // newer version (KELVORA_TEST_NEUER_PATCHER).
-#include "kern/selbstupdate.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -33,12 +33,12 @@
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/ablauf.hpp"
-#include "kern/format.hpp"
-#include "kern/konfig.hpp"
-#include "kern/patcher_schreibfehler.hpp"
-#include "kern/schluessel.hpp"
-#include "kern/sperre.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/spielordner/patcher_schreibfehler.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -1,4 +1,4 @@
-#include "kern/signatur.hpp"
+#include "kern/echtheit/signatur.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hilfe/testschluessel.hpp"
-#include "kern/schluessel.hpp"
+#include "kern/echtheit/schluessel.hpp"
 
 namespace kelvora::kern {
 namespace {

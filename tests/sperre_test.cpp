@@ -1,4 +1,4 @@
-#include "kern/sperre.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include "hilfe/kindprozess.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/dateien.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 namespace kelvora::kern {
 namespace {

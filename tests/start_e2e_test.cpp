@@ -8,7 +8,7 @@
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora {
 namespace {

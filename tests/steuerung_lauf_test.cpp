@@ -16,8 +16,8 @@
 #include "hilfe/steuerungstest.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/ablauf.hpp"
-#include "kern/schluessel.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/laeufe/ablauf.hpp"
 
 namespace kelvora::steuerung {
 namespace {

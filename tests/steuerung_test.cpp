@@ -14,8 +14,8 @@
 #include "hilfe/steuerungstest.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/konfig.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "steuerung/steuerung.hpp"
 
 namespace kelvora::steuerung {

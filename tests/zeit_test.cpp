@@ -1,4 +1,4 @@
-#include "kern/zeit.hpp"
+#include "kern/grundlagen/zeit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "kern/zip.hpp"
+#include "kern/spielordner/zip.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,8 +12,8 @@
 #include "hilfe/primitive.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/zip_bau.hpp"
-#include "kern/format.hpp"
-#include "kern/sha256.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/sha256.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "kern/pfad.hpp"
+#include "kern/system/pfad.hpp"
 
 namespace kelvora::assets {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 struct _GtkWindow;
 

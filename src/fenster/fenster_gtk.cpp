@@ -6,10 +6,10 @@
 #include "fenster/fenster_intern_gtk.hpp"
 #include "fenster/groesse.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/json.hpp"
-#include "kern/konfig.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/json.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::fenster {
 

@@ -9,7 +9,7 @@
 
 #include "fenster/gtkapi_gtk.hpp"
 #include "fenster/warteschlange.hpp"
-#include "kern/kontext.hpp"
+#include "kern/grundlagen/kontext.hpp"
 #include "steuerung/steuerung.hpp"
 
 namespace kelvora::fenster {

@@ -9,7 +9,7 @@
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::fenster {
 

@@ -2,7 +2,7 @@
 
 #include "fenster/dialoge.hpp"
 #include "fenster/gtkapi_gtk.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::fenster {
 

@@ -2,7 +2,7 @@
 
 #include "assets/assets.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/adresse.hpp"
+#include "kern/netz/adresse.hpp"
 
 namespace kelvora::fenster {
 

@@ -9,10 +9,10 @@
 #include "fenster/fenster.hpp"
 #include "fenster/fenster_intern_gtk.hpp"
 #include "fenster/seite.hpp"
-#include "kern/format.hpp"
-#include "kern/json.hpp"
-#include "kern/konfig.hpp"
-#include "kern/pfad.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/json.hpp"
+#include "kern/system/pfad.hpp"
 
 namespace kelvora::fenster {
 

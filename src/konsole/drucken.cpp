@@ -1,5 +1,5 @@
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "konsole/konsole.hpp"
 
 namespace kelvora::konsole {

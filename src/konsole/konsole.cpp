@@ -1,9 +1,9 @@
 #include "konsole/konsole.hpp"
 
 #include "kelvora/konstanten.hpp"
-#include "kern/dateien.hpp"
-#include "kern/format.hpp"
-#include "kern/konfig.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 namespace kelvora::konsole {
 

@@ -8,13 +8,13 @@
 #include <ostream>
 #include <string>
 
-#include "kern/ablauf.hpp"
-#include "kern/fehler.hpp"
-#include "kern/installieren.hpp"
-#include "kern/kontext.hpp"
-#include "kern/laden.hpp"
-#include "kern/manifest.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/fehler.hpp"
+#include "kern/grundlagen/kontext.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/netz/laden.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
+#include "kern/spielordner/installieren.hpp"
 
 namespace kelvora::konsole {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora {
 

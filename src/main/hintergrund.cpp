@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "kern/selbstupdate.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora {
 

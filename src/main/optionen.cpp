@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
-#include "kern/konfig.hpp"
-#include "kern/laden.hpp"
-#include "kern/pfad.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/netz/laden.hpp"
+#include "kern/system/pfad.hpp"
 #include "main/flaggen.hpp"
 
 namespace kelvora {

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "kern/format.hpp"
-#include "kern/utf16_windows.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/utf16_windows.hpp"
 #include "main/plattform.hpp"
 
 namespace kelvora {

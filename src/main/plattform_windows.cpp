@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "kern/utf16_windows.hpp"
+#include "kern/grundlagen/utf16_windows.hpp"
 #include "main/plattform.hpp"
 
 namespace kelvora {

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "main/hintergrund.hpp"
 #include "main/optionen.hpp"
 #include "main/plattform.hpp"

@@ -3,8 +3,8 @@
 #include <iostream>
 #include <memory>
 
-#include "kern/kontext.hpp"
-#include "kern/laden.hpp"
+#include "kern/grundlagen/kontext.hpp"
+#include "kern/netz/laden.hpp"
 #include "konsole/konsole.hpp"
 #include "main/plattform.hpp"
 #include "main/start.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kern/json.hpp"
+#include "kern/grundlagen/json.hpp"
 
 namespace kelvora::steuerung {
 

@@ -1,9 +1,9 @@
 // The commands that run the update core on the remembered client folder:
 // check, update and game start.
 #include "kelvora/konstanten.hpp"
-#include "kern/ablauf.hpp"
-#include "kern/installieren.hpp"
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/spielordner/installieren.hpp"
 #include "steuerung/intern.hpp"
 #include "steuerung/meldungen.hpp"
 

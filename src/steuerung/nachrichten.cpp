@@ -1,7 +1,7 @@
 // The page protocol's messages: reading a command, writing replies and
 // progress records, and the fixed link targets.
 #include "kelvora/konstanten.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "steuerung/steuerung.hpp"
 
 namespace kelvora::steuerung {

@@ -1,8 +1,8 @@
 // The client folder: what the page shows about it, and choosing it.
 #include "kelvora/konstanten.hpp"
-#include "kern/dateien.hpp"
-#include "kern/format.hpp"
-#include "kern/installieren.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/installieren.hpp"
 #include "steuerung/intern.hpp"
 
 namespace kelvora::steuerung {

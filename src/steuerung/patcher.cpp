@@ -1,8 +1,8 @@
 // The patcher's self-update from the page: swap in the newer version the
 // manifest offers and, when it was started, leave the field to it.
 #include "kelvora/konstanten.hpp"
-#include "kern/ablauf.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 #include "steuerung/intern.hpp"
 
 namespace kelvora::steuerung {

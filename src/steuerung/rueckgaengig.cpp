@@ -1,6 +1,6 @@
 // Undo: restores the client files from before the patcher. Never cancelled.
-#include "kern/dateien.hpp"
-#include "kern/installieren.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/installieren.hpp"
 #include "steuerung/intern.hpp"
 
 namespace kelvora::steuerung {

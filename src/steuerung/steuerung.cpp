@@ -3,7 +3,7 @@
 #include "steuerung/steuerung.hpp"
 
 #include "assets/assets.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "steuerung/intern.hpp"
 
 namespace kelvora::steuerung {

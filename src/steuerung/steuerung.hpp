@@ -13,13 +13,13 @@
 #include <string_view>
 #include <utility>
 
-#include "kern/ablauf.hpp"
-#include "kern/fehler.hpp"
-#include "kern/json.hpp"
-#include "kern/konfig.hpp"
-#include "kern/kontext.hpp"
-#include "kern/laden.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/fehler.hpp"
+#include "kern/grundlagen/json.hpp"
+#include "kern/grundlagen/kontext.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/netz/laden.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::steuerung {
 

@@ -6,7 +6,7 @@
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "hilfe/zip_bau.hpp"
-#include "kern/json.hpp"
+#include "kern/grundlagen/json.hpp"
 
 namespace kelvora::test {
 

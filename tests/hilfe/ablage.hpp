@@ -14,7 +14,7 @@
 
 #include "hilfe/https_server.hpp"
 #include "hilfe/testschluessel.hpp"
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
 
 namespace kelvora::test {
 

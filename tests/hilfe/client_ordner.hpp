@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "hilfe/temp_ordner.hpp"
-#include "kern/dateien.hpp"
-#include "kern/zip.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/zip.hpp"
 
 namespace kelvora::test {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "kern/sperre.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::test {
 

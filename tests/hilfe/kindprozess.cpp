@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "kern/dateisystem.hpp"
+#include "kern/system/dateisystem.hpp"
 
 namespace kelvora::test {
 

@@ -2,7 +2,7 @@
 
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
-#include "kern/selbstupdate.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::test {
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::test {
 

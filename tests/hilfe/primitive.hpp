@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "kern/dateisystem.hpp"
+#include "kern/system/dateisystem.hpp"
 
 namespace kelvora::test {
 

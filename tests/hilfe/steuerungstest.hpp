@@ -14,8 +14,8 @@
 
 #include "hilfe/primitive.hpp"
 #include "hilfe/temp_ordner.hpp"
-#include "kern/json.hpp"
-#include "kern/konfig.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/json.hpp"
 #include "steuerung/steuerung.hpp"
 
 namespace kelvora::test {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "kelvora/konstanten.hpp"
-#include "kern/schluessel.hpp"
+#include "kern/echtheit/schluessel.hpp"
 
 namespace kelvora::test {
 

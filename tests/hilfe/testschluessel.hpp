@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "kern/laden.hpp"
-#include "kern/schluessel.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/netz/laden.hpp"
 
 namespace kelvora::test {
 

@@ -10,16 +10,16 @@
 #include <thread>
 
 #include "kelvora/konstanten.hpp"
-#include "kern/dateien.hpp"
-#include "kern/dateisystem.hpp"
-#include "kern/kleinschrift.hpp"
-#include "kern/konfig.hpp"
-#include "kern/pfad.hpp"
-#include "kern/prozess_windows.hpp"
-#include "kern/selbstupdate.hpp"
-#include "kern/sperre.hpp"
-#include "kern/utf16_windows.hpp"
-#include "kern/vorige_version.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
+#include "kern/selbstupdate/vorige_version.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/sperre.hpp"
+#include "kern/system/dateisystem.hpp"
+#include "kern/system/kleinschrift.hpp"
+#include "kern/system/pfad.hpp"
+#include "kern/system/prozess_windows.hpp"
 #include "main/plattform.hpp"
 
 namespace kelvora::kern {

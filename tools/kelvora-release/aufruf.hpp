@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

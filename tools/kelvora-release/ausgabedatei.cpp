@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "kern/aufschub.hpp"
-#include "kern/dateisystem.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/system/dateisystem.hpp"
 #include "lesen.hpp"
 
 namespace kelvora::release {

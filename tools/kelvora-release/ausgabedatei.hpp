@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

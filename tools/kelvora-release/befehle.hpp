@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

@@ -1,7 +1,7 @@
 #include "lesen.hpp"
 
-#include "kern/dateisystem.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/system/dateisystem.hpp"
 
 namespace kelvora::release {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

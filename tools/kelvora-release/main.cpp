@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "befehle.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace {
 

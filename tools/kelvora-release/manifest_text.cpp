@@ -1,6 +1,6 @@
 #include "manifest_text.hpp"
 
-#include "kern/json.hpp"
+#include "kern/grundlagen/json.hpp"
 
 namespace kelvora::release {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "kern/fehler.hpp"
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

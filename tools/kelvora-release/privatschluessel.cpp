@@ -11,8 +11,8 @@
 #include <cerrno>
 
 #include "ausgabedatei.hpp"
-#include "kern/aufschub.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "lesen.hpp"
 
 namespace kelvora::release {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "kern/fehler.hpp"
-#include "kern/schluessel.hpp"
-#include "kern/signatur.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/echtheit/signatur.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

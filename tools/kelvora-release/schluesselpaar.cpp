@@ -1,7 +1,7 @@
 // "schluessel" and "oeffentlich": making a key pair and showing its public half.
 #include "aufruf.hpp"
 #include "befehle.hpp"
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "privatschluessel.hpp"
 
 namespace kelvora::release {

@@ -2,9 +2,9 @@
 #include "aufruf.hpp"
 #include "ausgabedatei.hpp"
 #include "befehle.hpp"
-#include "kern/format.hpp"
-#include "kern/manifest.hpp"
-#include "kern/signatur.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/echtheit/signatur.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "lesen.hpp"
 #include "privatschluessel.hpp"
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "kern/format.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::release {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ausgabedatei.hpp"
-#include "kern/fehler.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

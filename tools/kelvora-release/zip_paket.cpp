@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "ausgabedatei.hpp"
-#include "kern/format.hpp"
-#include "kern/sha256.hpp"
-#include "kern/zip.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/sha256.hpp"
+#include "kern/spielordner/zip.hpp"
 
 namespace kelvora::release {
 

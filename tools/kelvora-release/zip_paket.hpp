@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kern/fehler.hpp"
-#include "kern/manifest.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::release {
 

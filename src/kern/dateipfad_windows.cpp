@@ -1,7 +1,0 @@
-#include "kern/quelle.hpp"
-
-namespace kelvora::kern {
-
-std::string dateiPfadHier(const Adresse& u) { return dateiPfadWindows(u); }
-
-}  // namespace kelvora::kern

@@ -1,0 +1,250 @@
+#include "kern/einstellungen/konfig.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
+#include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/json.hpp"
+#include "kern/grundlagen/zeit.hpp"
+#include "kern/system/dateisystem.hpp"
+#include "kern/system/pfad.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+constexpr std::string_view markierungsZusatz = ".hauptschluessel-gesperrt-";
+// A settings file holds a folder path and a few key IDs; anything far larger
+// is damaged and is not read whole.
+constexpr std::size_t MaxKonfigBytes = 1 << 20;
+// The temporary file of a save: prefix, random digits, ending.
+constexpr std::string_view TempPraefix = ".patcher-";
+constexpr std::string_view TempEndung = ".json";
+constexpr auto TempAlter = std::chrono::minutes(10);
+
+// The remembered manifest times: an object of address to time text. Entries
+// whose time is not RFC 3339 are dropped like invalid key IDs; a member that is
+// not an object of texts makes the file undecodable.
+Status liesStaende(const json::Wert& wert, Konfig& k) {
+  return json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
+    KELVORA_PRUEFE(json::erwarteObjekt(staende, "manifest_staende"));
+    for (const auto& [adresse, erstellt] : staende.objekt) {
+      if (erstellt.istNull()) continue;
+      if (erstellt.art != json::Wert::Art::Text) return Fehler::neu("manifest_staende: kein Text");
+      k.MerkeStand(adresse, erstellt.text);
+    }
+    return ok();
+  });
+}
+
+// The settings file alone. A file that does not decode is empty settings:
+// nothing of it is used, the markers still carry its blocks.
+Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
+  Resultat<std::string> inhalt = leseInhalt(pfad, MaxKonfigBytes + 1);
+  if (!inhalt) {
+    if (istNichtGefunden(inhalt.error())) return Konfig{};
+    return inhalt.error();
+  }
+  if (inhalt->size() > MaxKonfigBytes) return Konfig{};
+  auto wert = json::lies(*inhalt);
+  if (!wert || !json::erwarteObjekt(*wert, "Konfig")) return Konfig{};
+  if (wert->istNull()) return Konfig{};
+  Konfig k;
+  if (!json::lies(*wert, "ordner", k.Ordner) || !json::lies(*wert, "installiert", k.Installiert) ||
+      !json::lies(*wert, "installiert_ordner", k.InstOrdner) ||
+      !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt) || !liesStaende(*wert, k)) {
+    return Konfig{};
+  }
+  return k;
+}
+
+// The IDs named by marker files beside `pfad`, whatever kind of entry they are.
+Resultat<std::vector<std::string>> markierteIDs(const std::string& pfad) {
+  Resultat<std::vector<std::string>> namen = namenIn(ordnerVon(pfad));
+  if (!namen) {
+    if (istNichtGefunden(namen.error())) return std::vector<std::string>{};
+    return namen.error();
+  }
+  const std::string praefix = nameVon(pfad) + std::string(markierungsZusatz);
+  std::vector<std::string> ids;
+  for (const std::string_view name : *namen) {
+    if (name.starts_with(praefix) && istSchluesselID(name.substr(praefix.size()))) {
+      ids.emplace_back(name.substr(praefix.size()));
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Whether `name` is one of our temporary files: the prefix, digits, the ending.
+bool istTempName(std::string_view name) {
+  if (!name.starts_with(TempPraefix) || !name.ends_with(TempEndung)) return false;
+  const std::string_view ziffern =
+      name.substr(TempPraefix.size(), name.size() - TempPraefix.size() - TempEndung.size());
+  return !ziffern.empty() &&
+         std::all_of(ziffern.begin(), ziffern.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes temporary files that a save killed half-way left in `ordner`. A
+// save takes moments, so only files older than TempAlter go: a younger one may
+// belong to a save running in another process right now.
+void entferneTempReste(const std::string& ordner) {
+  auto namen = namenIn(ordner);
+  if (!namen) return;
+  const auto grenze = std::chrono::system_clock::now() - TempAlter;
+  for (const std::string& name : *namen) {
+    if (!istTempName(name)) continue;
+    const std::string p = verbinde(ordner, name);
+    auto info = sys::inspiziere(p);
+    if (!info || info->art != DateiArt::Regulaer) continue;
+    if (info->geaendert < grenze) (void)sys::loesche(p);
+  }
+}
+
+// Valid IDs of both lists, each once, in ascending byte order.
+std::vector<std::string> vereinige(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> alle;
+  for (const auto* liste : {&a, &b}) {
+    std::copy_if(liste->begin(), liste->end(), std::back_inserter(alle),
+                 [](const std::string& id) { return istSchluesselID(id); });
+  }
+  std::sort(alle.begin(), alle.end());
+  alle.erase(std::unique(alle.begin(), alle.end()), alle.end());
+  return alle;
+}
+
+// Creates the empty marker `p`; one that exists already is fine.
+Status legeMarkierungAn(const std::string& p) {
+  Resultat<int> fd = sys::oeffne(p, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (!fd) return istVorhanden(fd.error()) ? ok() : Status(std::unexpect, fd.error());
+  return sys::schliesse(*fd, p);
+}
+
+// Creates `ordner` and every missing parent folder.
+Status legeOrdnerAn(const std::string& ordner) {
+  const std::size_t volumen = volumenLaenge(ordner);
+  std::string bisher(ordner.substr(0, volumen));
+  if (ordner.size() > volumen && PfadTrenner.find(ordner[volumen]) != std::string_view::npos)
+    bisher += PfadTrenner.front();
+  for (const std::string_view teil : bestandteile(std::string_view(ordner).substr(volumen), PfadTrenner)) {
+    bisher += teil;
+    // The settings may name which release a user installed where: private, like XDG wants.
+    if (Status angelegt = sys::legeOrdnerAn(bisher); !angelegt && !istVorhanden(angelegt.error()))
+      return angelegt;
+    bisher += PfadTrenner.front();
+  }
+  Resultat<DateiInfo> info = sys::inspiziere(ordner, true);
+  if (!info) {
+    const auto* s = finde<SystemFehler>(info.error());
+    return s == nullptr ? info.error() : systemFehler("mkdir", ordner, s->nummer);
+  }
+  if (info->art != DateiArt::Verzeichnis) return systemFehler("mkdir", ordner, FehlerKeinOrdner);
+  return ok();
+}
+
+std::string kodiere(const Konfig& k) {
+  json::Schreiber s(true);
+  s.objektAnfang();
+  s.schluessel("ordner").text(k.Ordner);
+  if (!k.Installiert.empty()) s.schluessel("installiert").text(k.Installiert);
+  if (!k.InstOrdner.empty()) s.schluessel("installiert_ordner").text(k.InstOrdner);
+  if (!k.GesperrteHaupt.empty()) {
+    s.schluessel("gesperrte_hauptschluessel").listeAnfang();
+    for (const std::string& id : k.GesperrteHaupt) s.text(id);
+    s.listeEnde();
+  }
+  if (!k.ManifestStaende.empty()) {
+    s.schluessel("manifest_staende").objektAnfang();
+    for (const auto& [adresse, erstellt] : k.ManifestStaende) s.schluessel(adresse).text(erstellt);
+    s.objektEnde();
+  }
+  s.objektEnde();
+  return s.ergebnis() + "\n";
+}
+
+// Writes `daten` to a fresh temporary file in `ordner` and renames it over
+// `pfad`, so readers see the old or the new file, never a partial one. On
+// every failure the temporary file is removed and `pfad` stays as it was.
+Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::string_view daten) {
+  OffeneDatei tmp = KELVORA_TRY(legeTempAn(ordner, TempPraefix, TempEndung));
+  const std::string tmpPfad = tmp.pfad();
+  Aufschub entfernen([&tmp, &tmpPfad] {
+    tmp = OffeneDatei();  // closes it first, if still open
+    (void)sys::loesche(tmpPfad);
+  });
+  KELVORA_PRUEFE(tmp.schreibe(daten));
+  // Without this, a crash soon after the rename can leave an empty file in
+  // place of the previous good one.
+  KELVORA_PRUEFE(sys::synchronisiere(tmp.fd(), tmpPfad));
+  KELVORA_PRUEFE(tmp.schliessen());
+  KELVORA_PRUEFE(sys::benenneUm(tmpPfad, pfad));
+  entfernen.aufheben();
+  return ok();
+}
+
+}  // namespace
+
+Resultat<Konfig> LadeKonfig(const std::string& pfad) {
+  Konfig k = KELVORA_TRY(ladeKonfigDatei(pfad));
+  const std::vector<std::string> markiert = KELVORA_TRY(markierteIDs(pfad));
+  k.GesperrteHaupt = vereinige(k.GesperrteHaupt, markiert);
+  return k;
+}
+
+Status Konfig::Speichere(const std::string& pfad) const {
+  const std::string ordner = ordnerVon(pfad);
+  KELVORA_PRUEFE(legeOrdnerAn(ordner));
+  const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
+  Konfig neu = *this;
+  neu.GesperrteHaupt = vereinige(GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
+  // A record read before another run remembered a newer release must not
+  // take that memory back.
+  for (const auto& [adresse, erstellt] : aufDerPlatte.ManifestStaende) neu.MerkeStand(adresse, erstellt);
+  // The markers go first, so every ID the file lists has its marker on disk.
+  for (const std::string& id : neu.GesperrteHaupt)
+    KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
+  entferneTempReste(ordner);
+  return ersetzeDatei(ordner, pfad, kodiere(neu));
+}
+
+bool Konfig::HauptGesperrt(std::string_view id) const {
+  return std::find(GesperrteHaupt.begin(), GesperrteHaupt.end(), id) != GesperrteHaupt.end();
+}
+
+std::string Konfig::InstalliertIn(std::string_view ordner) const {
+  return InstOrdner == ordner ? Installiert : std::string();
+}
+
+std::string Konfig::StandVon(const std::string& adresse) const {
+  const auto it = ManifestStaende.find(adresse);
+  return it == ManifestStaende.end() ? std::string() : it->second;
+}
+
+bool Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt) {
+  const std::optional<Zeitpunkt> neu = liesRfc3339(erstellt);
+  if (!neu) return false;
+  auto [it, eingefuegt] = ManifestStaende.try_emplace(adresse, erstellt);
+  if (eingefuegt) return true;
+  if (!(liesRfc3339(it->second) < neu)) return false;
+  it->second = erstellt;
+  return true;
+}
+
+Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {
+  if (!istSchluesselID(id)) return Fehler::neu("interner Fehler: ungültige Schlüssel-ID " + std::string(id));
+  Konfig k = KELVORA_TRY(LadeKonfig(pfad));
+  k.GesperrteHaupt = vereinige(k.GesperrteHaupt, {std::string(id)});
+  return k.Speichere(pfad);
+}
+
+std::string SperrMarkierung(std::string_view pfad, std::string_view id) {
+  std::string p(pfad);
+  p += markierungsZusatz;
+  p += id;
+  return p;
+}
+
+}  // namespace kelvora::kern

@@ -1,0 +1,54 @@
+// The per-user settings file patcher.json and the blocked main keys.
+//
+// Every blocked main-key ID is stored twice: in the file and as an empty marker
+// file beside it. Loading merges both and saving never drops a block that is on
+// disk, so a block survives a lost, damaged or stale settings file.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kern/grundlagen/fehler.hpp"
+
+namespace kelvora::kern {
+
+struct Konfig {
+  std::string Ordner;       // the client folder chosen last
+  std::string Installiert;  // the release last recorded as installed in InstOrdner
+  std::string InstOrdner;   // the client folder Installiert belongs to
+  // Blocked main-key IDs: valid IDs only, no duplicates, ascending byte order.
+  std::vector<std::string> GesperrteHaupt;
+  // Per manifest address, the `created` time of the newest manifest that an
+  // update or a self-update acted on. A server can then not hand back an older,
+  // still validly signed release. Only valid RFC 3339 times are kept.
+  std::map<std::string, std::string> ManifestStaende;
+
+  // Writes the settings to `pfad`, merged with the blocks already on disk;
+  // this record itself is not changed.
+  Status Speichere(const std::string& pfad) const;
+  // True when `id` is blocked.
+  bool HauptGesperrt(std::string_view id) const;
+  // Installiert when it was recorded for exactly this folder text, else "".
+  std::string InstalliertIn(std::string_view ordner) const;
+  // The remembered `created` time for `adresse`, or "".
+  std::string StandVon(const std::string& adresse) const;
+  // Remembers `erstellt` for `adresse` unless the same or a later time is
+  // remembered already; an invalid time is ignored. True when it changed.
+  bool MerkeStand(const std::string& adresse, const std::string& erstellt);
+
+  bool operator==(const Konfig&) const = default;
+};
+
+// APPDATA when set, else $XDG_CONFIG_HOME, else ~/.config; then
+// KelvoraGermany/patcher.json.
+Resultat<std::string> StandardKonfigPfad();
+// The file and the markers merged. A missing or damaged file reads as empty settings.
+Resultat<Konfig> LadeKonfig(const std::string& pfad);
+// Blocks the main key `id` in the file and by its marker.
+Status SperreHauptschluessel(const std::string& pfad, std::string_view id);
+// The marker file of a blocked ID beside the settings file `pfad`.
+std::string SperrMarkierung(std::string_view pfad, std::string_view id);
+
+}  // namespace kelvora::kern

@@ -1,0 +1,7 @@
+#include "kern/netz/quelle.hpp"
+
+namespace kelvora::kern {
+
+std::string dateiPfadHier(const Adresse& u) { return dateiPfadWindows(u); }
+
+}  // namespace kelvora::kern

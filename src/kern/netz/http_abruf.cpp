@@ -1,0 +1,216 @@
+#include "kern/netz/http_abruf.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/system/vertrauen.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+// One read of the response body at most; curl is paused when this much waits.
+constexpr std::size_t pufferGrenze = 65536;
+// How long one wait for the socket lasts before the context and watchdog are checked again.
+constexpr int pollMillisekunden = 20;
+
+void curlEinmalStarten() {
+  static std::once_flag einmal;
+  std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The first of the variables that is set, upper case first as Go's clients read them.
+std::string umgebung(const char* gross, const char* klein) {
+  for (const char* name : {gross, klein}) {
+    if (const char* wert = std::getenv(name); wert != nullptr && *wert != '\0') return wert;
+  }
+  return {};
+}
+
+bool beginntOhneGross(std::string_view zeile, std::string_view praefix) {
+  if (zeile.size() < praefix.size()) return false;
+  return std::equal(praefix.begin(), praefix.end(), zeile.begin(),
+                    [](char p, char z) { return p == std::tolower(static_cast<unsigned char>(z)); });
+}
+
+std::string_view ohneRand(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+}  // namespace
+
+struct HttpAbruf::Curl {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* kopf = nullptr;
+  char fehlerText[CURL_ERROR_SIZE] = {};
+
+  ~Curl() {
+    if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+    curl_slist_free_all(kopf);
+  }
+};
+
+HttpAbruf::HttpAbruf(const Kontext& ctx, const Adresse& adresse, const HttpKlient& klient,
+                     Warteschritt beiWarten)
+    : curl_(std::make_unique<Curl>()),
+      ctx_(ctx),
+      url_(adresse.text()),
+      anzeige_(adresse.verdeckt()),
+      klient_(klient),
+      beiWarten_(std::move(beiWarten)) {
+  puffer_.reserve(2 * pufferGrenze);
+}
+
+HttpAbruf::~HttpAbruf() = default;
+
+Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const { return fehler("Get %q: %w", anzeige_, ursache); }
+
+Status HttpAbruf::start() {
+  curlEinmalStarten();
+  curl_->multi = curl_multi_init();
+  curl_->easy = curl_easy_init();
+  if (curl_->multi == nullptr || curl_->easy == nullptr) return abrufFehler(Fehler::neu("out of memory"));
+  const std::string agent = "User-Agent: Kelvora-Patcher/" + std::string(PatcherVersion);
+  curl_->kopf = curl_slist_append(curl_->kopf, agent.c_str());
+  curl_->kopf = curl_slist_append(curl_->kopf, "Cache-Control: no-cache");
+
+  CURL* e = curl_->easy;
+  curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, curl_->kopf);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  setzeVertrauen(e);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(klient_.TLSFrist.count()));
+  // Only the https proxy variables count (libcurl alone would also take ALL_PROXY);
+  // an empty text turns libcurl's own look-up off.
+  const std::string proxy = umgebung("HTTPS_PROXY", "https_proxy");
+  const std::string ohneProxy = umgebung("NO_PROXY", "no_proxy");
+  curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(e, CURLOPT_NOPROXY, ohneProxy.empty() ? nullptr : ohneProxy.c_str());
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(pufferGrenze));
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->fehlerText);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpAbruf::kopfzeile);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpAbruf::empfange);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  if (curl_multi_add_handle(curl_->multi, e) != CURLM_OK) return abrufFehler(Fehler::neu("out of memory"));
+
+  beginn_ = std::chrono::steady_clock::now();
+  KELVORA_PRUEFE(warte([this] { return kopfFertig_; }));
+  if (!kopfFertig_) return abrufFehler(Fehler::neu("unexpected end of response"));
+  return ok();
+}
+
+std::int64_t HttpAbruf::laenge() const {
+  curl_off_t n = -1;
+  if (curl_easy_getinfo(curl_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK) return -1;
+  return n;
+}
+
+Resultat<std::size_t> HttpAbruf::lies(std::span<char> ziel) {
+  // A cancelled download stops at once, even with data still buffered.
+  if (Fehler grund = ctx_.grund()) return abrufFehler(grund);
+  if (gelesen_ == puffer_.size()) {
+    puffer_.clear();
+    gelesen_ = 0;
+    if (pausiert_) {
+      pausiert_ = false;
+      curl_easy_pause(curl_->easy, CURLPAUSE_CONT);
+    }
+    KELVORA_PRUEFE(warte([this] { return !puffer_.empty(); }));
+  }
+  const std::size_t n = std::min(ziel.size(), puffer_.size() - gelesen_);
+  std::memcpy(ziel.data(), puffer_.data() + gelesen_, n);
+  gelesen_ += n;
+  return n;
+}
+
+Status HttpAbruf::schritt() {
+  int laufend = 0;
+  if (const CURLMcode mc = curl_multi_perform(curl_->multi, &laufend); mc != CURLM_OK) {
+    return abrufFehler(Fehler::neu(curl_multi_strerror(mc)));
+  }
+  int rest = 0;
+  while (CURLMsg* m = curl_multi_info_read(curl_->multi, &rest)) {
+    if (m->msg != CURLMSG_DONE) continue;
+    fertig_ = true;
+    ergebnis_ = m->data.result;
+  }
+  return ok();
+}
+
+template <class Bereit>
+Status HttpAbruf::warte(Bereit bereit) {
+  for (;;) {
+    if (Fehler grund = ctx_.grund()) return abrufFehler(grund);
+    KELVORA_PRUEFE(schritt());
+    if (bereit()) return ok();
+    if (fertig_) {
+      if (ergebnis_ == CURLE_OK) return ok();
+      const auto code = static_cast<CURLcode>(ergebnis_);
+      const std::string text = curl_->fehlerText[0] != '\0' ? curl_->fehlerText : curl_easy_strerror(code);
+      return abrufFehler(Fehler::neu(text));
+    }
+    if (beiWarten_) beiWarten_();
+    if (!kopfFertig_) {
+      curl_off_t gesendet = 0;
+      curl_easy_getinfo(curl_->easy, CURLINFO_PRETRANSFER_TIME_T, &gesendet);
+      const auto seitSenden =
+          std::chrono::steady_clock::now() - beginn_ - std::chrono::microseconds(gesendet);
+      if (gesendet > 0 && seitSenden > klient_.Antwortfrist) {
+        return abrufFehler(Fehler::neu("timeout awaiting response headers"));
+      }
+    }
+    curl_multi_poll(curl_->multi, nullptr, 0, pollMillisekunden, nullptr);
+  }
+}
+
+std::size_t HttpAbruf::kopfzeile(char* daten, std::size_t groesse, std::size_t anzahl, void* selbst) {
+  auto* a = static_cast<HttpAbruf*>(selbst);
+  const std::string_view zeile(daten, groesse * anzahl);
+  if (zeile.starts_with("HTTP/")) {
+    const auto leer = zeile.find(' ');
+    a->status_ =
+        leer == std::string_view::npos ? std::string() : std::string(ohneRand(zeile.substr(leer + 1)));
+    a->location_.clear();
+    a->code_ = std::atoi(a->status_.c_str());
+  } else if (beginntOhneGross(zeile, "location:")) {
+    a->location_ = std::string(ohneRand(zeile.substr(9)));
+  } else if (ohneRand(zeile).empty() && a->code_ >= 200) {
+    // Interim 1xx answers are followed by the real one.
+    a->kopfFertig_ = true;
+  }
+  return groesse * anzahl;
+}
+
+std::size_t HttpAbruf::empfange(char* daten, std::size_t groesse, std::size_t anzahl, void* selbst) {
+  auto* a = static_cast<HttpAbruf*>(selbst);
+  if (a->puffer_.size() >= pufferGrenze) {
+    a->pausiert_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  a->puffer_.append(daten, groesse * anzahl);
+  return groesse * anzahl;
+}
+
+}  // namespace kelvora::kern

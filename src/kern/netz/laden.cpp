@@ -1,0 +1,115 @@
+#include "kern/netz/laden.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/sha256.hpp"
+#include "kern/netz/leerlaufwaechter.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+// Large files stream through one buffer of this size.
+constexpr std::size_t lesePuffer = 65536;
+
+}  // namespace
+
+Fehler statusFehler(StatusFehler s) {
+  std::string text = s.adresse + " antwortet mit " + s.status;
+  return Fehler::mitDaten(std::move(text), std::move(s));
+}
+
+bool fehlt(const Fehler& err) {
+  if (istNichtGefunden(err)) return true;
+  const auto* status = finde<StatusFehler>(err);
+  return status != nullptr && status->code == 404;
+}
+
+std::chrono::nanoseconds Lader::leerlauf() const {
+  return Leerlauf > Leerlauf.zero() ? Leerlauf : StandardLeerlauf;
+}
+
+std::chrono::nanoseconds Lader::gesamt() const { return Gesamt > Gesamt.zero() ? Gesamt : StandardGesamt; }
+
+Resultat<std::string> Lader::ladeKlein(const Kontext& ctx, std::string_view adresse,
+                                       std::size_t limit) const {
+  Lesestrom quelle = KELVORA_TRY(oeffne(ctx, adresse));
+  std::string daten(limit + 1, '\0');
+  std::size_t gelesen = 0;
+  while (gelesen < daten.size()) {
+    const std::size_t n = KELVORA_TRY(quelle.lies(std::span<char>(daten).subspan(gelesen)));
+    if (n == 0) break;
+    gelesen += n;
+  }
+  daten.resize(gelesen);
+  return daten;
+}
+
+Status Lader::ladeDatei(const Kontext& ctx, std::string_view adresse, const Datei& erwartet,
+                        const Schreibziel& ziel, const FortschrittFn& fortschritt, std::string_view art,
+                        const Sentinel& abweichung) const {
+  const auto gesamtFrist = gesamt();
+  const auto leer = leerlauf();
+  const Kontext download = ctx.mitZeitlimit(gesamtFrist);
+  Aufschub ende([&download] { download.abbrechen(); });
+  Leerlaufwaechter waechter(download, leer);
+
+  // A stall or the overall deadline explains itself better than the transport's own error.
+  auto uebersetze = [&](Fehler f) -> Fehler {
+    if (waechter.ausgeloest())
+      return fehler("%s-Download abgebrochen: seit %v keine Daten vom Server", art, leer);
+    if (ist(download.grund(), ErrKontextFrist)) {
+      return fehler("%s-Download abgebrochen: dauerte länger als %v", art, gesamtFrist);
+    }
+    return f;
+  };
+
+  auto geoeffnet = oeffne(download, adresse, [&waechter] { waechter.pruefe(); });
+  if (!geoeffnet) return uebersetze(fehler("%s nicht geladen: %w", art, geoeffnet.error()));
+  Lesestrom& quelle = *geoeffnet;
+  if (quelle.Laenge >= 0 && quelle.Laenge != erwartet.Size) {
+    return fehler("%w: Server meldet %d Bytes, Manifest %d", abweichung, quelle.Laenge, erwartet.Size);
+  }
+
+  Sha256 hash;
+  std::vector<char> puffer(lesePuffer);
+  const std::int64_t grenze = erwartet.Size + 1;
+  std::int64_t summe = 0;
+  while (summe < grenze) {
+    const auto wunsch = static_cast<std::size_t>(std::min<std::int64_t>(lesePuffer, grenze - summe));
+    auto gelesen = quelle.lies(std::span<char>(puffer.data(), wunsch));
+    if (!gelesen) return uebersetze(fehler("%s-Download abgebrochen: %w", art, gelesen.error()));
+    if (*gelesen == 0) break;
+    waechter.neustart();
+    const std::span<const char> stueck(puffer.data(), *gelesen);
+    if (auto geschrieben = ziel(stueck); !geschrieben) {
+      return fehler("%s nicht gespeichert: %w", art, geschrieben.error());
+    }
+    hash.fuettere(stueck);
+    summe += static_cast<std::int64_t>(*gelesen);
+    if (fortschritt) fortschritt(summe, erwartet.Size);
+  }
+
+  if (summe != erwartet.Size) {
+    return fehler("%w: %d Bytes geladen, Manifest nennt %d", abweichung, summe, erwartet.Size);
+  }
+  const std::string sha = hash.hex();
+  if (sha != erwartet.SHA256) return fehler("%w: SHA-256 %s statt %s", abweichung, sha, erwartet.SHA256);
+  return ok();
+}
+
+Status Lader::LadeZip(const Kontext& ctx, std::string_view adresse, const Datei& zip, const Schreibziel& ziel,
+                      const FortschrittFn& fortschritt) const {
+  return ladeDatei(ctx, adresse, zip, ziel, fortschritt, "ZIP", ErrAbweichung);
+}
+
+Status Lader::LadePatcher(const Kontext& ctx, std::string_view adresse, const PatcherDatei& patcher,
+                          const Schreibziel& ziel, const FortschrittFn& fortschritt) const {
+  const Datei erwartet{patcher.Name, patcher.SHA256, patcher.Size};
+  return ladeDatei(ctx, adresse, erwartet, ziel, fortschritt, "Patcher", ErrPatcherAbweichung);
+}
+
+}  // namespace kelvora::kern

@@ -1,0 +1,46 @@
+// Opening a source: a local file for file://, a GET for https.
+#include <memory>
+
+#include "kern/grundlagen/format.hpp"
+#include "kern/netz/laden.hpp"
+#include "kern/netz/weiterleitung.hpp"
+#include "kern/system/dateisystem.hpp"
+#include "kern/system/pfad.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+Resultat<Lesestrom> oeffneLokal(const Adresse& u) {
+  // "//server/x" is no network share here but the local /server/x.
+  if (!u.Host.empty() && u.Host != "localhost") {
+    return fehler("Datei-Adresse %q abgelehnt: Freigaben anderer Rechner (%s) werden nicht unterstützt",
+                  u.verdeckt(), u.Host);
+  }
+  const std::string pfad = dateiPfadHier(u);
+  // A decoded %00 would silently cut the path short (refused by the open);
+  // a FIFO does not stall it, and a link is followed as a path would be.
+  const std::optional<int> fd = KELVORA_TRY(sys::oeffneNormaleDatei(pfad, true));
+  if (!fd) return fehler("%s ist keine normale Datei", pfad);
+  auto datei = std::make_shared<OffeneDatei>(*fd, pfad);
+  const std::int64_t groesse = KELVORA_TRY(sys::groesse(*fd, pfad));
+  return Lesestrom{groesse,
+                   [datei](std::span<char> ziel) { return sys::lies(datei->fd(), ziel, datei->pfad()); }};
+}
+
+}  // namespace
+
+HttpKlient Lader::klient() const { return HTTP ? *HTTP : HttpKlient{}; }
+
+Resultat<Lesestrom> Lader::oeffne(const Kontext& ctx, std::string_view adresse,
+                                  const Warteschritt& beiWarten) const {
+  const Adresse u = KELVORA_TRY(leseQuelle(adresse));
+  if (u.Schema == "file") return oeffneLokal(u);
+  auto gesendet = sendeGet(ctx, u, klient(), beiWarten);
+  if (!gesendet) return fehler("Verbindung zu %s fehlgeschlagen: %w", u.Host, gesendet.error());
+  std::shared_ptr<HttpAbruf> abruf = std::move(*gesendet);
+  if (abruf->code() != 200) return statusFehler({u.verdeckt(), abruf->status(), abruf->code()});
+  return Lesestrom{abruf->laenge(), [abruf](std::span<char> ziel) { return abruf->lies(ziel); }};
+}
+
+}  // namespace kelvora::kern

@@ -1,0 +1,46 @@
+#include "kern/netz/weiterleitung.hpp"
+
+#include <vector>
+
+#include "kern/grundlagen/format.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+constexpr std::size_t maxAnfragen = 5;
+
+bool istWeiterleitung(int code) {
+  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+}  // namespace
+
+Status pruefeWeiterleitung(const Adresse& ziel, std::span<const Adresse> via) {
+  if (via.size() >= maxAnfragen) return Fehler::neu("zu viele Weiterleitungen");
+  if (ziel.Schema == "https" && ziel.Host == via.front().Host) return ok();
+  return fehler("Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)", ziel.verdeckt(), via.front().Host);
+}
+
+Resultat<std::unique_ptr<HttpAbruf>> sendeGet(const Kontext& ctx, const Adresse& adresse,
+                                              const HttpKlient& klient, const Warteschritt& beiWarten) {
+  std::vector<Adresse> via;
+  Adresse aktuell = adresse;
+  aktuell.Fragment.reset();
+  for (;;) {
+    auto abruf = std::make_unique<HttpAbruf>(ctx, aktuell, klient, beiWarten);
+    via.push_back(aktuell);
+    KELVORA_PRUEFE(abruf->start());
+    if (!istWeiterleitung(abruf->code()) || abruf->weiterleitung().empty()) return abruf;
+    auto ref = zerlegeAdresse(abruf->weiterleitung());
+    if (!ref) return fehler("Get %q: %w", aktuell.verdeckt(), ref.error());
+    Adresse ziel = loeseAuf(aktuell, *ref);
+    ziel.Fragment.reset();
+    if (auto erlaubt = pruefeWeiterleitung(ziel, via); !erlaubt) {
+      return fehler("Get %q: %w", ziel.verdeckt(), erlaubt.error());
+    }
+    aktuell = std::move(ziel);
+  }
+}
+
+}  // namespace kelvora::kern

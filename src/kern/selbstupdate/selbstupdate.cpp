@@ -1,0 +1,229 @@
+// The self-update. On Linux the swap keeps a complete executable at the
+// executable's path at every moment: the previous version is first copied to
+// "<exe>.alt", then the new version replaces the executable in one rename,
+// and a rollback is one rename back. A crash or kill anywhere in between
+// leaves either version runnable under the usual name, and its next start
+// sweeps the rest.
+#include "kern/selbstupdate/selbstupdate.hpp"
+
+#include <fcntl.h>
+
+#include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/manifest_stand.hpp"
+#include "kern/netz/quelle.hpp"
+#include "kern/selbstupdate/vorige_version.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/patcher_schreibfehler.hpp"
+#include "kern/spielordner/sperre.hpp"
+#include "kern/system/dateisystem.hpp"
+#include "kern/system/pfad.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+constexpr std::size_t kuerzeBytes = 80;
+
+// The newer version on offer: from the manifest, or from the error of a
+// manifest that this patcher is too old for, which may still offer the way out.
+// The offer to act on, and the verified manifest it came with. A manifest this
+// patcher is too old for is refused, and only its offer comes back.
+struct Angebot {
+  PatcherDatei datei;
+  std::optional<Manifest> manifest;
+};
+
+Resultat<Angebot> angebotVon(const Ablauf& a, const Kontext& ctx) {
+  Angebot angebot;
+  std::optional<PatcherDatei> datei;
+  GesperrteLadung geladen = a.ladeManifestMitSperre(ctx);
+  if (!geladen.fehler) {
+    datei = geladen.manifest.Patcher;
+    if (!geladen.hinweis.empty()) a.melde("%s", geladen.hinweis);
+    angebot.manifest = std::move(geladen.manifest);
+  } else {
+    datei = PatcherAngebot(geladen.fehler);
+    if (!IstNeuer(datei, PatcherVersion)) return geladen.fehler;
+  }
+  if (!IstNeuer(datei, PatcherVersion)) {
+    return fehler("%w (diese Version: %s)", ErrKeinNeuererPatcher, PatcherVersion);
+  }
+  angebot.datei = *datei;
+  return angebot;
+}
+
+// The download file: removed on the way out unless it became the executable.
+class Download {
+ public:
+  explicit Download(std::string pfad) : pfad_(std::move(pfad)) {}
+  ~Download() {
+    if (!eingesetzt_) (void)entfernen(pfad_);
+  }
+  Download(const Download&) = delete;
+  Download& operator=(const Download&) = delete;
+
+  const std::string& pfad() const { return pfad_; }
+  void eingesetzt() { eingesetzt_ = true; }
+
+ private:
+  std::string pfad_;
+  bool eingesetzt_ = false;
+};
+
+// Downloads the offer into the open download file and checks what was saved.
+Status ladeUndPruefe(const Ablauf& a, const Kontext& ctx, const std::string& ordner,
+                     const std::string& adresse, const PatcherDatei& angebot, OffeneDatei datei) {
+  const std::string pfad = datei.pfad();
+  Status geladen = a.lader().LadePatcher(ctx, adresse, angebot, schreibeIn(datei.fd(), pfad), a.Fortschritt);
+  if (geladen) {
+    if (auto s = synchron(datei); !s) geladen = patcherSchreibFehler(ordner, s.error());
+  }
+  // After an earlier failure a failure to close adds nothing.
+  if (auto s = datei.schliessen(); !s && geladen) geladen = patcherSchreibFehler(ordner, s.error());
+  if (!geladen) {
+    const Fehler grund = ctx.beendet() ? Fehler(ErrAbgebrochen) : geladen.error();
+    return fehler("%w. Der Patcher wurde nicht geändert", grund);
+  }
+  // Read back from disk: a virus scanner or another program may have changed
+  // or locked the file since it was written.
+  auto hash = HashDatei(pfad);
+  if (!hash) {
+    return fehler(
+        "die gespeicherte neue Version ist nicht lesbar (%v; ein Virenscanner?). Der Patcher wurde nicht "
+        "geändert",
+        hash.error());
+  }
+  if (hash->SHA256 != angebot.SHA256 || hash->Bytes != angebot.Size) {
+    return fehler("%w: die gespeicherte Datei weicht ab. Der Patcher wurde nicht geändert",
+                  ErrPatcherAbweichung);
+  }
+  return ok();
+}
+
+struct Namen {
+  std::string exe;
+  std::string alt;
+  std::string ordner;
+};
+
+// Puts the previous version back after the new one was moved into place, and
+// says in the error what state the folder is in.
+Fehler zuruecklegen(const Namen& n, const Fehler& grund) {
+  const std::string exeName = nameVon(n.exe);
+  const std::string altName = nameVon(n.alt);
+  // The rename replaces the new version in one step; there is no moment without an executable.
+  if (auto r = umbenennen(n.alt, n.exe); !r) {
+    auto da = existiert(n.exe);
+    if (da.has_value() && !*da) {
+      return fehler(
+          "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte in %s "
+          "umbenennen",
+          grund, r.error(), altName, n.ordner, exeName);
+    }
+    return fehler(
+        "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte %s löschen "
+        "und %s in %s umbenennen",
+        grund, r.error(), altName, n.ordner, exeName, altName, exeName);
+  }
+  (void)synchronOrdner(n.ordner);
+  return fehler("%v. Die bisherige Version wurde wiederhergestellt", grund);
+}
+
+// Swaps, probes and restarts; from here on nothing is cancelled any more.
+Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const PatcherDatei& angebot,
+                                 const SelbstUpdate& su) {
+  const Kontext unabbrechbar = Kontext::hintergrund();
+  if (auto s = sichereAlteVersion(n.exe, n.alt); !s) {
+    return fehler(
+        "Patcher nicht ersetzt: %s ließ sich nicht umbenennen (%v). Der Patcher wurde nicht geändert",
+        nameVon(n.exe), s.error());
+  }
+  if (auto r = umbenennen(download.pfad(), n.exe); !r) {
+    (void)verwirfAlteVersion(n.exe, n.alt);
+    return fehler("%v. Die bisherige Version wurde wiederhergestellt",
+                  fehler("Patcher nicht ersetzt: neue Version nicht eingesetzt (%v)", r.error()));
+  }
+  download.eingesetzt();
+  (void)synchronOrdner(n.ordner);
+
+  const Probe probe = su.Probe ? su.Probe : Probe(StandardProbe);
+  const std::string erwartet = std::string(ProbeAntwortPraefix) + angebot.Version;
+  auto antwort = probe(unabbrechbar, n.exe);
+  if (!antwort || *antwort != erwartet) {
+    const std::string detail =
+        antwort ? format("meldet %q statt %q", kuerze(*antwort), erwartet) : antwort.error().text();
+    return zuruecklegen(n,
+                        fehler("Patcher nicht ersetzt: die neue Version %s startet nicht wie erwartet (%s)",
+                               angebot.Version, detail));
+  }
+
+  PatcherBericht bericht{angebot.Version, n.exe, false};
+  if (su.Neustart) {
+    if (auto r = su.Neustart(n.exe); !r) {
+      return zuruecklegen(n, fehler("Patcher nicht ersetzt: die neue Version %s ließ sich nicht starten (%v)",
+                                    angebot.Version, r.error()));
+    }
+    bericht.Neugestartet = true;
+  }
+  return bericht;
+}
+
+}  // namespace
+
+std::string kuerze(std::string_view s) {
+  if (s.size() <= kuerzeBytes) return std::string(s);
+  return std::string(s.substr(0, kuerzeBytes)) + "…";
+}
+
+void schreibeJson(json::Schreiber& s, const PatcherBericht& b) {
+  s.objektAnfang();
+  s.schluessel("version").text(b.Version);
+  s.schluessel("exe").text(b.Exe);
+  s.schluessel("neugestartet").wahrheit(b.Neugestartet);
+  s.objektEnde();
+}
+
+Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const SelbstUpdate& su) const {
+  if (su.Exe.empty()) return Fehler::neu("interner Fehler: Pfad der eigenen Exe unbekannt");
+  Namen n;
+  n.exe = KELVORA_TRY(absolut(su.Exe));
+  const Angebot gefunden = KELVORA_TRY(angebotVon(*this, ctx));
+  const PatcherDatei& angebot = gefunden.datei;
+  const std::string adresse = KELVORA_TRY(PatcherAdresse(url(), angebot));
+  n.ordner = ordnerVon(n.exe);
+  n.alt = n.exe + std::string(PatcherAltEndung);
+
+  Frei frei = KELVORA_TRY(SperrePatcher(n.ordner));
+  // Declared first, so the lock goes last, after the download file.
+  Aufschub freigeben([&] { frei(); });
+
+  if (auto r = raeumePatcherReste(n.exe); !r) {
+    return fehler(
+        "die vorige Version %s lässt sich nicht entfernen (läuft sie noch?): %v. Bitte den Patcher schließen "
+        "und "
+        "erneut starten",
+        nameVon(n.alt), r.error());
+  }
+  melde("Lade Patcher %s (%d Bytes).", angebot.Version, angebot.Size);
+
+  auto datei = legeTempAn(n.ordner, PatcherNeuPraefix);
+  if (!datei) return patcherSchreibFehler(n.ordner, datei.error());
+  Download download(datei->pfad());
+  KELVORA_PRUEFE(ladeUndPruefe(*this, ctx, n.ordner, adresse, angebot, std::move(*datei)));
+  // The download is created for the owner only; the executable is for everyone to run.
+  (void)sys::setzeRechte(download.pfad(), ExeRechte);
+
+  // The last moment to say no; whoever says yes commits to the swap.
+  if (ctx.beendet() || (VorDemErsetzen && !VorDemErsetzen())) {
+    return fehler("%w. Der Patcher wurde nicht geändert", ErrAbgebrochen);
+  }
+  Resultat<PatcherBericht> bericht = tausche(n, download, angebot, su);
+  if (bericht && gefunden.manifest) merkeManifestStand(*this, *gefunden.manifest);
+  return bericht;
+}
+
+}  // namespace kelvora::kern

@@ -1,0 +1,37 @@
+// On Linux the previous version is copied: the new one can then replace the
+// running executable in a single rename, and there is no moment without one.
+#include <fcntl.h>
+
+#include "kern/selbstupdate/vorige_version.hpp"
+#include "kern/system/dateisystem.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+Status kopiere(const OffeneDatei& von, OffeneDatei& nach) {
+  char puffer[65536];
+  for (;;) {
+    const std::size_t n = KELVORA_TRY(sys::lies(von.fd(), puffer, von.pfad()));
+    if (n == 0) return ok();
+    KELVORA_PRUEFE(nach.schreibe(std::span<const char>(puffer, n)));
+  }
+}
+
+}  // namespace
+
+// A complete, flushed copy; a copy that fails is removed.
+Status sichereAlteVersion(const std::string& exe, const std::string& alt) {
+  const OffeneDatei quelle(KELVORA_TRY(sys::oeffne(exe, O_RDONLY)), exe);
+  OffeneDatei kopie = KELVORA_TRY(oeffneDatei(alt, O_WRONLY | O_CREAT | O_EXCL, ExeRechte));
+  Status s = kopiere(quelle, kopie);
+  if (s) s = synchron(kopie);
+  if (auto zu = kopie.schliessen(); !zu && s) s = zu;
+  if (!s) (void)entfernen(alt);
+  return s;
+}
+
+// The executable was never touched: only the copy has to go again.
+Status verwirfAlteVersion(const std::string&, const std::string& alt) { return entfernen(alt); }
+
+}  // namespace kelvora::kern

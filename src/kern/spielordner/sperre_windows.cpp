@@ -1,0 +1,60 @@
+// The lock file on Windows: opened with share mode 0, so every other open of
+// it (in this process or another) fails with a sharing violation while it is
+// held, and with delete-on-close, so the system removes it when the handle
+// closes, also when the process ends in any other way (a crash, a kill).
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/spielordner/fremder_eintrag.hpp"
+#include "kern/spielordner/sperre.hpp"
+#include "kern/system/pfad.hpp"
+
+namespace kelvora::kern {
+
+namespace {
+
+// A file that its holder is just removing refuses access for a moment (its
+// deletion is pending); ten waits of 50 ms cover that.
+constexpr int zugriffsWiederholungen = 10;
+constexpr auto zugriffsPause = std::chrono::milliseconds(50);
+
+Frei freigabe(HANDLE h) {
+  auto erledigt = std::make_shared<std::atomic<bool>>(false);
+  return [h, erledigt] {
+    if (erledigt->exchange(true)) return;
+    CloseHandle(h);  // removes the file
+  };
+}
+
+}  // namespace
+
+Resultat<Frei> sperre(const std::string& pfad) {
+  if (hatNul(pfad)) return systemFehler("open", pfad, FehlerUngueltig);
+  const std::wstring name = breit(pfad);
+  for (int verweigert = 0;; ++verweigert) {
+    // A link or folder at the lock's name is someone else's; it is neither
+    // followed nor removed (and should one appear after this look, the open
+    // takes the link itself, never its target).
+    if (auto info = dateiInfo(pfad); info && info->art != DateiArt::Regulaer)
+      return fremderEintrag(pfad, info->art);
+    const HANDLE h = CreateFileW(
+        name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return freigabe(h);
+    const DWORD nummer = GetLastError();
+    if (nummer == ERROR_SHARING_VIOLATION) return ErrLaeuftBereits;
+    Fehler f = systemFehler("open", pfad, static_cast<int>(nummer));
+    if (istZugriffVerweigert(f) && verweigert < zugriffsWiederholungen) {
+      std::this_thread::sleep_for(zugriffsPause);
+      continue;
+    }
+    return f;
+  }
+}
+
+}  // namespace kelvora::kern
