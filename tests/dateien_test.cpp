@@ -85,7 +85,8 @@ TEST(PruefeOrdner, ErkenntDenSpielordner) {
     }
     ASSERT_FALSE(st);
     EXPECT_TRUE(ist(st.error(), ErrKeinSpielordner));
-    EXPECT_EQ(st.error().text(), "kein Orvandel-Ordner: in " + fall.ordner +
+    // A path holding a control character is shown quoted.
+    EXPECT_EQ(st.error().text(), "kein Orvandel-Ordner: in " + anzeigbar(fall.ordner) +
                                      " fehlt ovgame.exe \u2013 bitte den Ordner des Zan5-Clients wählen");
   }
 }
@@ -132,10 +133,10 @@ TEST(HashDatei, FehlerTragenDieSystemursache) {
   const std::string mitNul = (tmp / "d").string() + std::string("\0/x", 3);
   h = HashDatei(mitNul);
   ASSERT_FALSE(h);
-  EXPECT_EQ(h.error().text(), "open " + mitNul + ": invalid argument");
+  EXPECT_EQ(h.error().text(), "open " + quote(mitNul) + ": invalid argument");
   Resultat<std::optional<Hash>> normal = hashNormaleDatei(mitNul);
   ASSERT_FALSE(normal);
-  EXPECT_EQ(normal.error().text(), "open " + mitNul + ": invalid argument");
+  EXPECT_EQ(normal.error().text(), "open " + quote(mitNul) + ": invalid argument");
 }
 
 // What the check finds when it opens an entry it had seen as a regular file,
@@ -316,7 +317,7 @@ TEST(PruefeDateien, OrdnerMitNulWirdNichtAbgeschnitten) {
   Resultat<std::vector<DateiStatus>> st = PruefeDateien(ordner, m);
   ASSERT_FALSE(st);
   EXPECT_EQ(st.error().text(),
-            "ovhost.txt nicht lesbar: lstat " + verbinde(ordner, "ovhost.txt") + ": invalid argument");
+            "ovhost.txt nicht lesbar: lstat " + quote(verbinde(ordner, "ovhost.txt")) + ": invalid argument");
 }
 
 TEST(PruefeDateien, UnlesbareDateiOderOrdnerAlsUnprivilegierterNutzer) {

@@ -51,6 +51,28 @@ TEST(Format, QuoteFollowsGoRules) {
   }
 }
 
+// Text from outside stays as it is while it is all printable and is quoted
+// whole as soon as one code point could steer a terminal.
+TEST(Format, AnzeigbarQuotesOnlyWhatCouldSteerATerminal) {
+  struct Fall {
+    std::string ein, aus;
+  };
+  const Fall faelle[] = {
+      {"404 Not Found", "404 Not Found"},
+      {"/home/spieler/Orvandel Größe", "/home/spieler/Orvandel Größe"},
+      {"", ""},
+      {"200 OK\x1b[2J\x1b]0;Titel\a", R"("200 OK\x1b[2J\x1b]0;Titel\a")"},
+      {"Zeile\nFertig: Stand 2099.1 installiert.", R"("Zeile\nFertig: Stand 2099.1 installiert.")"},
+      {"\u009b31m", R"("\u009b31m")"},  // the one-byte CSI, written as UTF-8
+      {"a\u202eb", R"("a\u202eb")"},    // right-to-left override
+      {"\xff", R"("\xff")"},            // not UTF-8
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.ein);
+    EXPECT_EQ(anzeigbar(f.ein), f.aus);
+  }
+}
+
 TEST(Format, DurationsAsGoPrintsThem) {
   struct Fall {
     std::chrono::nanoseconds d;

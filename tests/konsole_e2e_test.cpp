@@ -20,6 +20,7 @@
 #include "hilfe/https_server.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/pruefsumme.hpp"
+#include "hilfe/roher_https_server.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "hilfe/vertrauen.hpp"
@@ -365,6 +366,28 @@ TEST_F(KonsoleE2E, UntrustedServerCertificateEndsTheRunBeforeAnyRequest) {
     EXPECT_THAT(lauf.aus, StartsWith(kopf(adresse) + "FEHLER: "));
     EXPECT_THAT(lauf.aus, HasSubstr("Verbindung zu " + test::patcherAdresse(server.host())));
     EXPECT_TRUE(server.anfragen().empty());
+  }
+  EXPECT_EQ(test::standVon(ordner), original);
+}
+
+// A server's reason phrase reaches the terminal quoted: escape sequences that
+// would clear the screen, print a fake success in green, set the window title
+// and hide what follows are shown, not obeyed.
+TEST_F(KonsoleE2E, ServerReasonPhraseIsShownQuoted) {
+  const std::string grund =
+      "Gestört\x1b[2J\x1b[H\x1b[32mFertig: Stand 2099.1 installiert.\x1b]0;Kelvora\a\x1b[8m";
+  const test::RoherHttpsServer server(
+      test::vertrauteTestCA(),
+      "HTTP/1.1 503 " + grund + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  const std::string adresse = test::patcherAdresse(server.adresse("/r/manifest.json"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--pruefen"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const test::Lauf lauf = patcher(args, adresse);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, kopf(adresse) + "FEHLER: Manifest nicht geladen: " + adresse +
+                            " antwortet mit \"503 Gestört\\x1b[2J\\x1b[H\\x1b[32mFertig: Stand 2099.1 "
+                            "installiert.\\x1b]0;Kelvora\\a\\x1b[8m\"\n");
   }
   EXPECT_EQ(test::standVon(ordner), original);
 }

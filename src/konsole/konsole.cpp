@@ -123,13 +123,13 @@ kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const
     l.konfig.Ordner = l.ordner;
     speichere(l, "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
   }
-  aus << kern::format("Ordner:   %s\n", l.ordner);
+  aus << kern::format("Ordner:   %s\n", kern::anzeigbar(l.ordner));
   if (a.Rueckgaengig) return rueckgaengig(l);
 
   const std::string manifestURL =
       a.ManifestURL.empty() ? std::string(kern::StandardManifestURL) : a.ManifestURL;
   const kern::Ablauf ablauf = ablaufFuer(l, manifestURL);
-  aus << kern::format("Manifest: %s\n", manifestURL) << std::flush;
+  aus << kern::format("Manifest: %s\n", kern::anzeigbar(manifestURL)) << std::flush;
   return a.NurPruefen ? nurPruefen(l, ablauf) : aktualisiere(l, ablauf);
 }
 

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <stdexcept>
+#include "hilfe/lokaler_lauscher.hpp"
 
 namespace kelvora::test {
 
@@ -40,16 +40,9 @@ bool sendeAlles(int s, const char* daten, std::size_t n) {
 }  // namespace
 
 ConnectProxy::ConnectProxy() {
-  lauscher_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in adr{};
-  adr.sin_family = AF_INET;
-  adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t laenge = sizeof adr;
-  if (::bind(lauscher_, reinterpret_cast<sockaddr*>(&adr), sizeof adr) != 0 || ::listen(lauscher_, 16) != 0 ||
-      ::getsockname(lauscher_, reinterpret_cast<sockaddr*>(&adr), &laenge) != 0) {
-    throw std::runtime_error("proxy: cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(adr.sin_port);
+  const LokalerLauscher l = lauscheLokal("proxy");
+  lauscher_ = l.fd;
+  port_ = l.port;
   annahme_ = std::thread([this] { nimmAn(); });
 }
 
@@ -68,14 +61,10 @@ std::vector<std::string> ConnectProxy::ziele() const {
 }
 
 void ConnectProxy::nimmAn() {
-  while (!stoppt_.load()) {
-    pollfd p{lauscher_, POLLIN, 0};
-    if (::poll(&p, 1, pollMillisekunden) <= 0) continue;
-    const int kunde = ::accept4(lauscher_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (kunde < 0) continue;
+  nimmAnBis(lauscher_, stoppt_, [this](int kunde) {
     std::lock_guard lock(mu_);
     tunnel_.emplace_back([this, kunde] { bediene(kunde); });
-  }
+  });
 }
 
 void ConnectProxy::bediene(int kunde) {

@@ -1,6 +1,7 @@
 #include "kern/grundlagen/fehler.hpp"
 
 #include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::kern {
 
@@ -50,7 +51,8 @@ Fehler systemFehler(std::string_view operation, std::string_view pfad, int numme
   std::string text(operation);
   if (!pfad.empty()) {
     text += ' ';
-    text += pfad;
+    // A file name can hold anything, escape sequences too.
+    text += anzeigbar(pfad);
   }
   text += ": ";
   text += fehlerText(nummer);

@@ -100,6 +100,15 @@ std::string quote(std::string_view s) {
   return aus;
 }
 
+std::string anzeigbar(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto [r, laenge] = dekodiereUtf8(s, i);
+    if (r < 0 || !druckbar(static_cast<char32_t>(r))) return quote(s);
+    i += laenge;
+  }
+  return std::string(s);
+}
+
 std::string dauerText(std::chrono::nanoseconds d) {
   const std::int64_t ns = d.count();
   if (ns == 0) return "0s";

@@ -191,6 +191,10 @@ Fehler fehler(Muster<std::type_identity_t<Args>...> muster, const Args&... args)
 // Go's strconv.Quote: double quotes, backslash escapes for quotes, backslashes,
 // control characters, non-printable code points and invalid UTF-8 bytes.
 std::string quote(std::string_view s);
+// Text from outside (a server's answer, a path) as it may be shown: unchanged
+// when every code point is printable, else quoted, so no escape sequence of a
+// server or a file name reaches a terminal.
+std::string anzeigbar(std::string_view s);
 // Go's Duration.String: "1h0m0s", "1m30s", "1.5s", "500ms", "0s".
 std::string dauerText(std::chrono::nanoseconds d);
 // Number of code points, counting each invalid UTF-8 byte as one.

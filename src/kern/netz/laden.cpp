@@ -18,7 +18,8 @@ constexpr std::size_t lesePuffer = 65536;
 }  // namespace
 
 Fehler statusFehler(StatusFehler s) {
-  std::string text = s.adresse + " antwortet mit " + s.status;
+  // The reason phrase is the server's to choose, escape sequences included.
+  std::string text = s.adresse + " antwortet mit " + anzeigbar(s.status);
   return Fehler::mitDaten(std::move(text), std::move(s));
 }
 

@@ -21,7 +21,7 @@ Resultat<Lesestrom> oeffneLokal(const Adresse& u) {
   // A decoded %00 would silently cut the path short (refused by the open);
   // a FIFO does not stall it, and a link is followed as a path would be.
   const std::optional<int> fd = KELVORA_TRY(sys::oeffneNormaleDatei(pfad, true));
-  if (!fd) return fehler("%s ist keine normale Datei", pfad);
+  if (!fd) return fehler("%s ist keine normale Datei", anzeigbar(pfad));
   auto datei = std::make_shared<OffeneDatei>(*fd, pfad);
   const std::int64_t groesse = KELVORA_TRY(sys::groesse(*fd, pfad));
   return Lesestrom{groesse,
@@ -37,7 +37,7 @@ Resultat<Lesestrom> Lader::oeffne(const Kontext& ctx, std::string_view adresse,
   const Adresse u = KELVORA_TRY(leseQuelle(adresse));
   if (u.Schema == "file") return oeffneLokal(u);
   auto gesendet = sendeGet(ctx, u, klient(), beiWarten);
-  if (!gesendet) return fehler("Verbindung zu %s fehlgeschlagen: %w", u.Host, gesendet.error());
+  if (!gesendet) return fehler("Verbindung zu %s fehlgeschlagen: %w", anzeigbar(u.Host), gesendet.error());
   std::shared_ptr<HttpAbruf> abruf = std::move(*gesendet);
   if (abruf->code() != 200) return statusFehler({u.verdeckt(), abruf->status(), abruf->code()});
   return Lesestrom{abruf->laenge(), [abruf](std::span<char> ziel) { return abruf->lies(ziel); }};

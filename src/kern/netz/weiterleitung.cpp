@@ -19,7 +19,9 @@ bool istWeiterleitung(int code) {
 Status pruefeWeiterleitung(const Adresse& ziel, std::span<const Adresse> via) {
   if (via.size() >= maxAnfragen) return Fehler::neu("zu viele Weiterleitungen");
   if (ziel.Schema == "https" && ziel.Host == via.front().Host) return ok();
-  return fehler("Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)", ziel.verdeckt(), via.front().Host);
+  // The target comes from the server's Location header, its path decoded.
+  return fehler("Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)", anzeigbar(ziel.verdeckt()),
+                via.front().Host);
 }
 
 Resultat<std::unique_ptr<HttpAbruf>> sendeGet(const Kontext& ctx, const Adresse& adresse,

@@ -33,8 +33,8 @@ Status PruefeOrdner(std::string_view ordner) {
   if (ordner.empty()) return fehler("%w: kein Ordner gewählt", ErrKeinSpielordner);
   const std::string spiel = verbinde(ordner, Spieldatei);
   if (auto info = sys::inspiziere(spiel, true); info && info->art == DateiArt::Regulaer) return ok();
-  return fehler("%w: in %s fehlt %s – bitte den Ordner des Zan5-Clients wählen", ErrKeinSpielordner, ordner,
-                Spieldatei);
+  return fehler("%w: in %s fehlt %s – bitte den Ordner des Zan5-Clients wählen", ErrKeinSpielordner,
+                anzeigbar(ordner), Spieldatei);
 }
 
 Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const Manifest& m) {
@@ -54,11 +54,11 @@ Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const 
       continue;
     }
     // A link is never followed: a link to a correct file does not make the client correct.
-    if (gesehen->art != DateiArt::Regulaer) return fehler("%s ist keine normale Datei", pfad);
+    if (gesehen->art != DateiArt::Regulaer) return fehler("%s ist keine normale Datei", anzeigbar(pfad));
     // Opening checks again, in case the entry was replaced after the inspection.
     Resultat<std::optional<Hash>> h = hashNormaleDatei(pfad);
     if (!h) return fehler("%s nicht lesbar: %w", soll.Name, h.error());
-    if (!*h) return fehler("%s ist keine normale Datei", pfad);
+    if (!*h) return fehler("%s ist keine normale Datei", anzeigbar(pfad));
     st.LokalSHA256 = std::move((*h)->SHA256);
     st.LokalSize = (*h)->Bytes;
     st.Zustand = st.LokalSHA256 == soll.SHA256 && st.LokalSize == soll.Size ? Zustand::Aktuell

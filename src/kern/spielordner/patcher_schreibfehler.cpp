@@ -13,9 +13,9 @@ Fehler patcherSchreibFehler(std::string_view ordner, const Fehler& ursache) {
         "%w im Ordner des Patchers (%s); die neue Version kann dort nicht abgelegt werden. Bitte die neue "
         "Version von %s herunterladen und die alte Datei ersetzen, oder den Patcher in einen eigenen Ordner "
         "legen (nicht unter „Programme“). Der Patcher fordert bewusst keine Administratorrechte an.",
-        ErrKeineSchreibrechte, ordner, Webseite);
+        ErrKeineSchreibrechte, anzeigbar(ordner), Webseite);
   }
-  return fehler("Schreiben im Ordner des Patchers %s fehlgeschlagen: %w", ordner, ursache);
+  return fehler("Schreiben im Ordner des Patchers %s fehlgeschlagen: %w", anzeigbar(ordner), ursache);
 }
 
 }  // namespace kelvora::kern

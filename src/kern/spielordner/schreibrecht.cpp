@@ -29,9 +29,9 @@ Fehler schreibFehler(std::string_view ordner, const Fehler& ursache) {
             : "Bitte Schreibrechte für den Ordner einrichten oder Orvandel in einen eigenen Ordner wie "
               "C:\\Orvandel verschieben.";
     return fehler("%w in %s. %s Der Patcher fordert bewusst keine Administratorrechte an.",
-                  ErrKeineSchreibrechte, ordner, hinweis);
+                  ErrKeineSchreibrechte, anzeigbar(ordner), hinweis);
   }
-  return fehler("Schreiben in %s fehlgeschlagen: %w", ordner, ursache);
+  return fehler("Schreiben in %s fehlgeschlagen: %w", anzeigbar(ordner), ursache);
 }
 
 bool istProgrammeOrdner(std::string_view ordner) {
