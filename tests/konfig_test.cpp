@@ -242,9 +242,13 @@ TEST_F(KonfigTest, ManifestStaendeLesen) {
       {R"({"manifest_staende": {"x": "2026-05-01T00:00:00Z"}, "MANIFEST_STAENDE": {"x": "2026-01-01T00:00:00Z"}})",
        {{"x", "2026-05-01T00:00:00Z"}},
        ""},
-      // Wrong types make the file undecodable: empty settings.
-      {R"({"ordner": "/o", "manifest_staende": ["x"]})", {}, ""},
-      {R"({"ordner": "/o", "manifest_staende": {"x": 5}})", {}, ""},
+      // Entries of the wrong type are dropped one by one, a member that is no
+      // object whole; the folder and the other times stay.
+      {R"({"ordner": "/o", "manifest_staende": ["x"]})", {}, "/o"},
+      {R"({"ordner": "/o", "manifest_staende": {"file:///x": 5}})", {}, "/o"},
+      {R"({"ordner": "/o", "manifest_staende": {"a": 5, "b": "2026-02-01T00:00:00Z", "c": {}, "d": true}})",
+       {{"b", "2026-02-01T00:00:00Z"}},
+       "/o"},
   };
   fs::create_directories(ordner);
   for (const auto& f : faelle) {
@@ -271,6 +275,37 @@ TEST_F(KonfigTest, SperreHauptschluessel) {
   EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", markierung(idB)}));
   EXPECT_EQ(leseDatei(pfad), "{\n  \"ordner\": \"\",\n  \"gesperrte_hauptschluessel\": [\n    \"" +
                                  std::string(idB) + "\"\n  ]\n}\n");
+}
+
+// Blocking the main key forgets the times it vouched for, once: a second
+// block of the same key keeps what was remembered since.
+TEST_F(KonfigTest, NeueSperreVergisstDieGemerktenZeiten) {
+  const std::string a = "https://kelvora.example/manifest.json";
+  Konfig k;
+  k.Ordner = "/spiel";
+  k.MerkeStand(a, "2099-01-01T00:00:00Z");
+  k.MerkeStand("file:///srv/manifest.json", "2026-12-01T00:00:00Z");
+  ASSERT_TRUE(k.Speichere(pfad));
+
+  ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
+  Konfig gesperrt = lade();
+  EXPECT_TRUE(gesperrt.ManifestStaende.empty());
+  EXPECT_EQ(gesperrt.Ordner, "/spiel");
+
+  gesperrt.MerkeStand(a, "2026-12-10T00:00:00Z");
+  ASSERT_TRUE(gesperrt.Speichere(pfad));
+  ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
+  EXPECT_EQ(lade().StandVon(a), "2026-12-10T00:00:00Z");
+}
+
+// A folder remembered as a relative path reads back absolute, and the release
+// recorded for it still belongs to it.
+TEST_F(KonfigTest, RelativerOrdnerWirdAbsolut) {
+  fs::create_directories(ordner);
+  schreibeDatei(pfad, R"({"ordner": "c6", "installiert": "2026.12", "installiert_ordner": "c6"})");
+  const Konfig k = lade();
+  EXPECT_EQ(k.Ordner, (fs::current_path() / "c6").string());
+  EXPECT_EQ(k.InstalliertIn(k.Ordner), "2026.12");
 }
 
 TEST_F(KonfigTest, OrdnerUndDateiSindPrivat) {

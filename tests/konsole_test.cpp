@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "hilfe/ablage.hpp"
@@ -123,6 +124,31 @@ TEST_F(KonsoleTest, GameStartsOnlyAfterASuccessfulUpdate) {
     EXPECT_EQ(starts, f.starts);
     EXPECT_EQ(aus.ends_with("Orvandel wird gestartet (ovgame.exe patchme).\n"), f.starts == 1) << aus;
   }
+}
+
+// A folder remembered as a relative path is taken in absolute: the game,
+// started inside the folder, gets a program path that still leads to it.
+TEST_F(KonsoleTest, RememberedRelativeFolderStartsTheGame) {
+  test::schreibeDatei(auftrag.KonfigPfad, R"({"ordner": "spiel"})");
+  std::optional<kern::Spielstart> gestartet;
+  hilfen.Starter = [&gestartet](const kern::Spielstart& s) {
+    gestartet = s;
+    return kern::ok();
+  };
+  const fs::path vorher = fs::current_path();
+  fs::current_path(tmp.pfad());
+  Auftrag a = auftrag;
+  a.Ordner.clear();
+  a.Spielen = true;
+  std::string aus;
+  const int code = lauf(a, &aus);
+  fs::current_path(vorher);
+  ASSERT_EQ(code, ExitOK) << aus;
+  const std::string ordner = (tmp / "spiel").string();
+  EXPECT_NE(aus.find("Ordner:   " + ordner + "\n"), std::string::npos) << aus;
+  ASSERT_TRUE(gestartet);
+  EXPECT_EQ(gestartet->Programm, (tmp / "spiel" / "ovgame.exe").string());
+  EXPECT_EQ(gestartet->Ordner, ordner);
 }
 
 TEST_F(KonsoleTest, SettingsUpkeep) {

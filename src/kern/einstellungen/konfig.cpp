@@ -26,18 +26,25 @@ constexpr std::string_view TempEndung = ".json";
 constexpr auto TempAlter = std::chrono::minutes(10);
 
 // The remembered manifest times: an object of address to time text. Entries
-// whose time is not RFC 3339 are dropped like invalid key IDs; a member that is
-// not an object of texts makes the file undecodable.
+// whose time is not an RFC 3339 text are dropped one by one, and a member that
+// is no object is dropped whole: one bad entry must not cost the folder, the
+// other times and, at the next save, the file.
 Status liesStaende(const json::Wert& wert, Konfig& k) {
   return json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
-    KELVORA_PRUEFE(json::erwarteObjekt(staende, "manifest_staende"));
+    if (staende.art != json::Wert::Art::Objekt) return ok();
     for (const auto& [adresse, erstellt] : staende.objekt) {
-      if (erstellt.istNull()) continue;
-      if (erstellt.art != json::Wert::Art::Text) return Fehler::neu("manifest_staende: kein Text");
-      k.MerkeStand(adresse, erstellt.text);
+      if (erstellt.art == json::Wert::Art::Text) k.MerkeStand(adresse, erstellt.text);
     }
     return ok();
   });
+}
+
+// A folder remembered as a relative path is made absolute here, against the
+// working directory: the game starts inside the folder, where a relative path
+// to its program no longer leads anywhere.
+void machAbsolut(std::string& ordner) {
+  if (ordner.empty()) return;
+  if (Resultat<std::string> voll = absolut(ordner)) ordner = std::move(*voll);
 }
 
 // The settings file alone. A file that does not decode is empty settings:
@@ -58,6 +65,8 @@ Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
       !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt) || !liesStaende(*wert, k)) {
     return Konfig{};
   }
+  machAbsolut(k.Ordner);
+  machAbsolut(k.InstOrdner);
   return k;
 }
 
@@ -185,6 +194,25 @@ Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::str
   return ok();
 }
 
+// Writes `neu` to `pfad`, merged with the blocks already on disk and, when
+// `staendeDerPlatte`, with the times remembered there.
+Status speichere(const std::string& pfad, Konfig neu, bool staendeDerPlatte) {
+  const std::string ordner = ordnerVon(pfad);
+  KELVORA_PRUEFE(legeOrdnerAn(ordner));
+  const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
+  neu.GesperrteHaupt = vereinige(neu.GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
+  // A record read before another run remembered a newer release must not
+  // take that memory back.
+  if (staendeDerPlatte) {
+    for (const auto& [adresse, erstellt] : aufDerPlatte.ManifestStaende) neu.MerkeStand(adresse, erstellt);
+  }
+  // The markers go first, so every ID the file lists has its marker on disk.
+  for (const std::string& id : neu.GesperrteHaupt)
+    KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
+  entferneTempReste(ordner);
+  return ersetzeDatei(ordner, pfad, kodiere(neu));
+}
+
 }  // namespace
 
 Resultat<Konfig> LadeKonfig(const std::string& pfad) {
@@ -194,21 +222,7 @@ Resultat<Konfig> LadeKonfig(const std::string& pfad) {
   return k;
 }
 
-Status Konfig::Speichere(const std::string& pfad) const {
-  const std::string ordner = ordnerVon(pfad);
-  KELVORA_PRUEFE(legeOrdnerAn(ordner));
-  const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
-  Konfig neu = *this;
-  neu.GesperrteHaupt = vereinige(GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
-  // A record read before another run remembered a newer release must not
-  // take that memory back.
-  for (const auto& [adresse, erstellt] : aufDerPlatte.ManifestStaende) neu.MerkeStand(adresse, erstellt);
-  // The markers go first, so every ID the file lists has its marker on disk.
-  for (const std::string& id : neu.GesperrteHaupt)
-    KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
-  entferneTempReste(ordner);
-  return ersetzeDatei(ordner, pfad, kodiere(neu));
-}
+Status Konfig::Speichere(const std::string& pfad) const { return speichere(pfad, *this, true); }
 
 bool Konfig::HauptGesperrt(std::string_view id) const {
   return std::find(GesperrteHaupt.begin(), GesperrteHaupt.end(), id) != GesperrteHaupt.end();
@@ -236,8 +250,13 @@ bool Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt)
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {
   if (!istSchluesselID(id)) return Fehler::neu("interner Fehler: ungültige Schlüssel-ID " + std::string(id));
   Konfig k = KELVORA_TRY(LadeKonfig(pfad));
+  // Until now only the main key could vouch for a remembered time, and a
+  // stolen key may have signed any of them, up to one far in the future that
+  // would refuse every rescue release.
+  const bool neu = !k.HauptGesperrt(id);
+  if (neu) k.ManifestStaende.clear();
   k.GesperrteHaupt = vereinige(k.GesperrteHaupt, {std::string(id)});
-  return k.Speichere(pfad);
+  return speichere(pfad, std::move(k), !neu);
 }
 
 std::string SperrMarkierung(std::string_view pfad, std::string_view id) {

@@ -15,14 +15,15 @@
 namespace kelvora::kern {
 
 struct Konfig {
-  std::string Ordner;       // the client folder chosen last
+  std::string Ordner;       // the client folder chosen last; read back absolute
   std::string Installiert;  // the release last recorded as installed in InstOrdner
   std::string InstOrdner;   // the client folder Installiert belongs to
   // Blocked main-key IDs: valid IDs only, no duplicates, ascending byte order.
   std::vector<std::string> GesperrteHaupt;
   // Per manifest address, the `created` time of the newest manifest that an
   // update or a self-update acted on. A server can then not hand back an older,
-  // still validly signed release. Only valid RFC 3339 times are kept.
+  // still validly signed release. Only valid RFC 3339 times are kept; a bad
+  // entry in the file is dropped alone.
   std::map<std::string, std::string> ManifestStaende;
 
   // Writes the settings to `pfad`, merged with the blocks already on disk;
@@ -46,7 +47,8 @@ struct Konfig {
 Resultat<std::string> StandardKonfigPfad();
 // The file and the markers merged. A missing or damaged file reads as empty settings.
 Resultat<Konfig> LadeKonfig(const std::string& pfad);
-// Blocks the main key `id` in the file and by its marker.
+// Blocks the main key `id` in the file and by its marker. A block that is new
+// also forgets every remembered manifest time: the blocked key vouched for them.
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id);
 // The marker file of a blocked ID beside the settings file `pfad`.
 std::string SperrMarkierung(std::string_view pfad, std::string_view id);
