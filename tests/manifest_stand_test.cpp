@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/zeit.hpp"
 #include "kern/laeufe/ablauf.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::kern {
 namespace {
@@ -28,16 +31,27 @@ class ManifestStandTest : public ::testing::Test {
     ablauf.Ordner = (tmp / "spiel").string();
     ablauf.ManifestURL = ablage.adresse("/r/manifest.json");
     ablauf.KonfigPfad = (tmp / "konfig" / "patcher.json").string();
+    ablauf.Uhr = [] { return *liesRfc3339("2026-12-10T12:00:00.75Z"); };
   }
 
   // Publishes `host` as ovhost.txt in a release created at `created`.
   void veroeffentliche(const std::string& created, const std::string& host) {
+    ablage.lege(test::veroeffentliche(freigabe(created, host), haupt));
+  }
+  static test::Freigabe freigabe(const std::string& created, const std::string& host) {
     test::Freigabe f;
     f.release = "r-" + created.substr(0, 10);
     f.created = created;
     f.dateien = {{"ovhost.txt", host}};
-    ablage.lege(test::veroeffentliche(f, haupt));
+    return f;
   }
+  // The refusal of a release created at `created` after one remembered at `gemerkt`.
+  std::string aelterFehler(const std::string& created, const std::string& gemerkt) const {
+    return "Das Manifest von " + ablauf.url() + " wurde am " + created +
+           " erstellt und ist älter als die schon angenommene Veröffentlichung vom " + gemerkt +
+           "; eine ältere Veröffentlichung wird nicht wieder installiert. Es wurde nichts geändert";
+  }
+  std::string gemerkt() const { return LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()); }
   Status aktualisiere() {
     auto [bericht, fehler] = ablauf.Aktualisiere(Kontext::hintergrund());
     if (fehler) return fehler;
@@ -113,6 +127,103 @@ TEST_F(ManifestStandTest, OnlySuccessIsRemembered) {
       "/anders/");
   ablauf.ManifestURL = ablage.adresse("/anders/manifest.json");
   EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
+}
+
+// A manifest dated in the future is acted on, but what is remembered lies at
+// most a day ahead of the local clock: a release created after that installs.
+TEST_F(ManifestStandTest, FutureDatedReleaseBlocksNewerOnesAtMostADay) {
+  struct Fall {
+    std::string created;
+    std::string gemerkt;
+  } const faelle[] = {
+      {"2099-01-01T00:00:00Z", "2026-12-11T12:00:00Z"},
+      {"9999-12-31T23:59:59.999999999-23:59", "2026-12-11T12:00:00Z"},
+      {"2026-12-11T12:00:01+00:00", "2026-12-11T12:00:00Z"},
+      // Within the day the time is remembered as it stands.
+      {"2026-12-11T13:59:00+02:00", "2026-12-11T13:59:00+02:00"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.created);
+    fs::remove_all(tmp / "konfig");
+    veroeffentliche(f.created, "host " + f.created);
+    ASSERT_TRUE(aktualisiere());
+    EXPECT_EQ(host(), "host " + f.created);
+    EXPECT_EQ(gemerkt(), f.gemerkt);
+
+    // Fetched again, the same manifest still passes.
+    EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
+    // A release created before the remembered time is refused, one created after it installs.
+    veroeffentliche("2026-12-10T13:00:00Z", "host danach");
+    const Status frueher = aktualisiere();
+    ASSERT_FALSE(frueher);
+    EXPECT_EQ(frueher.error().text(), aelterFehler("2026-12-10T13:00:00Z", f.gemerkt));
+    veroeffentliche("2026-12-11T12:00:01Z", "host danach");
+    EXPECT_TRUE(aktualisiere());
+    EXPECT_EQ(host(), "host danach");
+  }
+}
+
+// The first release signed with the reserve key blocks the main key and
+// forgets the times it vouched for, even one that lies far ahead; from then on
+// the memory guards the reserve key's releases.
+TEST_F(ManifestStandTest, ReserveKeyRescueForgetsTheBlockedKeysTimes) {
+  Konfig vorher;  // as a stolen main key left it, through a patcher that remembered any time
+  vorher.Ordner = "/spiel";
+  vorher.MerkeStand(ablauf.url(), "2099-01-01T00:00:00Z");
+  ASSERT_TRUE(vorher.Speichere(ablauf.KonfigPfad));
+
+  veroeffentliche("2026-12-10T10:00:00Z", "host haupt");
+  const Status abgelehnt = aktualisiere();
+  ASSERT_FALSE(abgelehnt);
+  EXPECT_EQ(abgelehnt.error().text(), aelterFehler("2026-12-10T10:00:00Z", "2099-01-01T00:00:00Z"));
+
+  ablage.lege(test::veroeffentliche(freigabe("2026-12-10T11:00:00Z", "host rettung"), reserve));
+  ASSERT_TRUE(aktualisiere());
+  EXPECT_EQ(host(), "host rettung");
+  const Konfig danach = *LadeKonfig(ablauf.KonfigPfad);
+  EXPECT_EQ(danach.GesperrteHaupt, std::vector<std::string>{haupt.id()});
+  EXPECT_EQ(danach.ManifestStaende,
+            (std::map<std::string, std::string>{{ablauf.url(), "2026-12-10T11:00:00Z"}}));
+  EXPECT_EQ(danach.Ordner, "/spiel");
+
+  // An older release signed with the reserve key is refused like any other.
+  ablage.lege(test::veroeffentliche(freigabe("2026-12-01T00:00:00Z", "host alt"), reserve));
+  const Status alt = aktualisiere();
+  ASSERT_FALSE(alt);
+  EXPECT_EQ(alt.error().text(), aelterFehler("2026-12-01T00:00:00Z", "2026-12-10T11:00:00Z"));
+  EXPECT_EQ(host(), "host rettung");
+}
+
+// A manifest this patcher is too old for is checked all the same: an older
+// one does not come through as the offer of a newer patcher, neither in a
+// check nor in a self-update.
+TEST_F(ManifestStandTest, ManifestDemandingANewerPatcherIsCheckedToo) {
+  veroeffentliche("2026-12-10T10:00:00Z", "host T2");
+  ASSERT_TRUE(aktualisiere());
+
+  const auto zuAlt = [&](const std::string& created) {
+    test::Freigabe f = freigabe(created, "host T1");
+    f.minPatcher = "99999.0.0";
+    f.patcher = PatcherDatei{"99999.0.0", PatcherName("99999.0.0"), std::string(64, 'c'), 100};
+    ablage.lege(test::veroeffentliche(f, haupt));
+  };
+  zuAlt("2026-11-01T10:00:00Z");
+  const std::string erwartet = aelterFehler("2026-11-01T10:00:00Z", "2026-12-10T10:00:00Z");
+  Resultat<Pruefung> p = ablauf.Pruefe(Kontext::hintergrund());
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error().text(), erwartet);
+  EXPECT_FALSE(PatcherAngebot(p.error()));
+  const SelbstUpdate su{(tmp / "kelvora-patcher").string(), {}, {}};
+  Resultat<PatcherBericht> selbst = ablauf.AktualisierePatcher(Kontext::hintergrund(), su);
+  ASSERT_FALSE(selbst);
+  EXPECT_EQ(selbst.error().text(), erwartet);
+
+  // A newer one is refused for the patcher's age and offers the way out.
+  zuAlt("2026-12-11T10:00:00Z");
+  p = ablauf.Pruefe(Kontext::hintergrund());
+  ASSERT_FALSE(p);
+  EXPECT_TRUE(ist(p.error(), ErrPatcherZuAlt)) << p.error().text();
+  EXPECT_TRUE(PatcherAngebot(p.error()));
 }
 
 }  // namespace

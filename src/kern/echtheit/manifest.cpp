@@ -91,6 +91,17 @@ Status liesPatcherDatei(const json::Wert& w, PatcherDatei& p) {
   return liesDateiFelder(w, p);
 }
 
+// The "created" text of a manifest whose rest is not read; "" when it is
+// missing or no text.
+std::string liesErstellt(std::string_view daten) {
+  std::string erstellt;
+  (void)dekodiere(daten, [&](const json::Wert& w) -> Status {
+    if (w.art == json::Wert::Art::Objekt && !json::lies(w, "created", erstellt)) erstellt.clear();
+    return ok();
+  });
+  return erstellt;
+}
+
 // The head: only what decides whether this patcher may read the rest.
 Status liesKopf(const json::Wert& w, Manifest& m) {
   KELVORA_PRUEFE(json::erwarteObjekt(w, "manifest"));
@@ -301,6 +312,7 @@ Resultat<Manifest> ParseManifest(std::string_view daten) {
     if (zuAlt == nullptr) return mindest.error();
     ZuAltFehler mitAngebot = *zuAlt;
     if (auto angebot = liesPatcher(daten)) mitAngebot.Angebot = *angebot;
+    mitAngebot.Erstellt = liesErstellt(daten);
     return zuAltFehler(std::move(mitAngebot));
   }
 

@@ -55,6 +55,9 @@ struct ZuAltFehler {
   std::string Eigene;
   std::string Mindest;
   std::optional<PatcherDatei> Angebot;
+  // The manifest's "created" text as it stands, "" when it has none: a
+  // refused manifest is still checked against the releases already taken.
+  std::string Erstellt;
 };
 // The error value for `z`: its text, unwrapping to ErrPatcherZuAlt, carrying `z`.
 Fehler zuAltFehler(ZuAltFehler z);

@@ -88,13 +88,20 @@ std::optional<Zeitpunkt> liesRfc3339(std::string_view t) {
 
 bool istRfc3339(std::string_view t) { return liesRfc3339(t).has_value(); }
 
-std::string jetztRfc3339() {
+Zeitpunkt jetzt() {
+  using namespace std::chrono;
+  const auto seit = system_clock::now().time_since_epoch();
+  const auto sekunden = floor<seconds>(seit);
+  return {sekunden.count(), static_cast<std::int32_t>(duration_cast<nanoseconds>(seit - sekunden).count())};
+}
+
+std::string rfc3339(Zeitpunkt t) {
   // The calendar in the standard library: no C time functions, which differ by system.
   using namespace std::chrono;
-  const auto jetzt = floor<seconds>(system_clock::now());
-  const auto tag = floor<days>(jetzt);
+  const sys_seconds zeit{seconds(t.sekunden)};
+  const auto tag = floor<days>(zeit);
   const year_month_day datum(tag);
-  const hh_mm_ss uhrzeit(jetzt - tag);
+  const hh_mm_ss uhrzeit(zeit - tag);
   char puffer[32];
   std::snprintf(puffer, sizeof puffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(datum.year()),
                 static_cast<unsigned>(datum.month()), static_cast<unsigned>(datum.day()),
@@ -102,5 +109,7 @@ std::string jetztRfc3339() {
                 static_cast<int>(uhrzeit.seconds().count()));
   return puffer;
 }
+
+std::string jetztRfc3339() { return rfc3339(jetzt()); }
 
 }  // namespace kelvora::kern

@@ -21,6 +21,10 @@ struct Zeitpunkt {
 // not RFC 3339.
 std::optional<Zeitpunkt> liesRfc3339(std::string_view text);
 bool istRfc3339(std::string_view text);
+// The system clock now.
+Zeitpunkt jetzt();
+// `t` in UTC as RFC 3339 with second precision ("…T…Z"); nanoseconds are cut off.
+std::string rfc3339(Zeitpunkt t);
 // The current time in UTC as RFC 3339 with second precision ("…T…Z").
 std::string jetztRfc3339();
 

@@ -5,9 +5,23 @@
 
 namespace kelvora::kern {
 
+namespace {
+
+// The `created` text of a manifest whose signature verified, also of one
+// refused for demanding a newer patcher; nullopt when nothing verified.
+std::optional<std::string> verifiziertErstellt(const Manifestladung& ladung) {
+  if (!ladung.fehler) return ladung.manifest.Created;
+  if (const ZuAltFehler* zuAlt = finde<ZuAltFehler>(ladung.fehler)) return zuAlt->Erstellt;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string Ablauf::url() const {
   return ManifestURL.empty() ? std::string(StandardManifestURL) : ManifestURL;
 }
+
+Zeitpunkt Ablauf::jetzt() const { return Uhr ? Uhr() : kern::jetzt(); }
 
 const kern::Lader& Ablauf::lader() const {
   static const kern::Lader standard;
@@ -41,12 +55,15 @@ GesperrteLadung Ablauf::ladeManifestMitSperre(const Kontext& ctx) const {
   if (!konfig) return {{}, "", "", fehler("Einstellungen nicht lesbar: %w", konfig.error())};
 
   Manifestladung ladung = ladeManifest(ctx, konfig->GesperrteHaupt);
-  if (!ladung.fehler) {
-    if (Status s = pruefeManifestStand(*konfig, url(), ladung.manifest); !s) ladung.fehler = s.error();
+  const std::string hauptID = neuGesperrterHaupt(ladung.rolle, *konfig);
+  // Blocking the main key forgets the times it vouched for, so the first
+  // reserve-key manifest is not held against them.
+  if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung); erstellt && hauptID.empty()) {
+    if (Status s = pruefeManifestStand(*konfig, url(), *erstellt); !s) ladung.fehler = s.error();
   }
   // A manifest that verified with the reserve key blocks the main key even
   // when it was refused afterwards, for instance for demanding a newer patcher.
-  std::string hinweis = merkeReserve(ladung.rolle, *konfig);
+  std::string hinweis = merkeReserve(hauptID);
   if (!ladung.fehler) return {std::move(ladung.manifest), std::move(hinweis), std::move(ladung.rolle), {}};
   Fehler f = ladung.fehler;
   if (!hinweis.empty()) f = fehler("%w\n%s", f, hinweis);
@@ -76,12 +93,16 @@ Manifestladung Ablauf::ladeManifest(const Kontext& ctx, std::span<const std::str
   return ladung;
 }
 
-std::string Ablauf::merkeReserve(const Rolle& rolle, const Konfig& konfig) const {
+std::string Ablauf::neuGesperrterHaupt(const Rolle& rolle, const Konfig& konfig) const {
   if (rolle != RolleReserve) return "";
   Resultat<Schluesselbund> bund = lader().schluessel();
   if (!bund) return "";
-  const std::string id = bund->IDs().first;
-  if (konfig.HauptGesperrt(id)) return "";
+  std::string id = bund->IDs().first;
+  return konfig.HauptGesperrt(id) ? "" : id;
+}
+
+std::string Ablauf::merkeReserve(const std::string& id) const {
+  if (id.empty()) return "";
   const Status gespeichert = SperreHauptschluessel(KonfigPfad, id);
   if (gespeichert) return "";
 

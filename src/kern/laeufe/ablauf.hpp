@@ -20,6 +20,7 @@
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/json.hpp"
 #include "kern/grundlagen/kontext.hpp"
+#include "kern/grundlagen/zeit.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/installieren.hpp"
@@ -94,6 +95,8 @@ struct Ablauf {
   FortschrittFn Fortschritt;
   // Asked once right before client files are replaced; may be absent.
   std::function<bool()> VorDemErsetzen;
+  // The local clock; absent means the system clock.
+  std::function<Zeitpunkt()> Uhr;
 
   // Checks the folder against the signed manifest without changing it.
   Resultat<kern::Pruefung> Pruefe(const Kontext& ctx) const;
@@ -110,15 +113,20 @@ struct Ablauf {
   }
   // ManifestURL, or StandardManifestURL when it is empty.
   std::string url() const;
+  // Uhr's time, or the system clock's.
+  Zeitpunkt jetzt() const;
 
   // The manifest checked against the blocks in the settings; records a block
   // of the main key when the reserve key verified it.
   GesperrteLadung ladeManifestMitSperre(const Kontext& ctx) const;
   // Loads the manifest, once more when the signature did not verify.
   Manifestladung ladeManifest(const Kontext& ctx, std::span<const std::string> gesperrt) const;
-  // Records the main-key block after a reserve-key manifest; the note says
+  // The main key's ID when a manifest signed by `rolle` blocks it now: the
+  // reserve key, with the main key not blocked yet. Else "".
+  std::string neuGesperrterHaupt(const Rolle& rolle, const Konfig& konfig) const;
+  // Records the block of the main key `id` (none when empty); the note says
   // what could not be saved (empty when there is nothing to say).
-  std::string merkeReserve(const Rolle& rolle, const Konfig& konfig) const;
+  std::string merkeReserve(const std::string& id) const;
   // Downloads the release ZIP into a temporary file in the folder; its path.
   Resultat<std::string> ladeZip(const Kontext& ctx, const Manifest& m) const;
 

@@ -5,21 +5,29 @@
 
 namespace kelvora::kern {
 
-Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, const Manifest& m) {
+Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, const std::string& erstellt) {
   const std::string gemerkt = konfig.StandVon(adresse);
-  if (gemerkt.empty() || !(liesRfc3339(m.Created) < liesRfc3339(gemerkt))) return ok();
+  // A time that does not read is older than any: refused when anything is remembered.
+  if (gemerkt.empty() || !(liesRfc3339(erstellt) < liesRfc3339(gemerkt))) return ok();
   return fehler(
       "Das Manifest von %s wurde am %s erstellt und ist älter als die schon angenommene Veröffentlichung vom "
       "%s; eine ältere Veröffentlichung wird nicht wieder installiert. Es wurde nichts geändert",
-      adresse, m.Created, gemerkt);
+      adresse, anzeigbar(erstellt), gemerkt);
 }
 
 namespace {
 
+// `erstellt`, or the latest time that may be remembered when it lies beyond that.
+std::string begrenzt(const std::string& erstellt, Zeitpunkt jetzt) {
+  const Zeitpunkt grenze{jetzt.sekunden + MaxVorlaufSekunden, 0};
+  const std::optional<Zeitpunkt> zeit = liesRfc3339(erstellt);
+  return zeit && grenze < *zeit ? rfc3339(grenze) : erstellt;
+}
+
 Status speichereStand(const Ablauf& ablauf, const Manifest& m) {
   Konfig konfig = KELVORA_TRY(LadeKonfig(ablauf.KonfigPfad));
   // The same release fetched again leaves the file alone.
-  if (!konfig.MerkeStand(ablauf.url(), m.Created)) return ok();
+  if (!konfig.MerkeStand(ablauf.url(), begrenzt(m.Created, ablauf.jetzt()))) return ok();
   return konfig.Speichere(ablauf.KonfigPfad);
 }
 

@@ -5,6 +5,7 @@
 // may since have changed hands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kern/echtheit/manifest.hpp"
@@ -15,13 +16,21 @@ namespace kelvora::kern {
 
 struct Ablauf;
 
-// Fails when `m` was created before the time the settings remember for
-// `adresse`; the same time is the same release fetched again and passes.
-Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, const Manifest& m);
+// Fails when `erstellt`, a manifest's creation time, lies before the time the
+// settings remember for `adresse`; the same time is the same release fetched
+// again and passes.
+Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, const std::string& erstellt);
+
+// How far ahead of the run's clock a remembered time may lie. A manifest
+// dated later (by mistake, by a wrong clock at the publisher or by a stolen
+// key) is still acted on, but remembered as this bound, so it blocks newer
+// releases for at most this long.
+inline constexpr std::int64_t MaxVorlaufSekunden = 24 * 60 * 60;
 
 // Remembers `m`'s creation time for the run's manifest address after the run
-// acted on it successfully. A failure to save does not undo that success; it
-// is reported as a note through the run's messages.
+// acted on it successfully, at most MaxVorlaufSekunden ahead of the run's
+// clock. A failure to save does not undo that success; it is reported as a
+// note through the run's messages.
 void merkeManifestStand(const Ablauf& ablauf, const Manifest& m);
 
 }  // namespace kelvora::kern
