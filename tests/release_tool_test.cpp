@@ -215,6 +215,8 @@ TEST_F(ReleaseTool, BadInputFailsInGermanAndLeavesNoOutput) {
        "unerwartetes Argument \"zwei.json\""},
       {{"signieren", "--privat", "privat.pem", "nichts.json"}, "Datei nichts.json gibt es nicht"},
       {{"signieren", "--privat"}, "Option --privat braucht einen Wert"},
+      {{"signieren", "--privat", "privat.pem", "--zukunft-erlauben=ja", "manifest.json"},
+       "Option --zukunft-erlauben hat keinen Wert"},
       {{"oeffentlich", "--privat", "offen.pem"}, "ist für andere zugänglich"},
       {{"pruefen", "--schluessel", "ED25519:abc", "manifest.json"},
        "öffentlicher Schlüssel muss mit \"ed25519:\" beginnen"},
@@ -273,6 +275,49 @@ TEST_F(ReleaseTool, RefusesAManifestTheCheckWouldNeverRead) {
   EXPECT_EQ(l.code, 2);
   EXPECT_NE(l.fehler.find("Datei manifest.json ist größer als 65536 Bytes"), std::string::npos) << l.fehler;
   EXPECT_FALSE(fs::exists(ordner / "manifest.json.sig"));
+}
+
+// A manifest dated more than a few minutes ahead would make the patchers that
+// take it refuse the releases that follow: it is signed only when asked for.
+TEST_F(ReleaseTool, FutureDatedManifestIsSignedOnlyOnRequest) {
+  const std::string pub = neuerSchluessel();
+  struct Fall {
+    std::string created;
+    bool verweigert;
+  };
+  const Fall faelle[] = {
+      {"2099-01-01T00:00:00Z", true},
+      {"9999-12-31T23:59:59.999999999-23:59", true},
+      {kern::jetztRfc3339(), false},
+      {"2026-01-01T00:00:00+01:00", false},
+      {"morgen", false},  // no time: left to the patcher's own checks
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.created);
+    fs::remove(ordner / "manifest.json.sig");
+    schreibeDatei(ordner / "manifest.json", R"({"schema": 1, "created": ")" + f.created + R"("})");
+    Lauf l = release({"signieren", "--privat", "privat.pem", "manifest.json"}, ordner.pfad());
+    if (!f.verweigert) {
+      EXPECT_EQ(l.code, 0) << l.fehler;
+      EXPECT_TRUE(fs::exists(ordner / "manifest.json.sig"));
+      continue;
+    }
+    EXPECT_EQ(l.code, 2);
+    EXPECT_TRUE(l.fehler.starts_with("kelvora-release signieren: das Manifest ist mit created " + f.created +
+                                     " mehr als 5 Minuten in der Zukunft datiert (jetzt ist "))
+        << l.fehler;
+    EXPECT_TRUE(l.fehler.ends_with(
+        "); Patcher, die es annehmen, lehnen danach früher erstellte Veröffentlichungen ab. Nicht signiert; "
+        "mit --zukunft-erlauben trotzdem signieren\n"))
+        << l.fehler;
+    EXPECT_FALSE(fs::exists(ordner / "manifest.json.sig"));
+
+    l = release({"signieren", "--zukunft-erlauben", "--privat", "privat.pem", "manifest.json"},
+                ordner.pfad());
+    EXPECT_EQ(l.code, 0) << l.fehler;
+    Lauf geprueft = release({"pruefen", "--schluessel", pub, "manifest.json"}, ordner.pfad());
+    EXPECT_EQ(geprueft.code, 0) << geprueft.fehler;
+  }
 }
 
 // A release folder made by the tool holds a ZIP with the client files.

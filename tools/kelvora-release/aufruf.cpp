@@ -33,7 +33,8 @@ kern::Resultat<std::string> Aufruf::einziges(std::string_view was) const {
 }
 
 kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
-                                  std::initializer_list<std::string_view> erlaubt) {
+                                  std::initializer_list<std::string_view> erlaubt,
+                                  std::initializer_list<std::string_view> schalter) {
   Aufruf aufruf;
   bool nurArgumente = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -48,11 +49,14 @@ kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
     }
     std::string_view rest = std::string_view(arg).substr(arg.starts_with("--") ? 2 : 1);
     std::string_view name = rest.substr(0, rest.find('='));
-    if (std::find(erlaubt.begin(), erlaubt.end(), name) == erlaubt.end()) {
+    const bool istSchalter = std::find(schalter.begin(), schalter.end(), name) != schalter.end();
+    if (!istSchalter && std::find(erlaubt.begin(), erlaubt.end(), name) == erlaubt.end()) {
       return fehler("unbekannte Option %q", arg);
     }
     std::string wert;
-    if (name.size() < rest.size()) {
+    if (istSchalter) {
+      if (name.size() < rest.size()) return fehler("Option --%s hat keinen Wert", name);
+    } else if (name.size() < rest.size()) {
       wert = rest.substr(name.size() + 1);
     } else if (i + 1 < args.size()) {
       wert = args[++i];

@@ -27,9 +27,12 @@ struct Aufruf {
   kern::Resultat<std::string> einziges(std::string_view was) const;
 };
 
-// Reads "--name WERT" and "--name=WERT" for the names in `erlaubt` (given
-// without dashes) and keeps everything else as arguments; "--" ends the options.
+// Reads "--name WERT" and "--name=WERT" for the names in `erlaubt` and the
+// bare "--name" for those in `schalter` (all given without dashes; a switch
+// has the empty value) and keeps everything else as arguments; "--" ends the
+// options.
 kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
-                                  std::initializer_list<std::string_view> erlaubt);
+                                  std::initializer_list<std::string_view> erlaubt,
+                                  std::initializer_list<std::string_view> schalter = {});
 
 }  // namespace kelvora::release

@@ -5,6 +5,8 @@
 #include "kern/echtheit/manifest.hpp"
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/json.hpp"
+#include "kern/grundlagen/zeit.hpp"
 #include "lesen.hpp"
 #include "privatschluessel.hpp"
 
@@ -19,14 +21,38 @@ constexpr std::string_view angegebenerSchluessel = "angegebener Schlüssel";
 // "too long" from "exactly right" without reading an unbounded file.
 constexpr std::size_t sigLeseBytes = kern::SignaturBytes + 1;
 
+// How far a manifest's "created" may lie ahead of this computer's clock: clocks
+// differ a little. A patcher that takes a manifest dated later refuses every
+// release created before that date for a while (older ones until that date).
+constexpr std::int64_t zukunftSekunden = 5 * 60;
+constexpr std::string_view zukunftSchalter = "zukunft-erlauben";
+
+// Refuses a manifest whose "created" lies more than zukunftSekunden ahead; a
+// manifest without a readable time is left to the patcher's own checks.
+kern::Status pruefeErstellt(std::string_view manifest) {
+  auto wert = kern::json::lies(manifest);
+  if (!wert || wert->art != kern::json::Wert::Art::Objekt) return kern::ok();
+  std::string erstellt;
+  if (!kern::json::lies(*wert, "created", erstellt)) return kern::ok();
+  const std::optional<kern::Zeitpunkt> zeit = kern::liesRfc3339(erstellt);
+  const kern::Zeitpunkt jetzt = kern::jetzt();
+  if (!zeit || !(kern::Zeitpunkt{jetzt.sekunden + zukunftSekunden, jetzt.nanos} < *zeit)) return kern::ok();
+  return kern::fehler(
+      "das Manifest ist mit created %s mehr als 5 Minuten in der Zukunft datiert (jetzt ist %s); Patcher, "
+      "die es annehmen, lehnen danach früher erstellte Veröffentlichungen ab. Nicht signiert; mit --%s "
+      "trotzdem signieren",
+      erstellt, kern::rfc3339(jetzt), zukunftSchalter);
+}
+
 }  // namespace
 
 kern::Status befehlSignieren(Argumente args, std::ostream&) {
-  Aufruf aufruf = KELVORA_TRY(leseAufruf(args, {"privat"}));
+  Aufruf aufruf = KELVORA_TRY(leseAufruf(args, {"privat"}, {zukunftSchalter}));
   std::string pfad = KELVORA_TRY(aufruf.pflicht("privat"));
   std::string manifestPfad = KELVORA_TRY(aufruf.einziges("MANIFEST"));
   Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(pfad));
   std::string manifest = KELVORA_TRY(leseGanz(manifestPfad, kern::MaxManifestBytes));
+  if (!aufruf.hat(zukunftSchalter)) KELVORA_PRUEFE(pruefeErstellt(manifest));
   std::string sig = KELVORA_TRY(schluessel.signaturdatei(manifest));
   auto datei = KELVORA_TRY(Ausgabedatei::neu(manifestPfad + ".sig", 0644));
   KELVORA_PRUEFE(datei.schreibe(sig));
