@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -341,6 +342,41 @@ TEST_F(SperreTest, SperrdateiEinesAnderenBenutzers) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(test::alsUnprivilegiert(nimm).value_or("?"), ErrLaeuftBereits.text);
   (*gehalten)();
+}
+
+// The mode of a lock file is opened up only when the file is the patcher's
+// own and has no other name: a planted hard link or someone else's file keeps
+// its private mode.
+TEST_F(SperreTest, FremdeDateiAnDerSperrstelleBehaeltIhreRechte) {
+  struct Fall {
+    std::string name;
+    bool nurAlsRoot;  // giving a file away takes root
+    std::function<void(const fs::path& datei)> pflanze;
+  };
+  const std::vector<Fall> faelle = {
+      {"harter Link auf eine private Datei", false,
+       [&](const fs::path& datei) { fs::create_hard_link(datei, sperrDatei); }},
+      {"Datei eines anderen Benutzers", true,
+       [&](const fs::path& datei) {
+         fs::rename(datei, sperrDatei);
+         ASSERT_EQ(chown(sperrDatei.c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    if (f.nurAlsRoot && geteuid() != 0) continue;
+    const fs::path privat = tmp / "privat";
+    test::schreibeDatei(privat, "geheim");
+    fs::permissions(privat, fs::perms::owner_read | fs::perms::owner_write);
+    f.pflanze(privat);
+
+    Resultat<Frei> frei = Sperre(ordner);
+    ASSERT_TRUE(frei) << frei.error().text();
+    EXPECT_EQ(fs::status(sperrDatei).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    (*frei)();
+    fs::remove(privat);
+    fs::remove(sperrDatei);
+  }
 }
 
 TEST(IstSperrFehler, ErkenntBelegteUndVerweigerteDateien) {

@@ -152,6 +152,20 @@ TEST(WindowsSperre, OneHolderInTheProcessAndTheFileGoesWithIt) {
   wieder();
 }
 
+// A read-only file left at the lock's name in a writable folder: the lock is
+// taken and the file goes with it.
+TEST(WindowsSperre, ReadOnlyLeftoverDoesNotBlock) {
+  Ordner o;
+  const std::string sperrDatei = o / std::string(SperrDatei);
+  schreibe(sperrDatei, "");
+  ASSERT_TRUE(SetFileAttributesW(breit(sperrDatei).c_str(), FILE_ATTRIBUTE_READONLY));
+  Resultat<Frei> frei = Sperre(o.pfad());
+  ASSERT_TRUE(frei) << frei.error().text();
+  EXPECT_TRUE(ist(Sperre(o.pfad()).error(), ErrLaeuftBereits));
+  (*frei)();
+  EXPECT_TRUE(istNichtGefunden(dateiInfo(sperrDatei).error()));
+}
+
 // ---- Two processes ----------------------------------------------------------
 // The second process is this test program again, running only the test named
 // in KELVORA_KIND with the folder in KELVORA_KIND_ORDNER: it takes a hold,

@@ -61,6 +61,16 @@ int oeffneSperrdatei(const std::string& pfad) {
   return fd;
 }
 
+// Whatever the umask, the next user must be able to open a lock file this run
+// leaves behind. Only a file of our own with no other name is changed: a hard
+// link planted at the lock's name would otherwise open someone's private file
+// to everyone. Only the owner can change it anyway, so a failure is fine.
+void oeffneFuerAlle(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_nlink != 1 || info.st_uid != geteuid()) return;
+  (void)fchmod(fd, 0644);
+}
+
 // A link, folder or other entry at the lock's name.
 Fehler fremd(const std::string& pfad, const Fehler& ursache) {
   auto info = dateiInfo(pfad);
@@ -107,9 +117,7 @@ Resultat<Frei> sperre(const std::string& pfad) {
       return systemFehler("flock", pfad, nummer);
     }
     if (nochDieselbe(fd, pfad)) {
-      // Whatever the umask, the next user must be able to open a file this
-      // run leaves behind; only the owner can change it, so a failure is fine.
-      (void)fchmod(fd, 0644);
+      oeffneFuerAlle(fd);
       return freigabe(fd, pfad);
     }
     close(fd);

@@ -31,6 +31,14 @@ Frei freigabe(HANDLE h) {
   };
 }
 
+// Clears the read-only attribute of the file `name`; false when it has none
+// or it cannot be cleared.
+bool nimmSchreibschutz(const std::wstring& name) {
+  const DWORD attribute = GetFileAttributesW(name.c_str());
+  if (attribute == INVALID_FILE_ATTRIBUTES || (attribute & FILE_ATTRIBUTE_READONLY) == 0) return false;
+  return SetFileAttributesW(name.c_str(), attribute & ~DWORD{FILE_ATTRIBUTE_READONLY}) != 0;
+}
+
 }  // namespace
 
 Resultat<Frei> sperre(const std::string& pfad) {
@@ -48,6 +56,10 @@ Resultat<Frei> sperre(const std::string& pfad) {
     if (h != INVALID_HANDLE_VALUE) return freigabe(h);
     const DWORD nummer = GetLastError();
     if (nummer == ERROR_SHARING_VIOLATION) return ErrLaeuftBereits;
+    // A read-only file left at the lock's name refuses both the write access
+    // and the delete-on-close; the lock file is ours to remove, so the
+    // attribute goes and the open is tried again.
+    if (nummer == ERROR_ACCESS_DENIED && nimmSchreibschutz(name)) continue;
     Fehler f = systemFehler("open", pfad, static_cast<int>(nummer));
     if (istZugriffVerweigert(f) && verweigert < zugriffsWiederholungen) {
       std::this_thread::sleep_for(zugriffsPause);
