@@ -286,7 +286,7 @@ std::optional<PatcherDatei> PatcherAngebot(const Fehler& err) {
 
 Status Manifest::PruefeMindestversion(std::string_view eigene) const {
   const int vergleich = KELVORA_TRY(VergleicheVersion(eigene, MinPatcher));
-  if (vergleich < 0) return zuAltFehler(ZuAltFehler{std::string(eigene), MinPatcher, std::nullopt});
+  if (vergleich < 0) return zuAltFehler(ZuAltFehler{std::string(eigene), MinPatcher, std::nullopt, ""});
   return ok();
 }
 
