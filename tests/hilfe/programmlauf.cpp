@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -72,10 +73,20 @@ std::string umgebung(const char* name) {
 bool windowsPatcher() { return !umgebung("KELVORA_TEST_WINDOWS_PATCHER").empty(); }
 
 Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string>& args) {
-  if (!windowsPatcher()) return fuehreAus(linuxExe, args);
-  std::vector<std::string> mitExe = {umgebung("KELVORA_TEST_WINDOWS_PATCHER")};
+  return fuehreExeAus(windowsPatcher() ? umgebung("KELVORA_TEST_WINDOWS_PATCHER") : linuxExe, args);
+}
+
+Lauf fuehreExeAus(const std::string& exe, const std::vector<std::string>& args) {
+  if (!windowsPatcher()) return fuehreAus(exe, args);
+  std::vector<std::string> mitExe = {exe};
   mitExe.insert(mitExe.end(), args.begin(), args.end());
   return fuehreAus(umgebung("KELVORA_TEST_WINE"), mitExe);
+}
+
+std::string windowsAttrappe(std::string_view name) {
+  const std::string ordner = umgebung("KELVORA_TEST_WINDOWS_ATTRAPPEN");
+  if (ordner.empty()) throw std::runtime_error("KELVORA_TEST_WINDOWS_ATTRAPPEN is not set");
+  return (std::filesystem::path(ordner) / (std::string(name) + ".exe")).string();
 }
 
 std::string patcherPfad(const std::filesystem::path& pfad) {
@@ -85,6 +96,41 @@ std::string patcherPfad(const std::filesystem::path& pfad) {
     if (c == '/') c = '\\';
   }
   return windows;
+}
+
+std::string terminalText(std::string_view gezeichnet) {
+  std::string text;
+  for (std::size_t i = 0; i < gezeichnet.size(); ++i) {
+    const char c = gezeichnet[i];
+    if (c == '\r') continue;
+    if (c != '\x1b' || i + 1 >= gezeichnet.size()) {
+      text += c;
+      continue;
+    }
+    if (gezeichnet[i + 1] == ']') {  // a title: up to BEL or ESC backslash
+      const std::size_t ende = gezeichnet.find_first_of("\a\x1b", i + 2);
+      if (ende == std::string_view::npos) break;
+      i = gezeichnet[ende] == '\a' ? ende : ende + 1;
+      continue;
+    }
+    // A control sequence: parameters, then one final letter. Only a step to
+    // the right leaves a visible trace, as blanks.
+    std::size_t j = i + 1;
+    if (gezeichnet[j] == '[') ++j;
+    std::string parameter;
+    while (j < gezeichnet.size() && !std::isalpha(static_cast<unsigned char>(gezeichnet[j])))
+      parameter += gezeichnet[j++];
+    if (j < gezeichnet.size() && gezeichnet[j] == 'C' && gezeichnet[i + 1] == '[')
+      text.append(parameter.empty() ? 1 : std::stoul(parameter), ' ');
+    i = j;
+  }
+  return text;
+}
+
+std::string shellWort(std::string_view text) {
+  std::string wort = "'";
+  for (const char c : text) wort += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return wort + "'";
 }
 
 std::string patcherAdresse(std::string adresse) {

@@ -289,6 +289,28 @@ TEST(WindowsProbe, AsksTheExecutableForItsVersion) {
   EXPECT_EQ(*antwort, std::string(ProbeAntwortPraefix) + std::string(PatcherVersion));
 }
 
+// The restart after a self-update from a window: the new version starts on its
+// own, in this process's working folder, and reads back exactly the arguments
+// this one was started with, however they are quoted.
+TEST(WindowsNeustart, TheNewVersionGetsTheSameArguments) {
+  Ordner o;
+  const std::string exe = o / "kelvora-patcher.exe";
+  ASSERT_TRUE(CopyFileW(breit(KELVORA_ATTRAPPE_MERKT).c_str(), breit(exe).c_str(), TRUE));
+  const std::vector<std::string> args = {"--konfig",
+                                         "C:\\Spiele\\Größe ß\\patcher.json",
+                                         "--manifest-url=https://kelvora.example/m.json",
+                                         "zitat \"innen\" und \\",
+                                         "",
+                                         "ende\\\\",
+                                         "\\\"vorn"};
+  ASSERT_TRUE(Neustarter(args)(exe).has_value());
+  const std::string protokoll = o / "argumente.txt";
+  ASSERT_TRUE(warteAuf(protokoll)) << "the new version did not start";
+  std::string erwartet = sys::arbeitsordner().value() + "\n";
+  for (const std::string& a : args) erwartet += a + "\n";
+  EXPECT_EQ(leseInhalt(protokoll).value(), erwartet);
+}
+
 // The second process's side; skipped in a normal run.
 class Kind : public ::testing::Test {
  protected:
