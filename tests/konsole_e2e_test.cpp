@@ -209,7 +209,8 @@ TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
   const fs::path protokoll = tmp / "spiel.txt";
   const fs::path ende = tmp / "spiel-ende";
   if (test::windowsPatcher()) {
-    fs::copy_file(test::windowsAttrappe("spiel"), ordner / "ovgame.exe", fs::copy_options::overwrite_existing);
+    fs::copy_file(test::windowsAttrappe("spiel"), ordner / "ovgame.exe",
+                  fs::copy_options::overwrite_existing);
   } else {
     test::schreibeDatei(ordner / "ovgame.exe",
                         "#!/bin/sh\necho \"$* in $(pwd) pid $$\" > \"$KELVORA_SPIEL_PROTOKOLL.tmp\"\n"

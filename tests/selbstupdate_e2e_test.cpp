@@ -6,6 +6,8 @@
 // scripts/test-windows runs it once more against the Windows build under Wine
 // (KELVORA_TEST_WINDOWS_PATCHER), with a newer Windows build.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/patcherstart.hpp"
@@ -23,6 +26,7 @@
 #include "kern/echtheit/manifest.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora {
 namespace {
@@ -65,7 +69,8 @@ class SelbstUpdateE2E : public ::testing::Test {
   // The final line of a successful run, naming the executable as the patcher writes it.
   std::string fertig(const std::string& version) const {
     return "Fertig: Patcher auf Version " + version + " aktualisiert (" + test::patcherPfad(exe) +
-           "). Die vorige Version liegt bis zum nächsten Start als " + name + ".alt daneben. "
+           "). Die vorige Version liegt bis zum nächsten Start als " + name +
+           ".alt daneben. "
            "Bitte den Patcher erneut starten; die Clientdateien wurden nicht geprüft.\n";
   }
 
@@ -105,8 +110,8 @@ TEST_F(SelbstUpdateE2E, ReplacesItselfAndTheNextStartClearsThePreviousVersion) {
 // the new versions are small Windows programs built for the test.
 TEST_F(SelbstUpdateE2E, ANewVersionThatFailsItsProbeGivesWayToTheOldOne) {
   const std::string version = "2.0.0";  // what the stand-ins answer
-  const std::string nichtWie = "FEHLER: Patcher nicht ersetzt: die neue Version " + version +
-                               " startet nicht wie erwartet (";
+  const std::string nichtWie =
+      "FEHLER: Patcher nicht ersetzt: die neue Version " + version + " startet nicht wie erwartet (";
   struct Fall {
     std::string name;     // of the Windows stand-in
     std::string skript;   // the Linux one
@@ -138,6 +143,47 @@ TEST_F(SelbstUpdateE2E, ANewVersionThatFailsItsProbeGivesWayToTheOldOne) {
     EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{name, alteBytes}}));
     EXPECT_EQ(test::versionVon(exe), kern::PatcherVersion);
   }
+}
+
+// A kill of the patcher while its swap is under way, in the one step that
+// takes time (the new version's probe; here a version that holds it up),
+// leaves an executable at its path that answers --version, with the previous
+// version beside it. On Windows the kill is a signal to Wine's process.
+TEST_F(SelbstUpdateE2E, AKillDuringTheSwapLeavesAnExecutableThatAnswers) {
+  const std::string version = "2.0.0";  // what the stand-in answers
+  TempOrdner quellen;
+  std::string datei = (quellen / "patcher_haelt").string();
+  if (test::windowsPatcher()) {
+    datei = test::windowsAttrappe("patcher_haelt");
+  } else {
+    test::schreibeDatei(datei,
+                        "#!/bin/sh\nif [ -n \"$KELVORA_ATTRAPPE_MARKE\" ]; then\n"
+                        "  echo $$ > \"$KELVORA_ATTRAPPE_MARKE.tmp\"; mv \"$KELVORA_ATTRAPPE_MARKE.tmp\" "
+                        "\"$KELVORA_ATTRAPPE_MARKE\"\n  exec sleep 600\nfi\necho 'Kelvora-Patcher " +
+                            version + "'\n");
+    fs::permissions(datei, fs::perms::owner_all);
+  }
+  const std::string url = veroeffentliche("haelt", test::PatcherAngebot{datei, version});
+  const fs::path marke = quellen / "probe-laeuft";
+  ::setenv("KELVORA_ATTRAPPE_MARKE", test::patcherPfad(marke).c_str(), 1);
+  const pid_t lauf =
+      test::starteExeImHintergrund(exe, {"--konsole", "--selbst-update", "--manifest-url", url, "--konfig",
+                                         test::patcherPfad(einstellungen / "patcher.json")});
+  ::unsetenv("KELVORA_ATTRAPPE_MARKE");
+  for (int i = 0; i < 1200 && !fs::exists(marke); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool probeLief = fs::exists(marke);
+  ::kill(lauf, SIGKILL);
+  int status = 0;
+  ::waitpid(lauf, &status, 0);
+  ASSERT_TRUE(probeLief) << "the probe of the new version did not start";
+  // On Linux the held probe outlives the killed patcher; on Windows it dies with it.
+  if (!test::windowsPatcher()) ::kill(std::stoi(leseDatei(marke)), SIGKILL);
+
+  EXPECT_EQ(test::versionVon(exe), version);
+  Stand s = abdruck(ordner.pfad());
+  s.erase(std::string(kern::PatcherSperrDatei));  // a killed Linux holder leaves the file; it blocks nobody
+  EXPECT_EQ(s, abdruck(Stand{{name, leseDatei(datei)}, {name + ".alt", alteBytes}}));
 }
 
 TEST_F(SelbstUpdateE2E, AManifestThisPatcherIsTooOldForStillUpdatesIt) {

@@ -10,8 +10,8 @@ bool starteUndRaeumeAuf(const std::string& exe) {
   TempOrdner leer;
   // A check of a folder that is no client folder: it fails at once and changes nothing.
   (void)fuehreExeAus(exe, {"--konsole", "--pruefen", "--ordner", leer.pfad().string(), "--konfig",
-                        (leer / "patcher.json").string(), "--manifest-url",
-                        "file://" + (leer / "manifest.json").string()});
+                           (leer / "patcher.json").string(), "--manifest-url",
+                           "file://" + (leer / "manifest.json").string()});
   return !kern::hatPatcherReste(exe);
 }
 

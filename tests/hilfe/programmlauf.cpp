@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -26,14 +27,10 @@ std::string leseAlles(int fd) {
   return inhalt;
 }
 
-}  // namespace
-
-Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args,
-               const std::filesystem::path& ordner) {
-  int aus = memfd_create("aus", MFD_CLOEXEC);
-  int fehler = memfd_create("fehler", MFD_CLOEXEC);
-  if (aus < 0 || fehler < 0) throw std::runtime_error("memfd_create failed");
-
+// Starts `programm` with standard input from /dev/null and its output on
+// `aus` and `fehler`, in `ordner` unless that is empty.
+pid_t starte(const std::string& programm, const std::vector<std::string>& args, int aus, int fehler,
+             const std::filesystem::path& ordner = {}) {
   posix_spawn_file_actions_t aktionen;
   posix_spawn_file_actions_init(&aktionen);
   posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
@@ -50,6 +47,17 @@ Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args
   int rc = posix_spawn(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&aktionen);
   if (rc != 0) throw std::runtime_error("posix_spawn failed for " + programm);
+  return pid;
+}
+
+}  // namespace
+
+Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args,
+               const std::filesystem::path& ordner) {
+  int aus = memfd_create("aus", MFD_CLOEXEC);
+  int fehler = memfd_create("fehler", MFD_CLOEXEC);
+  if (aus < 0 || fehler < 0) throw std::runtime_error("memfd_create failed");
+  const pid_t pid = starte(programm, args, aus, fehler, ordner);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -76,11 +84,29 @@ Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string
   return fuehreExeAus(windowsPatcher() ? umgebung("KELVORA_TEST_WINDOWS_PATCHER") : linuxExe, args);
 }
 
-Lauf fuehreExeAus(const std::string& exe, const std::vector<std::string>& args) {
-  if (!windowsPatcher()) return fuehreAus(exe, args);
+namespace {
+// The program to start for the patcher executable at `exe`, and its arguments.
+std::pair<std::string, std::vector<std::string>> exeAufruf(const std::string& exe,
+                                                           const std::vector<std::string>& args) {
+  if (!windowsPatcher()) return {exe, args};
   std::vector<std::string> mitExe = {exe};
   mitExe.insert(mitExe.end(), args.begin(), args.end());
-  return fuehreAus(umgebung("KELVORA_TEST_WINE"), mitExe);
+  return {umgebung("KELVORA_TEST_WINE"), mitExe};
+}
+}  // namespace
+
+Lauf fuehreExeAus(const std::string& exe, const std::vector<std::string>& args) {
+  const auto [programm, argumente] = exeAufruf(exe, args);
+  return fuehreAus(programm, argumente);
+}
+
+pid_t starteExeImHintergrund(const std::string& exe, const std::vector<std::string>& args) {
+  const auto [programm, argumente] = exeAufruf(exe, args);
+  const int nichts = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nichts < 0) throw std::runtime_error("/dev/null cannot be opened");
+  const pid_t pid = starte(programm, argumente, nichts, nichts);
+  close(nichts);
+  return pid;
 }
 
 std::string windowsAttrappe(std::string_view name) {

@@ -6,6 +6,9 @@
 //                       then removes its record
 //   patcher_fehlercode  a new version that answers "--version" rightly but ends with 1
 //   patcher_endlos      a new version that never ends
+//   patcher_haelt       a new version that, asked for "--version" while
+//                       KELVORA_ATTRAPPE_MARKE names a file, creates that file
+//                       and never answers; otherwise it answers rightly
 //   patcher_merkt       a new version that answers "--version" rightly and,
 //                       started otherwise, writes its working folder and its
 //                       arguments, one a line, to "argumente.txt" beside itself
@@ -23,7 +26,8 @@ namespace {
 
 std::string schmal(std::wstring_view w) {
   if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
   std::string s(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
   return s;
@@ -101,6 +105,16 @@ int patcherMerkt() {
   return schreibeGanz(eigenerOrdner() + L"\\argumente.txt", text) ? 0 : 4;
 }
 
+int patcherHaelt() {
+  const std::wstring marke = umgebung(L"KELVORA_ATTRAPPE_MARKE");
+  if (!marke.empty()) {
+    if (!schreibeGanz(marke, std::to_string(GetCurrentProcessId()))) return 4;
+    Sleep(INFINITE);
+  }
+  antworteMitVersion();
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -114,6 +128,7 @@ int main() {
     Sleep(INFINITE);
     return 0;
   }
+  if (art == "patcher_haelt") return patcherHaelt();
   if (art == "patcher_merkt") return patcherMerkt();
   return 2;
 }
