@@ -98,7 +98,8 @@ class KonsoleE2E : public ::testing::Test {
   std::string url(const std::string& pfad = "/r/manifest.json") const {
     return test::patcherAdresse(ablage.adresse(pfad));
   }
-  test::Lauf patcher(std::vector<std::string> mehr, const std::string& manifestURL = {}) const {
+  std::vector<std::string> argumente(const std::vector<std::string>& mehr,
+                                     const std::string& manifestURL = {}) const {
     std::vector<std::string> args = {"--konsole",
                                      "--konfig",
                                      test::patcherPfad(konfig),
@@ -107,7 +108,10 @@ class KonsoleE2E : public ::testing::Test {
                                      "--manifest-url",
                                      manifestURL.empty() ? url() : manifestURL};
     args.insert(args.end(), mehr.begin(), mehr.end());
-    return test::fuehrePatcherAus(KELVORA_PATCHER_EXE, args);
+    return args;
+  }
+  test::Lauf patcher(const std::vector<std::string>& mehr, const std::string& manifestURL = {}) const {
+    return test::fuehrePatcherAus(KELVORA_PATCHER_EXE, argumente(mehr, manifestURL));
   }
   std::string kopf(const std::string& manifestURL = {}) const {
     return banner + "Ordner:   " + test::patcherPfad(ordner) +
@@ -201,30 +205,66 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
 TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
   ablage.lege(paket(neu, hauptKey));
   // A recording game: it writes its arguments, folder and process ID, then
-  // keeps running until the test lets it end.
+  // keeps running until the test lets it end, and removes its record then.
+  // On Windows it is a small Windows program built for the test.
   const fs::path protokoll = tmp / "spiel.txt";
   const fs::path ende = tmp / "spiel-ende";
-  test::schreibeDatei(ordner / "ovgame.exe",
-                      "#!/bin/sh\necho \"$* in $(pwd) pid $$\" > " + protokoll.string() + ".tmp\nmv " +
-                          protokoll.string() + ".tmp " + protokoll.string() + "\nwhile [ ! -e " +
-                          ende.string() + " ]; do sleep 0.1; done\nrm " + protokoll.string() + "\n");
-  fs::permissions(ordner / "ovgame.exe", fs::perms::owner_all);
+  if (test::windowsPatcher()) {
+    fs::copy_file(test::windowsAttrappe("spiel"), ordner / "ovgame.exe",
+                  fs::copy_options::overwrite_existing);
+  } else {
+    test::schreibeDatei(ordner / "ovgame.exe",
+                        "#!/bin/sh\necho \"$* in $(pwd) pid $$\" > \"$KELVORA_SPIEL_PROTOKOLL.tmp\"\n"
+                        "mv \"$KELVORA_SPIEL_PROTOKOLL.tmp\" \"$KELVORA_SPIEL_PROTOKOLL\"\n"
+                        "while [ ! -e \"$KELVORA_SPIEL_ENDE\" ]; do sleep 0.1; done\n"
+                        "rm \"$KELVORA_SPIEL_PROTOKOLL\"\n");
+    fs::permissions(ordner / "ovgame.exe", fs::perms::owner_all);
+  }
+  // The game inherits the patcher's environment.
+  ::setenv("KELVORA_SPIEL_PROTOKOLL", test::patcherPfad(protokoll).c_str(), 1);
+  ::setenv("KELVORA_SPIEL_ENDE", test::patcherPfad(ende).c_str(), 1);
   const test::Lauf lauf = patcher({"--spielen"});
+  ::unsetenv("KELVORA_SPIEL_PROTOKOLL");
+  ::unsetenv("KELVORA_SPIEL_ENDE");
   EXPECT_EQ(lauf.code, 0) << lauf.aus;
   EXPECT_THAT(lauf.aus, EndsWith("\nFertig: Stand " + release +
                                  " installiert.\nOrvandel wird gestartet (ovgame.exe patchme).\n"));
-  // The patcher has ended; the game runs on.
+  // The patcher has ended; the game runs on: its record is there and stays
+  // until the test lets it end.
   for (int i = 0; i < 6000 && !fs::exists(protokoll); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string text = test::leseDatei(protokoll);
-  EXPECT_THAT(text, StartsWith("patchme in " + ordner.string() + " pid "));
-  const pid_t spiel = std::stoi(text.substr(text.rfind(' ') + 1));
-  EXPECT_EQ(kill(spiel, 0), 0) << "the game ended with the patcher";
+  EXPECT_THAT(text, StartsWith("patchme in " + test::patcherPfad(ordner) + " pid "));
+  if (!test::windowsPatcher()) {
+    const pid_t spiel = std::stoi(text.substr(text.rfind(' ') + 1));
+    EXPECT_EQ(kill(spiel, 0), 0) << "the game ended with the patcher";
+  }
+  EXPECT_TRUE(fs::exists(protokoll)) << "the game ended with the patcher";
   test::schreibeDatei(ende, "");
   // The game ends, removing its record, before the folder it watches goes away;
   // otherwise it would wait for the end signal forever.
   for (int i = 0; i < 6000 && fs::exists(protokoll); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Started from a command prompt, a console run writes into the prompt's own
+// console, whole characters and all, and its exit code comes back through
+// cmd. Wine draws that console on a terminal, which `script` provides; the
+// drawing is read back as text. (A Linux process simply keeps its terminal.)
+TEST_F(KonsoleE2E, FromACommandPromptTheLinesAndTheExitCodeArriveThere) {
+  if (!test::windowsPatcher()) GTEST_SKIP() << "only the Windows build attaches to a console";
+  const test::Veroeffentlichung v = paket(neu, hauptKey);
+  ablage.lege(v);
+  std::string befehl = test::shellWort(std::getenv("KELVORA_TEST_WINE")) + " cmd /c " +
+                       test::shellWort(std::getenv("KELVORA_TEST_WINDOWS_PATCHER"));
+  for (const std::string& a : argumente({"--pruefen"})) befehl += " " + test::shellWort(a);
+  const test::Lauf lauf = test::fuehreAus("/usr/bin/script", {"-qec", befehl, "/dev/null"});
+  EXPECT_EQ(lauf.code, 1);
+  EXPECT_EQ(test::terminalText(lauf.aus),
+            kopf() + "Installiert: unbekannt, auf dem Server: " + release + " (erstellt " + erstellt(v) +
+                ")\nSignatur: gültig (Hauptschlüssel)\n"
+                "  ovlex_us.txt   Update verfügbar\n  ovrun_us.txt   fehlt\n  ovhost.txt     aktuell\n"
+                "  ovstr_us.txt   fehlt\nErgebnis: Update verfügbar (nur geprüft, nichts geändert).\n");
 }
 
 TEST_F(KonsoleE2E, ReloadsOnceAfterABadZipOrABadSignature) {

@@ -3,11 +3,19 @@
 // loopback HTTPS server. A plain build has no keys and accepts no manifest;
 // scripts/test runs this file in its keyed build and passes the private keys
 // in KELVORA_TEST_SCHLUESSEL and the newer patcher in KELVORA_TEST_NEUER_PATCHER.
+// scripts/test-windows runs it once more against the Windows build under Wine
+// (KELVORA_TEST_WINDOWS_PATCHER), with a newer Windows build.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/patcherstart.hpp"
@@ -18,6 +26,7 @@
 #include "kern/echtheit/manifest.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
+#include "kern/spielordner/sperre.hpp"
 
 namespace kelvora {
 namespace {
@@ -43,19 +52,34 @@ class SelbstUpdateE2E : public ::testing::Test {
     privat = std::string(schluessel) + "/haupt.key";
     neuer = neu;
     neueVersion = test::versionVon(neuer);
-    fs::copy_file(KELVORA_PATCHER_EXE, exe);
+    const char* windows = std::getenv("KELVORA_TEST_WINDOWS_PATCHER");
+    fs::copy_file(test::windowsPatcher() ? windows : KELVORA_PATCHER_EXE, exe);
     alteBytes = leseDatei(exe);
   }
 
   test::Lauf patcher(std::vector<std::string> args) {
-    args.insert(args.end(), {"--konfig", (einstellungen / "patcher.json").string()});
-    return test::fuehreAus(exe, args);
+    args.insert(args.end(), {"--konfig", test::patcherPfad(einstellungen / "patcher.json")});
+    return test::fuehreExeAus(exe, args);
+  }
+  // A release under /<name>/ and its address as the patcher under test is given it.
+  std::string veroeffentliche(std::string_view name, const std::optional<test::PatcherAngebot>& angebot,
+                              std::string_view mindest = {}) {
+    return test::patcherAdresse(releases.veroeffentliche(name, privat, angebot, mindest));
+  }
+  // The final line of a successful run, naming the executable as the patcher writes it.
+  std::string fertig(const std::string& version) const {
+    return "Fertig: Patcher auf Version " + version + " aktualisiert (" + test::patcherPfad(exe) +
+           "). Die vorige Version liegt bis zum nächsten Start als " + name +
+           ".alt daneben. "
+           "Bitte den Patcher erneut starten; die Clientdateien wurden nicht geprüft.\n";
   }
 
   TempOrdner ordner;
   TempOrdner einstellungen;
   test::Releaseserver releases;
-  std::string exe = (ordner / "kelvora-patcher").string();
+  // The Windows build keeps its name with ".exe"; the previous version gets ".alt" after that.
+  const std::string name = test::windowsPatcher() ? "kelvora-patcher.exe" : "kelvora-patcher";
+  std::string exe = (ordner / name).string();
   std::string privat;
   std::string neuer;
   std::string neueVersion;
@@ -63,37 +87,112 @@ class SelbstUpdateE2E : public ::testing::Test {
 };
 
 TEST_F(SelbstUpdateE2E, ReplacesItselfAndTheNextStartClearsThePreviousVersion) {
-  const std::string url = releases.veroeffentliche("r", privat, test::PatcherAngebot{neuer, neueVersion});
+  const std::string url = veroeffentliche("r", test::PatcherAngebot{neuer, neueVersion});
   const test::Lauf lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", url});
   EXPECT_EQ(lauf.code, 0) << lauf.aus;
-  EXPECT_EQ(lauf.aus,
-            banner + "Manifest: " + url + "\n" +
-                kern::format("Lade Patcher %s (%d Bytes).\n", neueVersion,
-                             static_cast<std::int64_t>(fs::file_size(neuer))) +
-                "Fertig: Patcher auf Version " + neueVersion + " aktualisiert (" + exe +
-                "). Die vorige Version liegt bis zum nächsten Start als kelvora-patcher.alt daneben. "
-                "Bitte den Patcher erneut starten; die Clientdateien wurden nicht geprüft.\n");
+  EXPECT_EQ(lauf.aus, banner + "Manifest: " + url + "\n" +
+                          kern::format("Lade Patcher %s (%d Bytes).\n", neueVersion,
+                                       static_cast<std::int64_t>(fs::file_size(neuer))) +
+                          fertig(neueVersion));
   EXPECT_EQ(lauf.fehler, "");
 
   // The executable's path now answers with the new version; the old one lies beside it.
-  EXPECT_EQ(test::fuehreAus(exe, {"--version"}).aus,
-            std::string(kern::ProbeAntwortPraefix) + neueVersion + "\n");
-  EXPECT_EQ(abdruck(ordner.pfad()),
-            abdruck(Stand{{"kelvora-patcher", leseDatei(neuer)}, {"kelvora-patcher.alt", alteBytes}}));
+  EXPECT_EQ(test::versionVon(exe), neueVersion);
+  EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{name, leseDatei(neuer)}, {name + ".alt", alteBytes}}));
 
   // The next start, in any mode but --version, removes it.
   EXPECT_TRUE(test::starteUndRaeumeAuf(exe));
-  EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{"kelvora-patcher", leseDatei(neuer)}}));
+  EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{name, leseDatei(neuer)}}));
+}
+
+// A new version that does not answer as it should is taken out again, and
+// the executable's path holds the previous version byte for byte. On Windows
+// the new versions are small Windows programs built for the test.
+TEST_F(SelbstUpdateE2E, ANewVersionThatFailsItsProbeGivesWayToTheOldOne) {
+  const std::string version = "2.0.0";  // what the stand-ins answer
+  const std::string nichtWie =
+      "FEHLER: Patcher nicht ersetzt: die neue Version " + version + " startet nicht wie erwartet (";
+  struct Fall {
+    std::string name;     // of the Windows stand-in
+    std::string skript;   // the Linux one
+    std::string ursache;  // what the probe says
+  };
+  const Fall faelle[] = {
+      {"patcher_fehlercode", "echo 'Kelvora-Patcher " + version + "'; exit 1", "exit status 1"},
+      {"patcher_endlos", "exec sleep 600",
+       kern::format("keine Antwort nach %v, Prozess beendet: context deadline exceeded",
+                    std::chrono::nanoseconds(kern::probeFrist))},
+  };
+  TempOrdner quellen;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    std::string datei = (quellen / f.name).string();
+    if (test::windowsPatcher()) {
+      datei = test::windowsAttrappe(f.name);
+    } else {
+      test::schreibeDatei(datei, "#!/bin/sh\n" + f.skript + "\n");
+      fs::permissions(datei, fs::perms::owner_all);
+    }
+    const std::string url = veroeffentliche(f.name, test::PatcherAngebot{datei, version});
+    const test::Lauf lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", url});
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, banner + "Manifest: " + url + "\n" +
+                            kern::format("Lade Patcher %s (%d Bytes).\n", version,
+                                         static_cast<std::int64_t>(fs::file_size(datei))) +
+                            nichtWie + f.ursache + "). Die bisherige Version wurde wiederhergestellt\n");
+    EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{name, alteBytes}}));
+    EXPECT_EQ(test::versionVon(exe), kern::PatcherVersion);
+  }
+}
+
+// A kill of the patcher while its swap is under way, in the one step that
+// takes time (the new version's probe; here a version that holds it up),
+// leaves an executable at its path that answers --version, with the previous
+// version beside it. On Windows the kill is a signal to Wine's process.
+TEST_F(SelbstUpdateE2E, AKillDuringTheSwapLeavesAnExecutableThatAnswers) {
+  const std::string version = "2.0.0";  // what the stand-in answers
+  TempOrdner quellen;
+  std::string datei = (quellen / "patcher_haelt").string();
+  if (test::windowsPatcher()) {
+    datei = test::windowsAttrappe("patcher_haelt");
+  } else {
+    test::schreibeDatei(datei,
+                        "#!/bin/sh\nif [ -n \"$KELVORA_ATTRAPPE_MARKE\" ]; then\n"
+                        "  echo $$ > \"$KELVORA_ATTRAPPE_MARKE.tmp\"; mv \"$KELVORA_ATTRAPPE_MARKE.tmp\" "
+                        "\"$KELVORA_ATTRAPPE_MARKE\"\n  exec sleep 600\nfi\necho 'Kelvora-Patcher " +
+                            version + "'\n");
+    fs::permissions(datei, fs::perms::owner_all);
+  }
+  const std::string url = veroeffentliche("haelt", test::PatcherAngebot{datei, version});
+  const fs::path marke = quellen / "probe-laeuft";
+  ::setenv("KELVORA_ATTRAPPE_MARKE", test::patcherPfad(marke).c_str(), 1);
+  const pid_t lauf =
+      test::starteExeImHintergrund(exe, {"--konsole", "--selbst-update", "--manifest-url", url, "--konfig",
+                                         test::patcherPfad(einstellungen / "patcher.json")});
+  ::unsetenv("KELVORA_ATTRAPPE_MARKE");
+  for (int i = 0; i < 1200 && !fs::exists(marke); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const bool probeLief = fs::exists(marke);
+  ::kill(lauf, SIGKILL);
+  int status = 0;
+  ::waitpid(lauf, &status, 0);
+  ASSERT_TRUE(probeLief) << "the probe of the new version did not start";
+  // On Linux the held probe outlives the killed patcher; on Windows it dies with it.
+  if (!test::windowsPatcher()) ::kill(std::stoi(leseDatei(marke)), SIGKILL);
+
+  EXPECT_EQ(test::versionVon(exe), version);
+  Stand s = abdruck(ordner.pfad());
+  s.erase(std::string(kern::PatcherSperrDatei));  // a killed Linux holder leaves the file; it blocks nobody
+  EXPECT_EQ(s, abdruck(Stand{{name, leseDatei(datei)}, {name + ".alt", alteBytes}}));
 }
 
 TEST_F(SelbstUpdateE2E, AManifestThisPatcherIsTooOldForStillUpdatesIt) {
-  const std::string url =
-      releases.veroeffentliche("mindest", privat, test::PatcherAngebot{neuer, neueVersion}, neueVersion);
+  const std::string url = veroeffentliche("mindest", test::PatcherAngebot{neuer, neueVersion}, neueVersion);
   TempOrdner spiel;
   test::schreibeDatei(spiel / "ovgame.exe", "spiel");
 
   const test::Lauf pruefen =
-      patcher({"--konsole", "--pruefen", "--ordner", spiel.pfad().string(), "--manifest-url", url});
+      patcher({"--konsole", "--pruefen", "--ordner", test::patcherPfad(spiel.pfad()), "--manifest-url", url});
   EXPECT_EQ(pruefen.code, 2);
   EXPECT_NE(
       pruefen.aus.find(kern::format("FEHLER: patcher zu alt: dieser Patcher hat Version %s, das Manifest "
@@ -104,12 +203,11 @@ TEST_F(SelbstUpdateE2E, AManifestThisPatcherIsTooOldForStillUpdatesIt) {
 
   const test::Lauf selbst = patcher({"--konsole", "--selbst-update", "--manifest-url", url});
   EXPECT_EQ(selbst.code, 0) << selbst.aus;
-  EXPECT_EQ(test::fuehreAus(exe, {"--version"}).aus,
-            std::string(kern::ProbeAntwortPraefix) + neueVersion + "\n");
+  EXPECT_EQ(test::versionVon(exe), neueVersion);
 }
 
 TEST_F(SelbstUpdateE2E, WithoutANewerOfferNothingChanges) {
-  const std::string url = releases.veroeffentliche("kein", privat);
+  const std::string url = veroeffentliche("kein", std::nullopt);
   const Stand vorher = abdruck(ordner.pfad());
   const test::Lauf lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", url});
   EXPECT_EQ(lauf.code, 2);

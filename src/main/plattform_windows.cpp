@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "kern/grundlagen/utf16_windows.hpp"
+#include "main/konsolenpuffer_windows.hpp"
 #include "main/plattform.hpp"
 
 namespace kelvora {
@@ -46,6 +47,16 @@ void anKonsoleBinden() {
   std::cin.clear();
 }
 
+// A stream that ends in a console gets whole characters there; into a file or
+// pipe its bytes go unchanged.
+void schreibeGanzeZeichen(std::ostream& strom, FILE* datei) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(datei)));
+  if (!istKonsole(h)) return;
+  strom.flush();
+  // Never destroyed: the standard streams flush into it until the process ends.
+  strom.rdbuf(new Konsolenpuffer(h));
+}
+
 }  // namespace
 
 bool konsoleAnbinden() {
@@ -64,6 +75,8 @@ bool konsoleAnbinden() {
   SetConsoleOutputCP(CP_UTF8);
   (void)_setmode(_fileno(stdout), _O_BINARY);
   (void)_setmode(_fileno(stderr), _O_BINARY);
+  schreibeGanzeZeichen(std::cout, stdout);
+  schreibeGanzeZeichen(std::cerr, stderr);
   return neu;
 }
 

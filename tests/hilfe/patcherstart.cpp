@@ -9,14 +9,14 @@ namespace kelvora::test {
 bool starteUndRaeumeAuf(const std::string& exe) {
   TempOrdner leer;
   // A check of a folder that is no client folder: it fails at once and changes nothing.
-  (void)fuehreAus(exe, {"--konsole", "--pruefen", "--ordner", leer.pfad().string(), "--konfig",
-                        (leer / "patcher.json").string(), "--manifest-url",
-                        "file://" + (leer / "manifest.json").string()});
+  (void)fuehreExeAus(exe, {"--konsole", "--pruefen", "--ordner", leer.pfad().string(), "--konfig",
+                           (leer / "patcher.json").string(), "--manifest-url",
+                           "file://" + (leer / "manifest.json").string()});
   return !kern::hatPatcherReste(exe);
 }
 
 std::string versionVon(const std::string& exe) {
-  std::string antwort = fuehreAus(exe, {"--version"}).aus;
+  std::string antwort = fuehreExeAus(exe, {"--version"}).aus;
   const std::string_view praefix = kern::ProbeAntwortPraefix;
   if (!antwort.starts_with(praefix) || !antwort.ends_with('\n')) return antwort;
   return antwort.substr(praefix.size(), antwort.size() - praefix.size() - 1);

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -25,14 +27,10 @@ std::string leseAlles(int fd) {
   return inhalt;
 }
 
-}  // namespace
-
-Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args,
-               const std::filesystem::path& ordner) {
-  int aus = memfd_create("aus", MFD_CLOEXEC);
-  int fehler = memfd_create("fehler", MFD_CLOEXEC);
-  if (aus < 0 || fehler < 0) throw std::runtime_error("memfd_create failed");
-
+// Starts `programm` with standard input from /dev/null and its output on
+// `aus` and `fehler`, in `ordner` unless that is empty.
+pid_t starte(const std::string& programm, const std::vector<std::string>& args, int aus, int fehler,
+             const std::filesystem::path& ordner = {}) {
   posix_spawn_file_actions_t aktionen;
   posix_spawn_file_actions_init(&aktionen);
   posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
@@ -49,6 +47,17 @@ Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args
   int rc = posix_spawn(&pid, programm.c_str(), &aktionen, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&aktionen);
   if (rc != 0) throw std::runtime_error("posix_spawn failed for " + programm);
+  return pid;
+}
+
+}  // namespace
+
+Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args,
+               const std::filesystem::path& ordner) {
+  int aus = memfd_create("aus", MFD_CLOEXEC);
+  int fehler = memfd_create("fehler", MFD_CLOEXEC);
+  if (aus < 0 || fehler < 0) throw std::runtime_error("memfd_create failed");
+  const pid_t pid = starte(programm, args, aus, fehler, ordner);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -72,10 +81,38 @@ std::string umgebung(const char* name) {
 bool windowsPatcher() { return !umgebung("KELVORA_TEST_WINDOWS_PATCHER").empty(); }
 
 Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string>& args) {
-  if (!windowsPatcher()) return fuehreAus(linuxExe, args);
-  std::vector<std::string> mitExe = {umgebung("KELVORA_TEST_WINDOWS_PATCHER")};
+  return fuehreExeAus(windowsPatcher() ? umgebung("KELVORA_TEST_WINDOWS_PATCHER") : linuxExe, args);
+}
+
+namespace {
+// The program to start for the patcher executable at `exe`, and its arguments.
+std::pair<std::string, std::vector<std::string>> exeAufruf(const std::string& exe,
+                                                           const std::vector<std::string>& args) {
+  if (!windowsPatcher()) return {exe, args};
+  std::vector<std::string> mitExe = {exe};
   mitExe.insert(mitExe.end(), args.begin(), args.end());
-  return fuehreAus(umgebung("KELVORA_TEST_WINE"), mitExe);
+  return {umgebung("KELVORA_TEST_WINE"), mitExe};
+}
+}  // namespace
+
+Lauf fuehreExeAus(const std::string& exe, const std::vector<std::string>& args) {
+  const auto [programm, argumente] = exeAufruf(exe, args);
+  return fuehreAus(programm, argumente);
+}
+
+pid_t starteExeImHintergrund(const std::string& exe, const std::vector<std::string>& args) {
+  const auto [programm, argumente] = exeAufruf(exe, args);
+  const int nichts = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nichts < 0) throw std::runtime_error("/dev/null cannot be opened");
+  const pid_t pid = starte(programm, argumente, nichts, nichts);
+  close(nichts);
+  return pid;
+}
+
+std::string windowsAttrappe(std::string_view name) {
+  const std::string ordner = umgebung("KELVORA_TEST_WINDOWS_ATTRAPPEN");
+  if (ordner.empty()) throw std::runtime_error("KELVORA_TEST_WINDOWS_ATTRAPPEN is not set");
+  return (std::filesystem::path(ordner) / (std::string(name) + ".exe")).string();
 }
 
 std::string patcherPfad(const std::filesystem::path& pfad) {
@@ -85,6 +122,41 @@ std::string patcherPfad(const std::filesystem::path& pfad) {
     if (c == '/') c = '\\';
   }
   return windows;
+}
+
+std::string terminalText(std::string_view gezeichnet) {
+  std::string text;
+  for (std::size_t i = 0; i < gezeichnet.size(); ++i) {
+    const char c = gezeichnet[i];
+    if (c == '\r') continue;
+    if (c != '\x1b' || i + 1 >= gezeichnet.size()) {
+      text += c;
+      continue;
+    }
+    if (gezeichnet[i + 1] == ']') {  // a title: up to BEL or ESC backslash
+      const std::size_t ende = gezeichnet.find_first_of("\a\x1b", i + 2);
+      if (ende == std::string_view::npos) break;
+      i = gezeichnet[ende] == '\a' ? ende : ende + 1;
+      continue;
+    }
+    // A control sequence: parameters, then one final letter. Only a step to
+    // the right leaves a visible trace, as blanks.
+    std::size_t j = i + 1;
+    if (gezeichnet[j] == '[') ++j;
+    std::string parameter;
+    while (j < gezeichnet.size() && !std::isalpha(static_cast<unsigned char>(gezeichnet[j])))
+      parameter += gezeichnet[j++];
+    if (j < gezeichnet.size() && gezeichnet[j] == 'C' && gezeichnet[i + 1] == '[')
+      text.append(parameter.empty() ? 1 : std::stoul(parameter), ' ');
+    i = j;
+  }
+  return text;
+}
+
+std::string shellWort(std::string_view text) {
+  std::string wort = "'";
+  for (const char c : text) wort += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return wort + "'";
 }
 
 std::string patcherAdresse(std::string adresse) {

@@ -1,8 +1,11 @@
 // Runs a real executable to its end and captures what it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvora::test {
@@ -24,9 +27,24 @@ Lauf fuehreAus(const std::string& programm, const std::vector<std::string>& args
 bool windowsPatcher();
 // Runs the patcher under test: `linuxExe`, or the Windows build through Wine.
 Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string>& args);
+// Runs the patcher executable at `exe` (a copy, or what a self-update put
+// there): directly, or through Wine when the tests run the Windows build.
+Lauf fuehreExeAus(const std::string& exe, const std::vector<std::string>& args);
+// Starts the patcher executable at `exe` like fuehreExeAus and returns at once
+// with the process ID (of Wine's process for the Windows build, which is the
+// Windows process itself); its output goes to /dev/null.
+pid_t starteExeImHintergrund(const std::string& exe, const std::vector<std::string>& args);
+// A program the Windows build's tests stand in with (a game, a newer version
+// that fails), from the folder KELVORA_TEST_WINDOWS_ATTRAPPEN names.
+std::string windowsAttrappe(std::string_view name);
 // `pfad` as the patcher under test writes it: unchanged on Linux; for the
 // Windows build the same folder through Wine's drive Z:, with backslashes.
 std::string patcherPfad(const std::filesystem::path& pfad);
+// What a program drew on a terminal, as text: Wine's console draws its lines
+// with control sequences (cursor steps for blanks, "\r\n" line ends).
+std::string terminalText(std::string_view gezeichnet);
+// `text` quoted for the POSIX shell.
+std::string shellWort(std::string_view text);
 // A loopback address as the patcher under test is given it: unchanged on
 // Linux; for the Windows build with "localhost" for "127.0.0.1", because curl's
 // Schannel check against a pinned CA matches DNS names only, not IP addresses.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kelvora/konstanten.hpp"
 #include "kern/einstellungen/konfig.hpp"
@@ -301,6 +302,101 @@ TEST(WindowsProbe, AsksTheExecutableForItsVersion) {
       probiere(Kontext::hintergrund(), KELVORA_PATCHER_EXE, std::chrono::seconds(60));
   ASSERT_TRUE(antwort.has_value()) << antwort.error().text();
   EXPECT_EQ(*antwort, std::string(ProbeAntwortPraefix) + std::string(PatcherVersion));
+}
+
+// The restart after a self-update from a window: the new version starts on its
+// own, in this process's working folder, and reads back exactly the arguments
+// this one was started with, however they are quoted.
+TEST(WindowsNeustart, TheNewVersionGetsTheSameArguments) {
+  Ordner o;
+  const std::string exe = o / "kelvora-patcher.exe";
+  ASSERT_TRUE(CopyFileW(breit(KELVORA_ATTRAPPE_MERKT).c_str(), breit(exe).c_str(), TRUE));
+  const std::vector<std::string> args = {"--konfig",
+                                         "C:\\Spiele\\Größe ß\\patcher.json",
+                                         "--manifest-url=https://kelvora.example/m.json",
+                                         "zitat \"innen\" und \\",
+                                         "",
+                                         "ende\\\\",
+                                         "\\\"vorn"};
+  ASSERT_TRUE(Neustarter(args)(exe).has_value());
+  const std::string protokoll = o / "argumente.txt";
+  ASSERT_TRUE(warteAuf(protokoll)) << "the new version did not start";
+  std::string erwartet = sys::arbeitsordner().value() + "\n";
+  for (const std::string& a : args) erwartet += a + "\n";
+  EXPECT_EQ(leseInhalt(protokoll).value(), erwartet);
+}
+
+// What a console shows, line by line up to its cursor, without trailing blanks.
+std::string bildschirm(HANDLE konsole) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(konsole, &info)) return "";
+  std::string text;
+  std::wstring zeile(static_cast<std::size_t>(info.dwSize.X), L' ');
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    DWORD n = 0;
+    ReadConsoleOutputCharacterW(konsole, zeile.data(), info.dwSize.X, COORD{0, y}, &n);
+    std::wstring_view gelesen(zeile.data(), n);
+    while (!gelesen.empty() && gelesen.back() == L' ') gelesen.remove_suffix(1);
+    text += (y == 0 ? "" : "\n") + schmal(gelesen);
+  }
+  return text;
+}
+
+// Started from the desktop (no console, no standard handles), a console run
+// opens a console of its own, writes there and waits for Enter before it ends.
+// The test plays the player: it looks into that console and presses Enter.
+TEST(WindowsKonsole, WithoutAConsoleTheRunOpensOneAndWaitsForEnter) {
+  Ordner o;
+  FreeConsole();
+  Prozessstart wie;
+  wie.flags = DETACHED_PROCESS;
+  const PROCESS_INFORMATION lauf =
+      starteProzess(KELVORA_PATCHER_EXE, {"--konsole", "--pruefen", "--konfig", o / "patcher.json"}, wie)
+          .value();
+  CloseHandle(lauf.hThread);
+  bool angebunden = false;
+  for (int i = 0; i < 600 && !angebunden; ++i) {
+    angebunden = AttachConsole(lauf.dwProcessId) != 0;
+    if (!angebunden) Sleep(50);
+  }
+  if (!angebunden) TerminateProcess(lauf.hProcess, 1);
+  ASSERT_TRUE(angebunden) << "the run opened no console";
+  const HANDLE aus = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE ein = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  const std::string aufforderung = "Eingabetaste zum Beenden …";
+  std::string gezeigt;
+  for (int i = 0; i < 600 && !gezeigt.ends_with(aufforderung); ++i) {
+    Sleep(50);
+    gezeigt = bildschirm(aus);
+  }
+  EXPECT_EQ(gezeigt, "Kelvora-Patcher " + std::string(PatcherVersion) +
+                         " – deutsche Clientdateien für Kelvora Revidur\n"
+                         "FEHLER: kein Orvandel-Ordner bekannt; bitte mit --ordner angeben\n" +
+                         aufforderung);
+  EXPECT_EQ(WaitForSingleObject(lauf.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the run ended without waiting for Enter";
+
+  INPUT_RECORD taste[2]{};
+  for (int i = 0; i < 2; ++i) {
+    taste[i].EventType = KEY_EVENT;
+    taste[i].Event.KeyEvent.bKeyDown = i == 0;
+    taste[i].Event.KeyEvent.wRepeatCount = 1;
+    taste[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+    taste[i].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+  }
+  DWORD geschrieben = 0;
+  EXPECT_TRUE(WriteConsoleInputW(ein, taste, 2, &geschrieben));
+  EXPECT_EQ(WaitForSingleObject(lauf.hProcess, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD code = 0;
+  GetExitCodeProcess(lauf.hProcess, &code);
+  EXPECT_EQ(code, 2u);
+  if (WaitForSingleObject(lauf.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(lauf.hProcess, 1);
+  CloseHandle(lauf.hProcess);
+  CloseHandle(aus);
+  CloseHandle(ein);
+  FreeConsole();
 }
 
 // The second process's side; skipped in a normal run.
