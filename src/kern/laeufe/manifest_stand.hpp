@@ -5,6 +5,7 @@
 // may since have changed hands.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "kern/echtheit/manifest.hpp"
@@ -14,6 +15,11 @@
 namespace kelvora::kern {
 
 struct Ablauf;
+
+// How far a manifest's creation time may lie ahead of this computer's clock:
+// a day covers clocks set wrong by hours and every time zone mistake, while a
+// release dated further ahead would shut out every later one until then.
+inline constexpr std::chrono::hours StandToleranz{24};
 
 // Fails when `m` was created before the time the settings remember for
 // `adresse`; the same time is the same release fetched again and passes.
