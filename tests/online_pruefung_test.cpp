@@ -20,8 +20,10 @@
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
+#include "kelvora/konstanten.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/echtheit/schluessel.hpp"
+#include "kern/grundlagen/fehler.hpp"
 
 namespace kelvora::test {
 namespace {
@@ -71,8 +73,8 @@ class OnlinePruefung : public ::testing::Test {
                               const Schluesseldatei& schluessel) {
     const fs::path ordner = quellen / release;
     fs::create_directories(ordner);
-    std::vector<std::string> args = {"--release", release, "--patcher", (quellen / "patcher.exe").string(),
-                                     "--patcher-version", "1.2.0"};
+    std::vector<std::string> args = {
+        "--release", release, "--patcher", (quellen / "patcher.exe").string(), "--patcher-version", "1.2.0"};
     for (std::string_view datei : kern::ErlaubteDateien) {
       schreibeDatei(ordner / datei, std::string(datei) + " von Release " + release + "\n");
       args.push_back((ordner / datei).string());
@@ -120,14 +122,14 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
   const std::string adresse = veroeffentliche("gut");
   // Two keys, the signing one second: the line names the one that signed.
-  Lauf lauf = pruefe({"--schluessel", fremd.oeffentlich, "--schluessel", haupt.oeffentlich, "--vorige-erstellt",
-                      "2026-01-01T00:00:00Z", adresse});
+  Lauf lauf = pruefe({"--schluessel", fremd.oeffentlich, "--schluessel", haupt.oeffentlich,
+                      "--vorige-erstellt", "2026-01-01T00:00:00Z", adresse});
 
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
   const auto ok = zeilenMit(lauf.aus, "OK ");
   ASSERT_EQ(ok.size(), 9u) << lauf.aus;
-  const char* const namen[] = {"Abruf",      "Signatur",        "Manifest",     "Client-Dateien", "Erstellt",
-                               "ZIP",        "ZIP-Inhalt",      "Patcher-Angebot", "Zweiter Abruf"};
+  const char* const namen[] = {"Abruf", "Signatur",   "Manifest",        "Client-Dateien", "Erstellt",
+                               "ZIP",   "ZIP-Inhalt", "Patcher-Angebot", "Zweiter Abruf"};
   for (std::size_t i = 0; i < ok.size(); ++i) {
     EXPECT_TRUE(ok[i].starts_with("OK           " + std::string(namen[i]) + ": ")) << ok[i];
   }
@@ -137,6 +139,26 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
   // In a pipe there is no progress, and nothing stays behind.
   EXPECT_EQ(lauf.fehler, "");
+  EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+}
+
+// Progress goes to a person watching, never into a pipe (every other test here
+// reads a pipe and finds standard error empty).
+TEST_F(OnlinePruefung, ProgressShowsOnATerminal) {
+  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  const std::string adresse = veroeffentliche("terminal");
+  const std::string befehl = std::string("'") + KELVORA_RELEASE_EXE + "' pruefen-online --schluessel '" +
+                             haupt.oeffentlich + "' '" + adresse + "'";
+  // script(1) runs the tool on a pseudo-terminal and passes on what it shows.
+  Lauf lauf = fuehreAus("/usr/bin/script", {"-q", "-e", "-c", befehl, "/dev/null"});
+
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  for (std::string_view datei : {"kelvora-2026.12.zip", "Kelvora-Patcher-1.2.0.exe"}) {
+    EXPECT_NE(lauf.aus.find("\r\033[K" + std::string(datei) + ": 100 % ("), std::string::npos) << lauf.aus;
+  }
+  // The progress line is cleared before the result is written over it.
+  EXPECT_NE(lauf.aus.find("\r\033[KOK           ZIP: "), std::string::npos) << lauf.aus;
+  EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden"), std::string::npos) << lauf.aus;
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
 }
 
@@ -153,7 +175,8 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
     int uebersprungen;
   };
   const Fall faelle[] = {
-      {"fehlt", [&](const std::string&) { return mitHaupt(releases.server().adresse("/fehlt/manifest.json")); },
+      {"fehlt",
+       [&](const std::string&) { return mitHaupt(releases.server().adresse("/fehlt/manifest.json")); },
        "Abruf", "Manifest nicht geladen: ", 8},
       {"alte-zip",
        [&](const std::string& name) {
@@ -168,8 +191,8 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name, "2026.11");
          veroeffentliche("alte-signatur-neu", "2026.12");
-         fs::copy_file(releases.ordner("alte-signatur-neu") / "manifest.json", releases.ordner(name) / "manifest.json",
-                       fs::copy_options::overwrite_existing);
+         fs::copy_file(releases.ordner("alte-signatur-neu") / "manifest.json",
+                       releases.ordner(name) / "manifest.json", fs::copy_options::overwrite_existing);
          return mitHaupt(adresse);
        },
        "Signatur", "passt nicht zum Manifest", 6},
@@ -242,8 +265,10 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
     ASSERT_EQ(fehler.size(), 1u) << lauf.aus;
     EXPECT_TRUE(fehler[0].starts_with("FEHLER       " + fall.pruefung + ": ")) << fehler[0];
     EXPECT_NE(fehler[0].find(fall.teil), std::string::npos) << fehler[0];
-    EXPECT_EQ(zeilenMit(lauf.aus, "übersprungen").size(), static_cast<std::size_t>(fall.uebersprungen)) << lauf.aus;
-    EXPECT_NE(lauf.aus.find(", " + std::to_string(fall.uebersprungen) + " übersprungen\n"), std::string::npos);
+    EXPECT_EQ(zeilenMit(lauf.aus, "übersprungen").size(), static_cast<std::size_t>(fall.uebersprungen))
+        << lauf.aus;
+    EXPECT_NE(lauf.aus.find(", " + std::to_string(fall.uebersprungen) + " übersprungen\n"),
+              std::string::npos);
     EXPECT_EQ(lauf.fehler, "");
     EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
   }
@@ -274,6 +299,33 @@ TEST_F(OnlinePruefung, WrongUseEndsWithTwoBeforeAnythingIsFetched) {
   }
   EXPECT_TRUE(releases.server().anfragen().empty());
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+}
+
+// Without --schluessel the keys built into this build judge, as a player's
+// patcher does; scripts/test runs these in its keyed build as well.
+TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
+  const char* schluesselOrdner = std::getenv("KELVORA_TEST_SCHLUESSEL");
+  if (kern::eingebauteSchluessel[0].empty() || schluesselOrdner == nullptr) {
+    GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
+  }
+  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  const Schluesseldatei reserve = vorhandenerSchluessel(fs::path(schluesselOrdner) / "reserve.key");
+  Lauf lauf = pruefe({veroeffentliche("eingebaut", "2026.12", reserve)});
+
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  EXPECT_NE(lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
+                          schluesselID(reserve.oeffentlich) + " (Reserveschlüssel)\n"),
+            std::string::npos)
+      << lauf.aus;
+}
+
+TEST_F(OnlinePruefung, WithoutBuiltInKeysTheKeysMustBeGiven) {
+  if (!kern::eingebauteSchluessel[0].empty()) GTEST_SKIP() << "this build has keys built in";
+  Lauf lauf = pruefe({releases.server().adresse("/nie/manifest.json")});
+  EXPECT_EQ(lauf.code, 2);
+  EXPECT_EQ(lauf.aus, "");
+  EXPECT_NE(lauf.fehler.find(kern::ErrKeinePruefschluessel.text), std::string::npos) << lauf.fehler;
+  EXPECT_TRUE(releases.server().anfragen().empty());
 }
 
 }  // namespace

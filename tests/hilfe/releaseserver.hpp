@@ -42,7 +42,8 @@ class Releaseserver {
   // Publishes under /<name>/ with "kelvora-release paket", signed with
   // `privat`, with `weitere` (its other options and the client files) as given.
   // Returns the manifest address.
-  std::string paket(std::string_view name, const std::string& privat, const std::vector<std::string>& weitere);
+  std::string paket(std::string_view name, const std::string& privat,
+                    const std::vector<std::string>& weitere);
   // The folder served under /<name>/.
   std::filesystem::path ordner(std::string_view name) const { return wurzel_ / name; }
   HttpsServer& server() { return server_; }

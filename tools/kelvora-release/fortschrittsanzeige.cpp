@@ -26,7 +26,8 @@ void Fortschrittsanzeige::zeige(std::int64_t geladen, std::int64_t gesamt) {
   if (prozent == prozent_) return;
   prozent_ = prozent;
   gezeigt_ = true;
-  std::cerr << kern::format("\r\033[K%s: %d %% (%d von %d Bytes)", was_, prozent, geladen, gesamt) << std::flush;
+  std::cerr << kern::format("\r\033[K%s: %d %% (%d von %d Bytes)", was_, prozent, geladen, gesamt)
+            << std::flush;
 }
 
 }  // namespace kelvora::release

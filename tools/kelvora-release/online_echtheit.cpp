@@ -21,8 +21,9 @@ Befund pruefeManifest(Einsatz& e) {
   auto m = kern::ParseManifestFuer(e.paar->manifest, kern::HoechsteVersion);
   if (!m) return gescheitert(m.error().text());
   e.manifest = std::move(*m);
-  return bestanden(kern::format("Release %s, erstellt %s, min_patcher %s: gültig nach den Regeln des Patchers",
-                                e.manifest->Release, e.manifest->Created, e.manifest->MinPatcher));
+  return bestanden(
+      kern::format("Release %s, erstellt %s, min_patcher %s: gültig nach den Regeln des Patchers",
+                   e.manifest->Release, e.manifest->Created, e.manifest->MinPatcher));
 }
 
 Befund pruefeClientDateien(Einsatz& e) {

@@ -14,9 +14,10 @@ namespace {
 kern::Status pruefeAngebotsversion(const kern::PatcherDatei& p, const std::string& mindest) {
   const int vergleich = KELVORA_TRY(kern::VergleicheVersion(p.Version, mindest));
   if (vergleich < 0) {
-    return kern::fehler("das Angebot %s ist älter als min_patcher %s: wer es lädt, kann das Manifest trotzdem "
-                        "nicht verarbeiten",
-                        p.Version, mindest);
+    return kern::fehler(
+        "das Angebot %s ist älter als min_patcher %s: wer es lädt, kann das Manifest trotzdem "
+        "nicht verarbeiten",
+        p.Version, mindest);
   }
   return kern::ok();
 }
@@ -38,8 +39,9 @@ Befund pruefePatcherAngebot(Einsatz& e) {
     return gescheitert(version.error().text());
   }
   if (auto geladen = ladeAngebot(e, *p); !geladen) return gescheitert(geladen.error().text());
-  return bestanden(kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest, Version %s erfüllt min_patcher %s",
-                                p->Name, p->Size, p->Version, e.manifest->MinPatcher));
+  return bestanden(
+      kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest, Version %s erfüllt min_patcher %s",
+                   p->Name, p->Size, p->Version, e.manifest->MinPatcher));
 }
 
 }  // namespace kelvora::release

@@ -24,7 +24,7 @@ struct Einsatz {
   kern::Kontext ctx = kern::Kontext::hintergrund();
   std::vector<kern::pruefschluessel> schluessel;
   std::string vorigeErstellt;  // the previous release's creation time, RFC 3339; empty when not given
-  std::string ordner;                             // temporary folder for downloads and staging
+  std::string ordner;          // temporary folder for downloads and staging
 
   std::optional<kern::ManifestPaar> paar;  // first fetch
   bool echt = false;                       // the signature verified

@@ -33,8 +33,9 @@ Befund pruefeErstellt(Einsatz& e) {
         "created %s liegt vor der vorigen Release (%s); Patcher, die jene kennen, lehnen dieses Manifest ab",
         created, e.vorigeErstellt));
   }
-  return bestanden(kern::format("created %s: höchstens %v in der Zukunft und nicht vor der vorigen Release (%s)",
-                                created, kern::StandToleranz, e.vorigeErstellt));
+  return bestanden(
+      kern::format("created %s: höchstens %v in der Zukunft und nicht vor der vorigen Release (%s)", created,
+                   kern::StandToleranz, e.vorigeErstellt));
 }
 
 }  // namespace kelvora::release

@@ -34,8 +34,9 @@ Befund pruefeZipInhalt(Einsatz& e) {
   auto gestaged = kern::EntpackeGeprueft(e.zipPfad, *e.manifest, e.ordner);
   if (!gestaged) return gescheitert(gestaged.error().text());
   gestaged->Entferne();
-  return bestanden(kern::format("alle %d Dateien entpackt und geprüft: Namen, Größen und SHA-256 wie im Manifest",
-                                e.manifest->Files.size()));
+  return bestanden(
+      kern::format("alle %d Dateien entpackt und geprüft: Namen, Größen und SHA-256 wie im Manifest",
+                   e.manifest->Files.size()));
 }
 
 }  // namespace kelvora::release
