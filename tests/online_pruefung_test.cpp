@@ -68,13 +68,16 @@ class OnlinePruefung : public ::testing::Test {
   }
 
   // A release of all four client files under /<name>/, their content marked
-  // with `release`, offering the patcher 1.2.0.
+  // with `release`, offering the patcher 1.2.0 and demanding `mindest`: by
+  // default 1.2.0, above this build's own version, which is the publisher's
+  // choice and must not count against the release.
   std::string veroeffentliche(const std::string& name, const std::string& release,
-                              const Schluesseldatei& schluessel) {
+                              const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0") {
     const fs::path ordner = quellen / release;
     fs::create_directories(ordner);
     std::vector<std::string> args = {
-        "--release", release, "--patcher", (quellen / "patcher.exe").string(), "--patcher-version", "1.2.0"};
+        "--release",         release, "--mindest", mindest, "--patcher", (quellen / "patcher.exe").string(),
+        "--patcher-version", "1.2.0"};
     for (std::string_view datei : kern::ErlaubteDateien) {
       schreibeDatei(ordner / datei, std::string(datei) + " von Release " + release + "\n");
       args.push_back((ordner / datei).string());
@@ -135,6 +138,7 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   }
   EXPECT_NE(ok[1].find("Schlüssel-ID " + schluesselID(haupt.oeffentlich)), std::string::npos) << ok[1];
   EXPECT_NE(ok[6].find("alle 4 Dateien"), std::string::npos) << ok[6];
+  EXPECT_NE(ok[2].find("min_patcher 1.2.0"), std::string::npos) << ok[2];
   EXPECT_NE(ok[7].find("Kelvora-Patcher-1.2.0.exe geladen"), std::string::npos) << ok[7];
   EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
   // In a pipe there is no progress, and nothing stays behind.
@@ -218,6 +222,9 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
          return mitHaupt(adresse);
        },
        "Patcher-Angebot", "Patcher nicht geladen: ", 0},
+      {"angebot-zu-alt",
+       [&](const std::string& name) { return mitHaupt(veroeffentliche(name, "2026.12", haupt, "1.3.0")); },
+       "Patcher-Angebot", "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
       {"anderer-patcher",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
