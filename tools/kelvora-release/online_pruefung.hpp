@@ -11,7 +11,6 @@
 #include "kern/echtheit/schluessel.hpp"
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
-#include "kern/grundlagen/zeit.hpp"
 #include "kern/netz/laden.hpp"
 
 namespace kelvora::release {

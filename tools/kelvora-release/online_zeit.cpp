@@ -1,7 +1,10 @@
 // The manifest's creation time against this computer's clock and, when given,
 // the previous release: a release dated ahead shuts out the ones after it, and
 // one dated before its predecessor is refused by every patcher that has seen that.
+#include <chrono>
+
 #include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/zeit.hpp"
 #include "kern/laeufe/manifest_stand.hpp"
 #include "online_pruefung.hpp"
 
