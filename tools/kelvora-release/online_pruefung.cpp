@@ -10,6 +10,7 @@
 #include "befehle.hpp"
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/zeit.hpp"
 #include "kern/netz/quelle.hpp"
 
 namespace kelvora::release {
