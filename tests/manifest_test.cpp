@@ -350,6 +350,28 @@ TEST(ParseManifest, TooOldPatcherLearnsSoFirstAndGetsTheOffer) {
   }
 }
 
+// The publisher's tool judges a manifest as a patcher of another version would:
+// the minimum is compared with that version, and everything else as always.
+TEST(ParseManifest, ForAnotherVersionComparesTheMinimumWithIt) {
+  const std::string neu = naechsteVersion();
+  const std::string mindest = "\"" + neu + "\"";
+  const std::string dokument = manifestMit({{"min_patcher", mindest}});
+  for (std::string_view eigene : {std::string_view(neu), HoechsteVersion}) {
+    SCOPED_TRACE(std::string(eigene));
+    auto m = ParseManifestFuer(dokument, eigene);
+    ASSERT_TRUE(m.has_value()) << m.error().text();
+    EXPECT_EQ(m->MinPatcher, neu);
+  }
+  auto zuAlt = ParseManifestFuer(dokument, PatcherVersion);
+  ASSERT_FALSE(zuAlt.has_value());
+  ASSERT_NE(finde<ZuAltFehler>(zuAlt.error()), nullptr);
+  EXPECT_EQ(finde<ZuAltFehler>(zuAlt.error())->Eigene, PatcherVersion);
+  auto kaputt =
+      ParseManifestFuer(manifestMit({{"min_patcher", mindest}, {"release", "\"\""}}), HoechsteVersion);
+  ASSERT_FALSE(kaputt.has_value());
+  EXPECT_EQ(kaputt.error().text(), R"(Manifest: ungültige Release-Kennung "")");
+}
+
 TEST(Manifest, MinimumVersionComparesWithTheOwnVersion) {
   Manifest m;
   m.MinPatcher = "1.2.0";

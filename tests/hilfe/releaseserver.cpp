@@ -38,13 +38,19 @@ Releaseserver::Releaseserver() : server_(vertrauteTestCA()) {
 std::string Releaseserver::veroeffentliche(std::string_view name, const std::string& privat,
                                            const std::optional<PatcherAngebot>& patcher,
                                            std::string_view mindest) {
-  std::vector<std::string> args = {"paket",     "--privat",           privat, "--release", "2026.12",
-                                   "--ausgabe", ordner(name).string()};
+  std::vector<std::string> args = {"--release", "2026.12"};
   if (patcher) {
     args.insert(args.end(), {"--patcher", patcher->datei, "--patcher-version", patcher->version});
   }
   if (!mindest.empty()) args.insert(args.end(), {"--mindest", std::string(mindest)});
   args.push_back((quellen_ / "ovhost.txt").string());
+  return paket(name, privat, args);
+}
+
+std::string Releaseserver::paket(std::string_view name, const std::string& privat,
+                                 const std::vector<std::string>& weitere) {
+  std::vector<std::string> args = {"paket", "--privat", privat, "--ausgabe", ordner(name).string()};
+  args.insert(args.end(), weitere.begin(), weitere.end());
   ersteZeile(fuehreAus(KELVORA_RELEASE_EXE, args), "kelvora-release paket");
   return server_.adresse("/" + std::string(name) + "/manifest.json");
 }

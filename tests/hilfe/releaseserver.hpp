@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "hilfe/https_server.hpp"
 #include "hilfe/temp_ordner.hpp"
@@ -38,6 +39,11 @@ class Releaseserver {
   std::string veroeffentliche(std::string_view name, const std::string& privat,
                               const std::optional<PatcherAngebot>& patcher = std::nullopt,
                               std::string_view mindest = {});
+  // Publishes under /<name>/ with "kelvora-release paket", signed with
+  // `privat`, with `weitere` (its other options and the client files) as given.
+  // Returns the manifest address.
+  std::string paket(std::string_view name, const std::string& privat,
+                    const std::vector<std::string>& weitere);
   // The folder served under /<name>/.
   std::filesystem::path ordner(std::string_view name) const { return wurzel_ / name; }
   HttpsServer& server() { return server_; }

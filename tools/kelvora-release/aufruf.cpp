@@ -19,7 +19,12 @@ std::string Aufruf::wahlweise(std::string_view name) const {
   return it == optionen.end() ? std::string() : it->second;
 }
 
-bool Aufruf::hat(std::string_view name) const { return optionen.contains(name); }
+bool Aufruf::hat(std::string_view name) const { return optionen.contains(name) || listen.contains(name); }
+
+std::vector<std::string> Aufruf::alle(std::string_view name) const {
+  auto it = listen.find(name);
+  return it == listen.end() ? std::vector<std::string>() : it->second;
+}
 
 kern::Status Aufruf::ohneArgumente() const {
   if (!argumente.empty()) return fehler("unerwartetes Argument %q", argumente.front());
@@ -34,7 +39,11 @@ kern::Resultat<std::string> Aufruf::einziges(std::string_view was) const {
 
 kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
                                   std::initializer_list<std::string_view> erlaubt,
-                                  std::initializer_list<std::string_view> schalter) {
+                                  std::initializer_list<std::string_view> schalter,
+                                  std::initializer_list<std::string_view> mehrfach) {
+  auto enthaelt = [](std::initializer_list<std::string_view> liste, std::string_view name) {
+    return std::find(liste.begin(), liste.end(), name) != liste.end();
+  };
   Aufruf aufruf;
   bool nurArgumente = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -49,8 +58,8 @@ kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
     }
     std::string_view rest = std::string_view(arg).substr(arg.starts_with("--") ? 2 : 1);
     std::string_view name = rest.substr(0, rest.find('='));
-    const bool istSchalter = std::find(schalter.begin(), schalter.end(), name) != schalter.end();
-    if (!istSchalter && std::find(erlaubt.begin(), erlaubt.end(), name) == erlaubt.end()) {
+    const bool istSchalter = enthaelt(schalter, name);
+    if (!istSchalter && !enthaelt(erlaubt, name) && !enthaelt(mehrfach, name)) {
       return fehler("unbekannte Option %q", arg);
     }
     std::string wert;
@@ -63,7 +72,9 @@ kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
     } else {
       return fehler("Option --%s braucht einen Wert", name);
     }
-    if (!aufruf.optionen.emplace(name, std::move(wert)).second) {
+    if (enthaelt(mehrfach, name)) {
+      aufruf.listen[std::string(name)].push_back(std::move(wert));
+    } else if (!aufruf.optionen.emplace(name, std::move(wert)).second) {
       return fehler("Option --%s ist doppelt angegeben", name);
     }
   }

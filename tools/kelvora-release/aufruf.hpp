@@ -15,12 +15,16 @@ namespace kelvora::release {
 struct Aufruf {
   std::map<std::string, std::string, std::less<>> optionen;
   std::vector<std::string> argumente;
+  // Options that may be given more than once, each with its values in order.
+  std::map<std::string, std::vector<std::string>, std::less<>> listen;
 
   // The value of a required option, or "Option --name fehlt".
   kern::Resultat<std::string> pflicht(std::string_view name) const;
   // The value of an optional option, empty when not given.
   std::string wahlweise(std::string_view name) const;
   bool hat(std::string_view name) const;
+  // Every value of an option that may repeat, in order; empty when not given.
+  std::vector<std::string> alle(std::string_view name) const;
   // Fails when plain arguments were given.
   kern::Status ohneArgumente() const;
   // The one plain argument, named `was` in the message when it is missing.
@@ -30,9 +34,11 @@ struct Aufruf {
 // Reads "--name WERT" and "--name=WERT" for the names in `erlaubt` and the
 // bare "--name" for those in `schalter` (all given without dashes; a switch
 // has the empty value) and keeps everything else as arguments; "--" ends the
-// options.
+// options. The names in `mehrfach` take a value and may be given more than
+// once, all others only once.
 kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
                                   std::initializer_list<std::string_view> erlaubt,
-                                  std::initializer_list<std::string_view> schalter = {});
+                                  std::initializer_list<std::string_view> schalter = {},
+                                  std::initializer_list<std::string_view> mehrfach = {});
 
 }  // namespace kelvora::release

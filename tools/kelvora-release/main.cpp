@@ -26,7 +26,12 @@ constexpr std::string_view hilfe =
     "      prüft MANIFEST.sig mit diesem öffentlichen Schlüssel\n"
     "  kelvora-release paket --privat DATEI --release R --ausgabe ORDNER [--mindest VERSION]\n"
     "                        [--patcher EXE --patcher-version V] CLIENTDATEI…\n"
-    "      baut einen vollständigen, signierten Release-Ordner\n";
+    "      baut einen vollständigen, signierten Release-Ordner\n"
+    "  kelvora-release pruefen-online [--schluessel ed25519:…]… [--vorige-erstellt ZEIT] ADRESSE\n"
+    "      prüft die veröffentlichte Release unter ADRESSE (manifest.json) so, wie Spieler\n"
+    "      sie erhalten; ohne --schluessel mit den eingebauten Schlüsseln, ZEIT ist das\n"
+    "      created der vorigen Release. Exit 0: alles bestanden, 1: eine Prüfung\n"
+    "      fehlgeschlagen, 2: falscher Aufruf\n";
 
 struct Befehl {
   std::string_view name;
@@ -36,7 +41,7 @@ struct Befehl {
 constexpr Befehl befehle[] = {
     {"schluessel", befehlSchluessel}, {"oeffentlich", befehlOeffentlich},
     {"signieren", befehlSignieren},   {"pruefen", befehlPruefen},
-    {"paket", befehlPaket},
+    {"paket", befehlPaket},           {"pruefen-online", befehlPruefenOnline},
 };
 
 }  // namespace
@@ -57,6 +62,8 @@ int main(int argc, char** argv) {
     // Scripts read the public key from standard output; a lost line is a failure.
     if (ergebnis && !std::cout.flush())
       ergebnis = kelvora::kern::Fehler::neu("Standardausgabe nicht schreibbar");
+    // The failed checks are on standard output already, one line each.
+    if (!ergebnis && kelvora::kern::ist(ergebnis.error(), ErrNichtBestanden)) return 1;
     if (!ergebnis) {
       std::cerr << "kelvora-release " << befehl.name << ": " << ergebnis.error().text() << '\n';
       return 2;

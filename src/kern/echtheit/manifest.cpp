@@ -297,9 +297,11 @@ std::pair<kern::Datei, bool> Manifest::Datei(std::string_view name) const {
   return {kern::Datei{}, false};
 }
 
+Resultat<Manifest> ParseManifest(std::string_view daten) { return ParseManifestFuer(daten, PatcherVersion); }
+
 // Two phases: a patcher that is too old learns so before the rest of the
 // document is judged, and is told about the newer patcher on offer.
-Resultat<Manifest> ParseManifest(std::string_view daten) {
+Resultat<Manifest> ParseManifestFuer(std::string_view daten, std::string_view eigene) {
   if (daten.size() > static_cast<std::size_t>(MaxManifestBytes)) {
     return fehler("Manifest ist größer als %d Bytes", MaxManifestBytes);
   }
@@ -307,7 +309,7 @@ Resultat<Manifest> ParseManifest(std::string_view daten) {
   KELVORA_PRUEFE(dekodiere(daten, [&](const json::Wert& w) { return liesKopf(w, kopf); }));
   if (kopf.Schema != Schema) return schemaFehler(kopf.Schema);
   if (!istVersion(kopf.MinPatcher)) return fehler("Manifest: ungültige Mindestversion %q", kopf.MinPatcher);
-  if (auto mindest = kopf.PruefeMindestversion(PatcherVersion); !mindest) {
+  if (auto mindest = kopf.PruefeMindestversion(eigene); !mindest) {
     const ZuAltFehler* zuAlt = finde<ZuAltFehler>(mindest.error());
     if (zuAlt == nullptr) return mindest.error();
     ZuAltFehler mitAngebot = *zuAlt;

@@ -72,6 +72,11 @@ inline constexpr std::int64_t MaxPatcherBytes = 67108864;
 inline constexpr std::int64_t Schema = 1;
 
 Resultat<Manifest> ParseManifest(std::string_view daten);
+// The same judgement by a patcher of version `eigene`, which the minimum
+// version is compared with; ParseManifest is this with PatcherVersion.
+Resultat<Manifest> ParseManifestFuer(std::string_view daten, std::string_view eigene);
+// The highest version the grammar allows: a patcher of this version is never too old.
+inline constexpr std::string_view HoechsteVersion = "99999.99999.99999";
 std::string PatcherName(std::string_view version);
 Resultat<int> VergleicheVersion(std::string_view a, std::string_view b);
 bool IstNeuer(const std::optional<PatcherDatei>& p, std::string_view eigene);

@@ -53,6 +53,12 @@ struct [[nodiscard]] Manifestladung {
   Fehler fehler;  // empty on success
 };
 
+// The manifest and its signature file, bytes exactly as fetched.
+struct ManifestPaar {
+  std::string manifest;
+  std::string signatur;
+};
+
 // The downloader. Never changed after it is made, so several runs may share one.
 struct Lader {
   // Client settings; absent means the standard client.
@@ -73,6 +79,9 @@ struct Lader {
   // (main keys listed in `gesperrt` are refused) and then parses the manifest.
   Manifestladung LadeManifest(const Kontext& ctx, std::string_view manifestURL,
                               std::span<const std::string> gesperrt) const;
+  // The fetching half of LadeManifest, with its deadline, size caps and
+  // messages; nothing is checked beyond the sizes.
+  Resultat<ManifestPaar> ladeManifestPaar(const Kontext& ctx, std::string_view manifestURL) const;
 
   Status LadeZip(const Kontext& ctx, std::string_view adresse, const Datei& zip, const Schreibziel& ziel,
                  const FortschrittFn& fortschritt) const;

@@ -18,37 +18,42 @@ Resultat<Schluesselbund> Lader::schluessel() const {
   return EingebauterSchluesselbund();
 }
 
-Manifestladung Lader::LadeManifest(const Kontext& ctx, std::string_view manifestURL,
-                                   std::span<const std::string> gesperrt) const {
-  // Without a keyring nothing is fetched at all.
-  auto bund = schluessel();
-  if (!bund) return gescheitert(bund.error());
-  auto signaturURL = SignaturAdresse(manifestURL);
-  if (!signaturURL) return gescheitert(signaturURL.error());
+Resultat<ManifestPaar> Lader::ladeManifestPaar(const Kontext& ctx, std::string_view manifestURL) const {
+  const std::string signaturURL = KELVORA_TRY(SignaturAdresse(manifestURL));
 
   const Kontext frist = ctx.mitZeitlimit(ManifestFrist);
   Aufschub ende([&frist] { frist.abbrechen(); });
 
   auto manifest = ladeKlein(frist, manifestURL, MaxManifestBytes);
-  if (!manifest) return gescheitert(fehler("Manifest nicht geladen: %w", manifest.error()));
+  if (!manifest) return fehler("Manifest nicht geladen: %w", manifest.error());
   if (static_cast<std::int64_t>(manifest->size()) > MaxManifestBytes) {
-    return gescheitert(fehler("Manifest ist größer als %d Bytes", MaxManifestBytes));
+    return fehler("Manifest ist größer als %d Bytes", MaxManifestBytes);
   }
 
-  auto signatur = ladeKlein(frist, *signaturURL, SignaturBytes);
+  auto signatur = ladeKlein(frist, signaturURL, SignaturBytes);
   if (!signatur && fehlt(signatur.error())) {
     // A missing signature is a signature failure; the cause is only quoted.
-    return gescheitert(signaturFehler("%s nicht geladen: %v", SignaturDateiname, signatur.error()));
+    return signaturFehler("%s nicht geladen: %v", SignaturDateiname, signatur.error());
   }
   if (!signatur) {
-    return gescheitert(fehler("%s nicht geladen: %w. Es wurde nichts geändert; bitte später erneut versuchen",
-                              SignaturDateiname, signatur.error()));
+    return fehler("%s nicht geladen: %w. Es wurde nichts geändert; bitte später erneut versuchen",
+                  SignaturDateiname, signatur.error());
   }
+  return ManifestPaar{std::move(*manifest), std::move(*signatur)};
+}
 
-  auto rolle = bund->PruefeSignatur(*manifest, *signatur, gesperrt);
+Manifestladung Lader::LadeManifest(const Kontext& ctx, std::string_view manifestURL,
+                                   std::span<const std::string> gesperrt) const {
+  // Without a keyring nothing is fetched at all.
+  auto bund = schluessel();
+  if (!bund) return gescheitert(bund.error());
+  auto paar = ladeManifestPaar(ctx, manifestURL);
+  if (!paar) return gescheitert(paar.error());
+
+  auto rolle = bund->PruefeSignatur(paar->manifest, paar->signatur, gesperrt);
   if (!rolle) return gescheitert(rolle.error());
   // The signature was valid: the role goes back even when the manifest is rejected.
-  auto geparst = ParseManifest(*manifest);
+  auto geparst = ParseManifest(paar->manifest);
   if (!geparst) return gescheitert(geparst.error(), *rolle);
   return {std::move(*geparst), *rolle, {}};
 }

@@ -1,0 +1,339 @@
+// The publisher's check of a deployed release: the real kelvora-release against
+// releases that the real tool built, served by a loopback HTTPS server, each
+// spoilt on the server the way a deployment goes wrong.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hilfe/programmlauf.hpp"
+#include "hilfe/releaseserver.hpp"
+#include "hilfe/temp_ordner.hpp"
+#include "hilfe/testschluessel.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/echtheit/manifest.hpp"
+#include "kern/echtheit/schluessel.hpp"
+#include "kern/grundlagen/fehler.hpp"
+
+namespace kelvora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> zeilenMit(const std::string& text, std::string_view anfang) {
+  std::vector<std::string> treffer;
+  std::istringstream zeilen(text);
+  for (std::string zeile; std::getline(zeilen, zeile);) {
+    if (zeile.starts_with(anfang)) treffer.push_back(zeile);
+  }
+  return treffer;
+}
+
+std::string rfc3339(std::chrono::system_clock::time_point t) {
+  const time_t sekunden = std::chrono::system_clock::to_time_t(t);
+  struct tm utc {};
+  gmtime_r(&sekunden, &utc);
+  char text[32];
+  strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string schluesselID(const std::string& oeffentlich) {
+  return kern::SchluesselID(*kern::LiesOeffentlichenSchluessel(oeffentlich));
+}
+
+class OnlinePruefung : public ::testing::Test {
+ protected:
+  // The tool's temporary folder goes where the test can see that it is gone again.
+  void SetUp() override {
+    if (const char* vorher = getenv("TMPDIR")) tmpdirVorher_ = vorher;
+    setenv("TMPDIR", arbeit.pfad().c_str(), 1);
+  }
+  void TearDown() override {
+    if (tmpdirVorher_) {
+      setenv("TMPDIR", tmpdirVorher_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+  // A release of all four client files under /<name>/, their content marked
+  // with `release`, offering the patcher 1.2.0 and demanding `mindest`: by
+  // default 1.2.0, above this build's own version, which is the publisher's
+  // choice and must not count against the release.
+  std::string veroeffentliche(const std::string& name, const std::string& release,
+                              const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0") {
+    const fs::path ordner = quellen / release;
+    fs::create_directories(ordner);
+    std::vector<std::string> args = {
+        "--release",         release, "--mindest", mindest, "--patcher", (quellen / "patcher.exe").string(),
+        "--patcher-version", "1.2.0"};
+    for (std::string_view datei : kern::ErlaubteDateien) {
+      schreibeDatei(ordner / datei, std::string(datei) + " von Release " + release + "\n");
+      args.push_back((ordner / datei).string());
+    }
+    return releases.paket(name, schluessel.privat, args);
+  }
+  std::string veroeffentliche(const std::string& name, const std::string& release = "2026.12") {
+    return veroeffentliche(name, release, haupt);
+  }
+
+  // The manifest under /<name>/ dated `created` and signed anew with `testschluessel`.
+  void datiereUm(const std::string& name, const std::string& created) {
+    const fs::path pfad = releases.ordner(name) / "manifest.json";
+    std::string text = leseDatei(pfad);
+    const std::string alt = kern::ParseManifestFuer(text, kern::HoechsteVersion)->Created;
+    text.replace(text.find(alt), alt.size(), created);
+    schreibeDatei(pfad, text);
+    schreibeDatei(releases.ordner(name) / "manifest.json.sig", testschluessel.signaturdatei(text));
+  }
+
+  Lauf pruefe(std::vector<std::string> args) {
+    args.insert(args.begin(), "pruefen-online");
+    return fuehreAus(KELVORA_RELEASE_EXE, args);
+  }
+
+  std::vector<std::string> mitHaupt(const std::string& adresse, std::vector<std::string> weitere = {}) {
+    weitere.insert(weitere.begin(), {"--schluessel", haupt.oeffentlich});
+    weitere.push_back(adresse);
+    return weitere;
+  }
+
+  Releaseserver releases;
+  TempOrdner quellen;
+  TempOrdner schluessel;
+  Schluesseldatei haupt = neuerSchluessel(schluessel / "haupt.pem");
+  Schluesseldatei fremd = neuerSchluessel(schluessel / "fremd.pem");
+  Testschluessel testschluessel;
+  TempOrdner arbeit;
+
+ private:
+  std::optional<std::string> tmpdirVorher_;
+};
+
+TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
+  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  const std::string adresse = veroeffentliche("gut");
+  // Two keys, the signing one second: the line names the one that signed.
+  Lauf lauf = pruefe({"--schluessel", fremd.oeffentlich, "--schluessel", haupt.oeffentlich,
+                      "--vorige-erstellt", "2026-01-01T00:00:00Z", adresse});
+
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  const auto ok = zeilenMit(lauf.aus, "OK ");
+  ASSERT_EQ(ok.size(), 9u) << lauf.aus;
+  const char* const namen[] = {"Abruf", "Signatur",   "Manifest",        "Client-Dateien", "Erstellt",
+                               "ZIP",   "ZIP-Inhalt", "Patcher-Angebot", "Zweiter Abruf"};
+  for (std::size_t i = 0; i < ok.size(); ++i) {
+    EXPECT_TRUE(ok[i].starts_with("OK           " + std::string(namen[i]) + ": ")) << ok[i];
+  }
+  EXPECT_NE(ok[1].find("Schlüssel-ID " + schluesselID(haupt.oeffentlich)), std::string::npos) << ok[1];
+  EXPECT_NE(ok[6].find("alle 4 Dateien"), std::string::npos) << ok[6];
+  EXPECT_NE(ok[2].find("min_patcher 1.2.0"), std::string::npos) << ok[2];
+  EXPECT_NE(ok[7].find("Kelvora-Patcher-1.2.0.exe geladen"), std::string::npos) << ok[7];
+  EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
+  // In a pipe there is no progress, and nothing stays behind.
+  EXPECT_EQ(lauf.fehler, "");
+  EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+}
+
+// Progress goes to a person watching, never into a pipe (every other test here
+// reads a pipe and finds standard error empty).
+TEST_F(OnlinePruefung, ProgressShowsOnATerminal) {
+  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  const std::string adresse = veroeffentliche("terminal");
+  const std::string befehl = std::string("'") + KELVORA_RELEASE_EXE + "' pruefen-online --schluessel '" +
+                             haupt.oeffentlich + "' '" + adresse + "'";
+  // script(1) runs the tool on a pseudo-terminal and passes on what it shows.
+  Lauf lauf = fuehreAus("/usr/bin/script", {"-q", "-e", "-c", befehl, "/dev/null"});
+
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  for (std::string_view datei : {"kelvora-2026.12.zip", "Kelvora-Patcher-1.2.0.exe"}) {
+    EXPECT_NE(lauf.aus.find("\r\033[K" + std::string(datei) + ": 100 % ("), std::string::npos) << lauf.aus;
+  }
+  // The progress line is cleared before the result is written over it.
+  EXPECT_NE(lauf.aus.find("\r\033[KOK           ZIP: "), std::string::npos) << lauf.aus;
+  EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden"), std::string::npos) << lauf.aus;
+  EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+}
+
+TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
+  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  const std::string http = "http://127.0.0.1:" + std::to_string(releases.server().port());
+
+  struct Fall {
+    std::string name;
+    // Publishes the deployment under /<name>/ and returns the tool's arguments.
+    std::function<std::vector<std::string>(const std::string& name)> aufbau;
+    std::string pruefung;  // the check that fails
+    std::string teil;      // in its line
+    int uebersprungen;
+  };
+  const Fall faelle[] = {
+      {"fehlt",
+       [&](const std::string&) { return mitHaupt(releases.server().adresse("/fehlt/manifest.json")); },
+       "Abruf", "Manifest nicht geladen: ", 8},
+      {"alte-zip",
+       [&](const std::string& name) {
+         veroeffentliche("alte-zip-vorher", "2026.11");
+         const std::string adresse = veroeffentliche(name);
+         fs::copy_file(releases.ordner("alte-zip-vorher") / "kelvora-2026.11.zip",
+                       releases.ordner(name) / "kelvora-2026.12.zip", fs::copy_options::overwrite_existing);
+         return mitHaupt(adresse);
+       },
+       "ZIP", "ZIP passt nicht zum Manifest: ", 1},
+      {"alte-signatur",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name, "2026.11");
+         veroeffentliche("alte-signatur-neu", "2026.12");
+         fs::copy_file(releases.ordner("alte-signatur-neu") / "manifest.json",
+                       releases.ordner(name) / "manifest.json", fs::copy_options::overwrite_existing);
+         return mitHaupt(adresse);
+       },
+       "Signatur", "passt nicht zum Manifest", 6},
+      {"fremder-schluessel",
+       [&](const std::string& name) { return mitHaupt(veroeffentliche(name, "2026.12", fremd)); }, "Signatur",
+       "unbekannte Schlüssel-ID \"" + schluesselID(fremd.oeffentlich) + "\"", 6},
+      {"zukunft",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         datiereUm(name, rfc3339(std::chrono::system_clock::now() + std::chrono::days(7)));
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
+       "Erstellt", "mehr als 24h0m0s nach der Uhr dieses Rechners", 0},
+      {"vor-voriger",
+       [&](const std::string& name) {
+         return mitHaupt(veroeffentliche(name), {"--vorige-erstellt", "2099-01-01T00:00:00+01:00"});
+       },
+       "Erstellt", "vor der vorigen Release (2099-01-01T00:00:00+01:00)", 0},
+      {"ohne-patcher",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         fs::remove(releases.ordner(name) / "Kelvora-Patcher-1.2.0.exe");
+         return mitHaupt(adresse);
+       },
+       "Patcher-Angebot", "Patcher nicht geladen: ", 0},
+      {"angebot-zu-alt",
+       [&](const std::string& name) { return mitHaupt(veroeffentliche(name, "2026.12", haupt, "1.3.0")); },
+       "Patcher-Angebot", "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
+      {"anderer-patcher",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         schreibeDatei(releases.ordner(name) / "Kelvora-Patcher-1.2.0.exe", "MZ Kelvora-Patcher 1.1.9");
+         return mitHaupt(adresse);
+       },
+       "Patcher-Angebot", "Patcher-Datei passt nicht zum Manifest: SHA-256 ", 0},
+      {"umleitung-http",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         const std::string pfad = "/" + name + "/kelvora-2026.12.zip";
+         fs::remove(releases.ordner(name) / "kelvora-2026.12.zip");
+         releases.server().server().Get(pfad, [http, pfad](const httplib::Request&, httplib::Response& r) {
+           r.set_redirect(http + pfad);
+         });
+         return mitHaupt(adresse);
+       },
+       "ZIP", "Weiterleitung nach " + http + "/umleitung-http/kelvora-2026.12.zip abgelehnt", 1},
+      {"cache",
+       [&](const std::string& name) {
+         // The first fetch gets this release, every later one the next.
+         const std::string adresse = veroeffentliche(name);
+         veroeffentliche("cache-neu", "2026.13");
+         for (std::string datei : {"manifest.json", "manifest.json.sig"}) {
+           auto antworten = std::make_shared<std::vector<std::string>>(std::vector<std::string>{
+               leseDatei(releases.ordner(name) / datei), leseDatei(releases.ordner("cache-neu") / datei)});
+           fs::remove(releases.ordner(name) / datei);
+           auto abrufe = std::make_shared<std::atomic<int>>(0);
+           releases.server().server().Get("/" + name + "/" + datei,
+                                          [antworten, abrufe](const httplib::Request&, httplib::Response& r) {
+                                            const int n = abrufe->fetch_add(1);
+                                            r.set_content((*antworten)[n == 0 ? 0 : 1], "application/json");
+                                          });
+         }
+         return mitHaupt(adresse);
+       },
+       "Zweiter Abruf", "manifest.json und manifest.json.sig haben beim zweiten Abruf andere Bytes", 0},
+  };
+
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    Lauf lauf = pruefe(fall.aufbau(fall.name));
+    EXPECT_EQ(lauf.code, 1) << lauf.aus << lauf.fehler;
+    const auto fehler = zeilenMit(lauf.aus, "FEHLER");
+    ASSERT_EQ(fehler.size(), 1u) << lauf.aus;
+    EXPECT_TRUE(fehler[0].starts_with("FEHLER       " + fall.pruefung + ": ")) << fehler[0];
+    EXPECT_NE(fehler[0].find(fall.teil), std::string::npos) << fehler[0];
+    EXPECT_EQ(zeilenMit(lauf.aus, "übersprungen").size(), static_cast<std::size_t>(fall.uebersprungen))
+        << lauf.aus;
+    EXPECT_NE(lauf.aus.find(", " + std::to_string(fall.uebersprungen) + " übersprungen\n"),
+              std::string::npos);
+    EXPECT_EQ(lauf.fehler, "");
+    EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+  }
+}
+
+TEST_F(OnlinePruefung, WrongUseEndsWithTwoBeforeAnythingIsFetched) {
+  const std::string adresse = releases.server().adresse("/nie/manifest.json");
+  struct Fall {
+    std::vector<std::string> args;
+    std::string meldung;
+  };
+  const Fall faelle[] = {
+      {{"--schluessel", haupt.oeffentlich}, "Manifest-Adresse fehlt"},
+      {{"--schluessel", haupt.oeffentlich, adresse, adresse}, "unerwartetes Argument"},
+      {{"--schlussel", haupt.oeffentlich, adresse}, "unbekannte Option \"--schlussel\""},
+      {{"--schluessel", "ed25519:kaputt", adresse}, ""},
+      {{"--schluessel", haupt.oeffentlich, "http://127.0.0.1/manifest.json"}, "nur HTTPS"},
+      {{"--schluessel", haupt.oeffentlich, "--vorige-erstellt", "gestern", adresse},
+       "--vorige-erstellt \"gestern\" ist kein RFC-3339-Zeitpunkt"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(::testing::PrintToString(fall.args));
+    Lauf lauf = pruefe(fall.args);
+    EXPECT_EQ(lauf.code, 2);
+    EXPECT_EQ(lauf.aus, "");
+    EXPECT_TRUE(lauf.fehler.starts_with("kelvora-release pruefen-online: ")) << lauf.fehler;
+    EXPECT_NE(lauf.fehler.find(fall.meldung), std::string::npos) << lauf.fehler;
+  }
+  EXPECT_TRUE(releases.server().anfragen().empty());
+  EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+}
+
+// Without --schluessel the keys built into this build judge, as a player's
+// patcher does; scripts/test runs these in its keyed build as well.
+TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
+  const char* schluesselOrdner = std::getenv("KELVORA_TEST_SCHLUESSEL");
+  if (kern::eingebauteSchluessel[0].empty() || schluesselOrdner == nullptr) {
+    GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
+  }
+  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  const Schluesseldatei reserve = vorhandenerSchluessel(fs::path(schluesselOrdner) / "reserve.key");
+  Lauf lauf = pruefe({veroeffentliche("eingebaut", "2026.12", reserve)});
+
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  EXPECT_NE(lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
+                          schluesselID(reserve.oeffentlich) + " (Reserveschlüssel)\n"),
+            std::string::npos)
+      << lauf.aus;
+}
+
+TEST_F(OnlinePruefung, WithoutBuiltInKeysTheKeysMustBeGiven) {
+  if (!kern::eingebauteSchluessel[0].empty()) GTEST_SKIP() << "this build has keys built in";
+  Lauf lauf = pruefe({releases.server().adresse("/nie/manifest.json")});
+  EXPECT_EQ(lauf.code, 2);
+  EXPECT_EQ(lauf.aus, "");
+  EXPECT_NE(lauf.fehler.find(kern::ErrKeinePruefschluessel.text), std::string::npos) << lauf.fehler;
+  EXPECT_TRUE(releases.server().anfragen().empty());
+}
+
+}  // namespace
+}  // namespace kelvora::test

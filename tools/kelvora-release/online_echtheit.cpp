@@ -1,0 +1,42 @@
+// Whether players accept the manifest at all: its signature, its content by
+// the patcher's rules, and the client files it names.
+#include "kern/echtheit/signatur.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "online_pruefung.hpp"
+
+namespace kelvora::release {
+
+Befund pruefeSignatur(Einsatz& e) {
+  auto rolle = kern::pruefeSignaturMit(e.schluessel, e.paar->manifest, e.paar->signatur, {});
+  if (!rolle) return gescheitert(rolle.error().text());
+  e.echt = true;
+  // A valid file begins with the ID of the key that made it.
+  const std::string id = e.paar->signatur.substr(0, 16);
+  return bestanden(kern::format("gültig signiert mit Schlüssel-ID %s (%s)", id, *rolle));
+}
+
+Befund pruefeManifest(Einsatz& e) {
+  // Judged as a patcher that meets every minimum version: whether the players'
+  // patchers are new enough is the offer's business, checked on its own.
+  auto m = kern::ParseManifestFuer(e.paar->manifest, kern::HoechsteVersion);
+  if (!m) return gescheitert(m.error().text());
+  e.manifest = std::move(*m);
+  return bestanden(
+      kern::format("Release %s, erstellt %s, min_patcher %s: gültig nach den Regeln des Patchers",
+                   e.manifest->Release, e.manifest->Created, e.manifest->MinPatcher));
+}
+
+Befund pruefeClientDateien(Einsatz& e) {
+  std::string fehlend;
+  std::string alle;
+  for (std::string_view name : kern::ErlaubteDateien) {
+    std::string& liste = e.manifest->Datei(name).second ? alle : fehlend;
+    liste += (liste.empty() ? "" : ", ") + std::string(name);
+  }
+  if (!fehlend.empty()) {
+    return gescheitert(kern::format("das Manifest nennt %s nicht; Spieler bekämen davon nichts", fehlend));
+  }
+  return bestanden(kern::format("das Manifest nennt alle vier: %s", alle));
+}
+
+}  // namespace kelvora::release

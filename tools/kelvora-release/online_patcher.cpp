@@ -1,0 +1,47 @@
+// The patcher a manifest offers: players whose patcher is too old for the
+// manifest are sent to it, so it must be there, be the file the manifest
+// describes, and itself be new enough for the manifest.
+#include "fortschrittsanzeige.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/netz/quelle.hpp"
+#include "online_pruefung.hpp"
+
+namespace kelvora::release {
+
+namespace {
+
+// Fails when a patcher of the offered version would itself be too old.
+kern::Status pruefeAngebotsversion(const kern::PatcherDatei& p, const std::string& mindest) {
+  const int vergleich = KELVORA_TRY(kern::VergleicheVersion(p.Version, mindest));
+  if (vergleich < 0) {
+    return kern::fehler(
+        "das Angebot %s ist älter als min_patcher %s: wer es lädt, kann das Manifest trotzdem "
+        "nicht verarbeiten",
+        p.Version, mindest);
+  }
+  return kern::ok();
+}
+
+kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
+  const std::string adresse = KELVORA_TRY(kern::PatcherAdresse(e.adresse, p));
+  Fortschrittsanzeige anzeige(p.Name);
+  // Only size and SHA-256 matter here; the bytes themselves are not kept.
+  const kern::Schreibziel verwerfen = [](std::span<const char>) { return kern::ok(); };
+  return e.lader.LadePatcher(e.ctx, adresse, p, verwerfen, anzeige.fn());
+}
+
+}  // namespace
+
+Befund pruefePatcherAngebot(Einsatz& e) {
+  const std::optional<kern::PatcherDatei>& p = e.manifest->Patcher;
+  if (!p) return bestanden("das Manifest bietet keinen Patcher an");
+  if (auto version = pruefeAngebotsversion(*p, e.manifest->MinPatcher); !version) {
+    return gescheitert(version.error().text());
+  }
+  if (auto geladen = ladeAngebot(e, *p); !geladen) return gescheitert(geladen.error().text());
+  return bestanden(
+      kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest, Version %s erfüllt min_patcher %s",
+                   p->Name, p->Size, p->Version, e.manifest->MinPatcher));
+}
+
+}  // namespace kelvora::release

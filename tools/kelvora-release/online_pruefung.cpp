@@ -1,0 +1,130 @@
+// "pruefen-online": the sequence of checks against a deployed release, one
+// line per check, and the verdict over all of them.
+#include "online_pruefung.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "aufruf.hpp"
+#include "befehle.hpp"
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/zeit.hpp"
+#include "kern/netz/quelle.hpp"
+
+namespace kelvora::release {
+
+const kern::Sentinel ErrNichtBestanden{"nicht alle Prüfungen bestanden"};
+
+namespace {
+
+namespace fs = std::filesystem;
+using kern::fehler;
+using kern::Resultat;
+
+constexpr std::string_view angegebenerSchluessel = "angegebener Schlüssel";
+
+// One check: its name in the output, what it needs from earlier checks (said
+// when it is skipped for lack of it) and the check itself.
+struct Pruefschritt {
+  std::string_view was;
+  std::string_view braucht;
+  bool (*bereit)(const Einsatz&);
+  Befund (*pruefe)(Einsatz&);
+};
+
+bool immer(const Einsatz&) { return true; }
+bool geladen(const Einsatz& e) { return e.paar.has_value(); }
+bool echt(const Einsatz& e) { return e.echt; }
+bool gueltig(const Einsatz& e) { return e.manifest.has_value(); }
+bool zipDa(const Einsatz& e) { return !e.zipPfad.empty(); }
+
+// In the order a patcher meets them; the second fetch comes last, after the
+// long downloads, when a cache in front of the server had time to differ.
+constexpr Pruefschritt schritte[] = {
+    {"Abruf", "", immer, pruefeAbruf},
+    {"Signatur", "geladenes Manifest", geladen, pruefeSignatur},
+    {"Manifest", "gültige Signatur", echt, pruefeManifest},
+    {"Client-Dateien", "gültiges Manifest", gueltig, pruefeClientDateien},
+    {"Erstellt", "gültiges Manifest", gueltig, pruefeErstellt},
+    {"ZIP", "gültiges Manifest", gueltig, pruefeZip},
+    {"ZIP-Inhalt", "geprüfte ZIP", zipDa, pruefeZipInhalt},
+    {"Patcher-Angebot", "gültiges Manifest", gueltig, pruefePatcherAngebot},
+    {"Zweiter Abruf", "geladenes Manifest", geladen, pruefeZweitenAbruf},
+};
+
+// The keys given on the command line, or the ones built into the patcher.
+Resultat<std::vector<kern::pruefschluessel>> pruefschluessel(const std::vector<std::string>& texte) {
+  if (texte.empty()) {
+    const kern::Schluesselbund bund = KELVORA_TRY(kern::EingebauterSchluesselbund());
+    return std::vector<kern::pruefschluessel>{bund.haupt(), bund.reserve()};
+  }
+  std::vector<kern::pruefschluessel> schluessel;
+  for (const std::string& text : texte) {
+    kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
+    schluessel.push_back({kern::Rolle(angegebenerSchluessel), kern::SchluesselID(pub), pub});
+  }
+  return schluessel;
+}
+
+// Everything the publisher gave, judged before anything is fetched.
+Resultat<Einsatz> leseEinsatz(Argumente args) {
+  Aufruf aufruf = KELVORA_TRY(leseAufruf(args, {"vorige-erstellt"}, {}, {"schluessel"}));
+  Einsatz e;
+  e.adresse = KELVORA_TRY(aufruf.einziges("Manifest-Adresse"));
+  KELVORA_PRUEFE(kern::PruefeQuelle(e.adresse));
+  e.schluessel = KELVORA_TRY(pruefschluessel(aufruf.alle("schluessel")));
+  e.vorigeErstellt = aufruf.wahlweise("vorige-erstellt");
+  if (aufruf.hat("vorige-erstellt") && !kern::istRfc3339(e.vorigeErstellt)) {
+    return fehler("--vorige-erstellt %q ist kein RFC-3339-Zeitpunkt", e.vorigeErstellt);
+  }
+  return e;
+}
+
+Resultat<std::string> legeArbeitsordnerAn() {
+  std::string muster = (fs::temp_directory_path() / "kelvora-pruefung-XXXXXX").string();
+  if (mkdtemp(muster.data()) == nullptr) {
+    return fehler("Arbeitsordner nicht angelegt: %v", kern::ausSystemaufruf("mkdtemp", muster));
+  }
+  return muster;
+}
+
+}  // namespace
+
+kern::Status befehlPruefenOnline(Argumente args, std::ostream& aus) {
+  Einsatz e = KELVORA_TRY(leseEinsatz(args));
+  e.ordner = KELVORA_TRY(legeArbeitsordnerAn());
+  // Nothing of the check stays on this machine.
+  kern::Aufschub aufraeumen([&e] {
+    std::error_code ec;
+    fs::remove_all(e.ordner, ec);
+  });
+
+  aus << kern::format("Prüfe %s, wie Spieler es erhalten:", e.adresse) << '\n';
+  int gescheitert = 0;
+  int uebersprungen = 0;
+  for (const Pruefschritt& schritt : schritte) {
+    if (!schritt.bereit(e)) {
+      ++uebersprungen;
+      aus << kern::format("%-12s %s: braucht %s", "übersprungen", schritt.was, schritt.braucht) << '\n';
+      continue;
+    }
+    const Befund befund = schritt.pruefe(e);
+    if (!befund.bestanden) ++gescheitert;
+    aus << kern::format("%-12s %s: %s", befund.bestanden ? "OK" : "FEHLER", schritt.was, befund.text) << '\n'
+        << std::flush;
+  }
+
+  const int anzahl = static_cast<int>(std::size(schritte));
+  if (gescheitert == 0 && uebersprungen == 0) {
+    aus << kern::format("Ergebnis: alle %d Prüfungen bestanden", anzahl) << '\n';
+    return kern::ok();
+  }
+  aus << kern::format("Ergebnis: %d von %d Prüfungen fehlgeschlagen, %d übersprungen", gescheitert, anzahl,
+                      uebersprungen)
+      << '\n';
+  return ErrNichtBestanden;
+}
+
+}  // namespace kelvora::release

@@ -1,0 +1,47 @@
+// The manifest's creation time against this computer's clock and, when given,
+// the previous release: a release dated ahead shuts out the ones after it, and
+// one dated before its predecessor is refused by every patcher that has seen that.
+#include <chrono>
+
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/zeit.hpp"
+#include "kern/laeufe/manifest_stand.hpp"
+#include "online_pruefung.hpp"
+
+namespace kelvora::release {
+
+namespace {
+
+// The same bound the patcher's replay memory puts on a remembered time.
+constexpr std::chrono::seconds vorlauf{kern::MaxVorlaufSekunden};
+
+kern::Zeitpunkt jetztPlus(std::chrono::seconds abstand) {
+  const auto seit = std::chrono::system_clock::now().time_since_epoch() + abstand;
+  return {std::chrono::duration_cast<std::chrono::seconds>(seit).count(), 0};
+}
+
+}  // namespace
+
+Befund pruefeErstellt(Einsatz& e) {
+  const std::string& created = e.manifest->Created;
+  // Both texts passed the RFC 3339 check before, so they read.
+  const kern::Zeitpunkt erstellt = *kern::liesRfc3339(created);
+  if (erstellt > jetztPlus(vorlauf)) {
+    return gescheitert(kern::format(
+        "created %s liegt mehr als %v nach der Uhr dieses Rechners (%s); beim Signieren ging die Uhr vor",
+        created, vorlauf, kern::jetztRfc3339()));
+  }
+  if (e.vorigeErstellt.empty()) {
+    return bestanden(kern::format("created %s: höchstens %v in der Zukunft", created, vorlauf));
+  }
+  if (erstellt < *kern::liesRfc3339(e.vorigeErstellt)) {
+    return gescheitert(kern::format(
+        "created %s liegt vor der vorigen Release (%s); Patcher, die jene kennen, lehnen dieses Manifest ab",
+        created, e.vorigeErstellt));
+  }
+  return bestanden(
+      kern::format("created %s: höchstens %v in der Zukunft und nicht vor der vorigen Release (%s)", created,
+                   vorlauf, e.vorigeErstellt));
+}
+
+}  // namespace kelvora::release
