@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "fenster/zustand.hpp"
+#include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/json.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::fenster {
 
@@ -19,6 +21,25 @@ void sendeFortschritt(const steuerung::Fortschritt& fortschritt) {
   kern::json::Schreiber s;
   steuerung::schreibeJson(s, fortschritt);
   sende("window.patcherFortschritt", s.ergebnis());
+}
+
+void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
+                     std::function<Besitzer()> besitzer) {
+  steuerung::Plattform& p = f.st.P;
+  p.OrdnerWaehlen = [&f, besitzer = std::move(besitzer)]() -> kern::Resultat<std::string> {
+    auto k = kern::LadeKonfig(f.st.KonfigPfad);
+    const std::string start = k ? k->Ordner : std::string();
+    return ordnerDialog(besitzer(), start);
+  };
+  // Dialog libraries and the shell belong to the window thread (on Windows
+  // the shell may hand the address to a COM handler of its apartment).
+  p.OeffneLink = [](const std::string& adresse) {
+    return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
+  };
+  // The new version after a self-update gets the same arguments.
+  p.Neustart = kern::Neustarter(args);
+  p.Beenden = [] { imFensterThread(schliesse); };
+  f.st.Fortschritt = sendeFortschritt;
 }
 
 void nachrichtErhalten(FensterZustand& f, std::string_view text) {

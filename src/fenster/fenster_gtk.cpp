@@ -5,9 +5,7 @@
 #include "fenster/fenster_intern_gtk.hpp"
 #include "fenster/groesse.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::fenster {
 
@@ -102,22 +100,6 @@ kern::Status erzeugeFenster(Fenster& f) {
   return kern::ok();
 }
 
-void fuellePlattform(Fenster& f, const std::vector<std::string>& args) {
-  steuerung::Plattform& p = f.st.P;
-  p.OrdnerWaehlen = [&f]() -> kern::Resultat<std::string> {
-    auto k = kern::LadeKonfig(f.st.KonfigPfad);
-    const std::string start = k ? k->Ordner : std::string();
-    return ordnerDialog(reinterpret_cast<GtkWindow*>(f.hwnd), start);
-  };
-  p.OeffneLink = [](const std::string& adresse) {
-    return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
-  };
-  // The new version after a self-update gets the same arguments.
-  p.Neustart = kern::Neustarter(args);
-  p.Beenden = [] { imFensterThread(schliesse); };
-  f.st.Fortschritt = sendeFortschritt;
-}
-
 }  // namespace
 
 void imFensterThread(std::function<void()> fn) {
@@ -163,7 +145,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   // Lives to the end of the process: background tasks may still report to it.
   auto* f = new Fenster(st, ctx);
   aktiv = f;
-  fuellePlattform(*f, args);
+  fuellePlattform(*f, args, [f] { return reinterpret_cast<GtkWindow*>(f->hwnd); });
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);

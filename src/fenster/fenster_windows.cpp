@@ -10,10 +10,8 @@
 #include "fenster/fenster_intern_windows.hpp"
 #include "fenster/groesse.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
-#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::fenster {
 
@@ -129,24 +127,6 @@ kern::Status erzeugeFenster(Fenster& f) {
   return kern::ok();
 }
 
-void fuellePlattform(Fenster& f, const std::vector<std::string>& args) {
-  steuerung::Plattform& p = f.st.P;
-  p.OrdnerWaehlen = [&f]() -> kern::Resultat<std::string> {
-    auto k = kern::LadeKonfig(f.st.KonfigPfad);
-    const std::string start = k ? k->Ordner : std::string();
-    return ordnerDialog(f.hwnd, start);
-  };
-  // The shell may hand the address to a COM handler: opened on the window
-  // thread, which is a COM apartment.
-  p.OeffneLink = [](const std::string& adresse) {
-    return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
-  };
-  // The new version after a self-update gets the same arguments.
-  p.Neustart = kern::Neustarter(args);
-  p.Beenden = [] { imFensterThread(schliesse); };
-  f.st.Fortschritt = sendeFortschritt;
-}
-
 }  // namespace
 
 void imFensterThread(std::function<void()> fn) {
@@ -188,7 +168,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   auto* f = new Fenster(st, ctx);
   f->lader = *lader;
   aktiv = f;
-  fuellePlattform(*f, args);
+  fuellePlattform(*f, args, [f] { return f->hwnd; });
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);

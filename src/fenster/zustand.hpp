@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "fenster/dialoge.hpp"
 #include "fenster/warteschlange.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "steuerung/steuerung.hpp"
@@ -68,6 +70,13 @@ std::string skriptAufruf(std::string_view funktion, std::string_view json);
 
 // Sends one progress record to the page.
 void sendeFortschritt(const steuerung::Fortschritt& fortschritt);
+
+// Fills the controller's platform callbacks and progress sink: the folder
+// dialog owned by the window `besitzer` names, opened at the remembered
+// folder; links opened on the window thread; the restart with the same
+// `args`; closing from any task.
+void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
+                     std::function<Besitzer()> besitzer);
 
 // One message from the page (window thread): a command that opens a dialog
 // runs right here, every other one on a background task of its own; the
