@@ -206,7 +206,10 @@ void passeGroesseAn(Fenster& f) {
 }
 
 kern::Status erzeugeWebView(Fenster& f) {
-  KELVORA_PRUEFE(bette(f));
+  auto eingebettet = bette(f);
+  // The player may have closed the window while the runtime started.
+  if (f.zu.load()) return kern::ok();
+  KELVORA_PRUEFE(eingebettet);
   anmelden(f);
   schalteAb(f);
   // Every request of the web view, the page's own and any other, is answered
