@@ -26,6 +26,9 @@ TEST(Assets, DateiBereinigtDenPfadUndFindetNurDateien) {
       {"fonts/../app.js", "app.js", "text/javascript; charset=utf-8"},
       {"../../../../etc/passwd", "", ""},
       {"//fonts//./OFL.txt", "fonts/OFL.txt", "text/plain; charset=utf-8"},
+      // Only "/" separates, on every system.
+      {"fonts\\OFL.txt", "", ""},
+      {"/..\\app.js", "", ""},
       {"app.css", "app.css", "text/css; charset=utf-8"},
       {"hero.jpg", "hero.jpg", "image/jpeg"},
       {"fonts/Cinzel-wght.ttf", "fonts/Cinzel-wght.ttf", "font/ttf"},

@@ -16,6 +16,9 @@
 namespace kelvora::fenster {
 namespace {
 
+// A scheme the page is not served under on this system.
+const std::string fremdesSchema = seitenSchema == "https" ? "kelvora" : "https";
+
 TEST(FensterPlatz, SkaliertBegrenztUndZentriert) {
   struct Fall {
     const char* name;
@@ -65,7 +68,7 @@ TEST(Beantworte, EigeneSeiteUndAllesAndere) {
       {wurzel + "fonts/", 404, "Nicht gefunden."},
       {wurzel + "APP.JS", 404, "Nicht gefunden."},
       {wurzel + "fehlt.png", 404, "Nicht gefunden."},
-      {"https://" + host + "/app.js", 403, "Nicht erlaubt."},
+      {fremdesSchema + "://" + host + "/app.js", 403, "Nicht erlaubt."},
       {eigen + ":443/app.js", 403, "Nicht erlaubt."},
       {std::string(seitenSchema) + "://andere.localhost/app.js", 403, "Nicht erlaubt."},
       {eigen + ".evil.example/app.js", 403, "Nicht erlaubt."},
@@ -118,7 +121,7 @@ TEST(VonEigenerSeite, NurDerUrsprungDerSeite) {
       {schema + "://" + host, false},
       {schema + "://" + host + ".evil.example/index.html", false},
       {schema + "://" + host + ":8443/index.html", false},
-      {"https://" + host + "/index.html", false},
+      {fremdesSchema + "://" + host + "/index.html", false},
       {"about:blank", false},
       {"", false},
   };

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kern/system/pfad.hpp"
 
@@ -18,6 +19,28 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> typen = {
     {".ttf", "font/ttf"},
     {".txt", "text/plain; charset=utf-8"},
 }};
+
+// `name` cleaned by the web's rules, the same on every system: only "/"
+// separates, "." goes, and ".." stops at the root, so no name climbs out of
+// the set. (A system's path rules would read "\\" as a separator on Windows,
+// or a leading "//" as a network share.)
+std::string webPfad(std::string_view name) {
+  std::vector<std::string_view> teile;
+  for (std::string_view teil : kern::bestandteile(name, "/")) {
+    if (teil == ".") continue;
+    if (teil == "..") {
+      if (!teile.empty()) teile.pop_back();
+      continue;
+    }
+    teile.push_back(teil);
+  }
+  std::string pfad;
+  for (std::string_view teil : teile) {
+    if (!pfad.empty()) pfad += '/';
+    pfad += teil;
+  }
+  return pfad;
+}
 
 }  // namespace
 
@@ -34,8 +57,7 @@ std::string_view mimeTyp(std::string_view name) {
 }
 
 Fund Datei(std::string_view name) {
-  // Cleaning below "/" keeps ".." at the root, so no name climbs out of the set.
-  std::string pfad = kern::saeubere("/" + std::string(name)).substr(1);
+  std::string pfad = webPfad(name);
   if (pfad.empty()) pfad = "index.html";
   const auto treffer =
       std::ranges::find_if(dateien, [&](const EingebetteteDatei& d) { return d.pfad == pfad; });

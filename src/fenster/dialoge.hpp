@@ -1,9 +1,9 @@
 // Native dialogs and shell helpers that both front ends use: message boxes
 // with the program's title, the Yes/No question, the folder picker and
-// opening a web address in the user's browser. Each call loads the window
-// libraries when needed and blocks its thread until the user answers; call
-// them only on the thread that runs GTK (the window thread, or the main
-// thread of a console run).
+// opening a web address in the user's browser. Each call blocks its thread
+// until the user answers. On Linux each loads the window libraries when
+// needed and belongs on the thread that runs GTK; on Windows the folder
+// picker needs a thread in a single-threaded COM apartment.
 #pragma once
 
 #include <functional>
@@ -12,12 +12,20 @@
 
 #include "kern/grundlagen/fehler.hpp"
 
+#ifdef _WIN32
+struct HWND__;
+#else
 struct _GtkWindow;
+#endif
 
 namespace kelvora::fenster {
 
 // The window that owns a dialog, or nullptr for none.
+#ifdef _WIN32
+using Besitzer = HWND__*;
+#else
 using Besitzer = _GtkWindow*;
+#endif
 
 // A message box with one OK button, the error icon when `fehler` is set and
 // the information icon otherwise. Without a display the text goes to

@@ -1,4 +1,3 @@
-#include <future>
 #include <iostream>
 
 #include "fenster/dialoge.hpp"
@@ -6,10 +5,7 @@
 #include "fenster/fenster_intern_gtk.hpp"
 #include "fenster/groesse.hpp"
 #include "kelvora/konstanten.hpp"
-#include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "kern/grundlagen/json.hpp"
-#include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::fenster {
 
@@ -37,22 +33,11 @@ gboolean abarbeitenRueckruf(gpointer) {
 
 void beimZerstoeren(GtkWidget*, gpointer) { gtk().gtk_main_quit(); }
 
-// The user asks to close the window. It closes at once when no command runs;
-// running commands are asked to stop and the window closes after the last
-// reply; while files are being replaced it stays open.
+// The user asks to close the window; the shared rule decides.
 gboolean beimSchliessen(GtkWidget*, GdkEvent*, gpointer) {
   Fenster* f = aktiv;
   if (f == nullptr) return FALSE;
-  if (f->laeuft.load() <= 0) {
-    schliesse();
-  } else if (f->st.Abbrechen()) {
-    f->schliessen.store(true);
-    if (f->laeuft.load() <= 0) schliesse();
-  } else {
-    Meldung(reinterpret_cast<GtkWindow*>(f->hwnd),
-            "Die Dateien werden gerade ersetzt bzw. zurückgestellt. Bitte warten, bis das abgeschlossen ist.",
-            false);
-  }
+  if (!schliessenErbeten(*f)) Meldung(reinterpret_cast<GtkWindow*>(f->hwnd), dateienWerdenErsetzt, false);
   return TRUE;
 }
 
@@ -115,36 +100,6 @@ kern::Status erzeugeFenster(Fenster& f) {
   return kern::ok();
 }
 
-// Runs `arbeit` on the window thread and waits for its result; for the
-// callbacks that background tasks call but that need GTK.
-template <class T>
-T imFensterThreadWarten(std::function<T()> arbeit) {
-  auto versprechen = std::make_shared<std::promise<T>>();
-  auto zukunft = versprechen->get_future();
-  imFensterThread([versprechen, arbeit = std::move(arbeit)] { versprechen->set_value(arbeit()); });
-  return zukunft.get();
-}
-
-void fuellePlattform(Fenster& f, const std::vector<std::string>& args) {
-  steuerung::Plattform& p = f.st.P;
-  p.OrdnerWaehlen = [&f]() -> kern::Resultat<std::string> {
-    auto k = kern::LadeKonfig(f.st.KonfigPfad);
-    const std::string start = k ? k->Ordner : std::string();
-    return ordnerDialog(reinterpret_cast<GtkWindow*>(f.hwnd), start);
-  };
-  p.OeffneLink = [](const std::string& adresse) {
-    return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
-  };
-  // The new version after a self-update gets the same arguments.
-  p.Neustart = kern::Neustarter(args);
-  p.Beenden = [] { imFensterThread(schliesse); };
-  f.st.Fortschritt = [](const steuerung::Fortschritt& fortschritt) {
-    kern::json::Schreiber s;
-    steuerung::schreibeJson(s, fortschritt);
-    sende("window.patcherFortschritt", s.ergebnis());
-  };
-}
-
 }  // namespace
 
 void imFensterThread(std::function<void()> fn) {
@@ -153,9 +108,7 @@ void imFensterThread(std::function<void()> fn) {
 }
 
 void sende(std::string_view funktion, std::string json) {
-  std::string skript(funktion);
-  skript += "(" + json + ")";
-  imFensterThread([skript = std::move(skript)] {
+  imFensterThread([skript = skriptAufruf(funktion, json)] {
     Fenster* f = aktiv;
     if (f->zu.load() || f->chromium == nullptr) return;
     gtk().webkit_web_view_evaluate_javascript(f->chromium, skript.c_str(), static_cast<gssize>(skript.size()),
@@ -192,7 +145,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   // Lives to the end of the process: background tasks may still report to it.
   auto* f = new Fenster(st, ctx);
   aktiv = f;
-  fuellePlattform(*f, args);
+  fuellePlattform(*f, args, [f] { return reinterpret_cast<GtkWindow*>(f->hwnd); });
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);

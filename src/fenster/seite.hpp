@@ -8,9 +8,15 @@
 
 namespace kelvora::fenster {
 
-// The web view serves the page under its own scheme: WebKitGTK hands requests
-// for the web's schemes to its network stack, never to the program.
+// The scheme the page is served under. WebView2 hands every request, https
+// included, to the program's filter; WebKitGTK hands requests for the web's
+// schemes to its network stack, never to the program, so there the page has
+// a scheme of its own.
+#ifdef _WIN32
+inline constexpr std::string_view seitenSchema = "https";
+#else
 inline constexpr std::string_view seitenSchema = "kelvora";
+#endif
 
 // "kelvora://<Seitenhost>/": the page's origin with the slash that ends it.
 std::string seitenWurzel();

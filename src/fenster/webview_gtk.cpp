@@ -2,8 +2,6 @@
 // from memory, a content filter and a dead-end proxy so that nothing leaves
 // the machine, the message bridge, and the page's commands carried to the
 // controller and their replies back.
-#include <thread>
-
 #include "fenster/antwort_gtk.hpp"
 #include "fenster/dialoge.hpp"
 #include "fenster/fenster.hpp"
@@ -11,7 +9,6 @@
 #include "fenster/seite.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "kern/grundlagen/json.hpp"
 #include "kern/system/pfad.hpp"
 
 namespace kelvora::fenster {
@@ -29,29 +26,6 @@ void fehlerMelden(Fenster& f, std::string_view text) {
               "Fehler der Fensteroberfläche (WebKitGTK): %s\n\nDer Patcher funktioniert auch mit --konsole.",
               text),
           true);
-}
-
-// One command from the page: on the window thread when it opens a dialog,
-// otherwise on a background task of its own.
-void nachrichtErhalten(Fenster& f, std::string_view text) {
-  auto [anfrage, fehler] = steuerung::LiesAnfrage(text);
-  if (fehler || anfrage.Befehl.empty()) return;
-  auto antworten = [&f](const steuerung::Anfrage& a) {
-    kern::json::Schreiber s;
-    steuerung::schreibeJson(s, f.st.Bearbeite(f.ctx, a));
-    sende("window.patcherAntwort", s.ergebnis());
-  };
-  if (steuerung::ImOberflaechenThread(anfrage.Befehl)) {
-    antworten(anfrage);
-    return;
-  }
-  // Counted before the task starts and released after its reply is queued,
-  // so a close request never sees 0 while a reply is outstanding.
-  f.laeuft.fetch_add(1);
-  std::thread([&f, antworten, anfrage = std::move(anfrage)] {
-    antworten(anfrage);
-    if (f.laeuft.fetch_sub(1) == 1 && f.schliessen.load()) imFensterThread(schliesse);
-  }).detach();
 }
 
 void beiNachricht(WebKitUserContentManager*, WebKitJavascriptResult* ergebnis, gpointer daten) {

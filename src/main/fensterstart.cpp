@@ -1,4 +1,4 @@
-// The window run on Linux: the GTK/WebKitGTK front end.
+// The window run: the window front end with one controller for the process.
 #include "fenster/fenster.hpp"
 #include "main/start.hpp"
 #include "main/uebergabe.hpp"

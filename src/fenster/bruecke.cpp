@@ -1,0 +1,78 @@
+// The rules every window host follows between the page and the controller:
+// where a command runs, when a reply is owed, and when a close request closes.
+#include <thread>
+
+#include "fenster/zustand.hpp"
+#include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/json.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
+
+namespace kelvora::fenster {
+
+std::string skriptAufruf(std::string_view funktion, std::string_view json) {
+  std::string skript(funktion);
+  skript += "(";
+  skript += json;
+  skript += ")";
+  return skript;
+}
+
+void sendeFortschritt(const steuerung::Fortschritt& fortschritt) {
+  kern::json::Schreiber s;
+  steuerung::schreibeJson(s, fortschritt);
+  sende("window.patcherFortschritt", s.ergebnis());
+}
+
+void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
+                     std::function<Besitzer()> besitzer) {
+  steuerung::Plattform& p = f.st.P;
+  p.OrdnerWaehlen = [&f, besitzer = std::move(besitzer)]() -> kern::Resultat<std::string> {
+    auto k = kern::LadeKonfig(f.st.KonfigPfad);
+    const std::string start = k ? k->Ordner : std::string();
+    return ordnerDialog(besitzer(), start);
+  };
+  // Dialog libraries and the shell belong to the window thread (on Windows
+  // the shell may hand the address to a COM handler of its apartment).
+  p.OeffneLink = [](const std::string& adresse) {
+    return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
+  };
+  // The new version after a self-update gets the same arguments.
+  p.Neustart = kern::Neustarter(args);
+  p.Beenden = [] { imFensterThread(schliesse); };
+  f.st.Fortschritt = sendeFortschritt;
+}
+
+void nachrichtErhalten(FensterZustand& f, std::string_view text) {
+  auto [anfrage, fehler] = steuerung::LiesAnfrage(text);
+  if (fehler || anfrage.Befehl.empty()) return;
+  auto antworten = [&f](const steuerung::Anfrage& a) {
+    kern::json::Schreiber s;
+    steuerung::schreibeJson(s, f.st.Bearbeite(f.ctx, a));
+    sende("window.patcherAntwort", s.ergebnis());
+  };
+  // The folder dialog needs the window thread and the window as its owner.
+  if (steuerung::ImOberflaechenThread(anfrage.Befehl)) {
+    antworten(anfrage);
+    return;
+  }
+  // Counted before the task starts and released after its reply is queued,
+  // so a close request never sees 0 while a reply is outstanding.
+  f.laeuft.fetch_add(1);
+  std::thread([&f, antworten, anfrage = std::move(anfrage)] {
+    antworten(anfrage);
+    if (f.laeuft.fetch_sub(1) == 1 && f.schliessen.load()) imFensterThread(schliesse);
+  }).detach();
+}
+
+bool schliessenErbeten(FensterZustand& f) {
+  if (f.laeuft.load() <= 0) {
+    schliesse();
+    return true;
+  }
+  if (!f.st.Abbrechen()) return false;
+  f.schliessen.store(true);
+  if (f.laeuft.load() <= 0) schliesse();
+  return true;
+}
+
+}  // namespace kelvora::fenster

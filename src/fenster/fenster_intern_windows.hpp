@@ -1,0 +1,38 @@
+// The state of the one Win32 window and its web view.
+#pragma once
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <WebView2.h>
+
+#include "fenster/com_windows.hpp"
+#include "fenster/lader_windows.hpp"
+#include "fenster/zustand.hpp"
+
+namespace kelvora::fenster {
+
+// The private message that drains the queue to the window thread.
+inline constexpr UINT wmAusfuehren = WM_APP + 1;
+
+struct Fenster : FensterZustand {
+  using FensterZustand::FensterZustand;
+
+  HWND hwnd = nullptr;
+  WebView2Lader lader;
+  // The web view's parts, once embedded; window thread only.
+  ComZeiger<ICoreWebView2Environment> umgebung;
+  ComZeiger<ICoreWebView2Controller> controller;
+  ComZeiger<ICoreWebView2> chromium;
+};
+
+// The current window; set before the window exists and never cleared, so
+// tasks that outlive the window still find its (closed) state.
+extern Fenster* aktiv;
+
+// Creates the web view inside the window and loads the page (window thread).
+kern::Status erzeugeWebView(Fenster& f);
+
+// The web view's size follows the window's client area.
+void passeGroesseAn(Fenster& f);
+
+}  // namespace kelvora::fenster

@@ -1,0 +1,193 @@
+// The window on Windows: the runtime check, one Win32 window, the closure
+// queue drained by a private message, the window procedure with its close
+// protection, and the controller's platform callbacks.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <objbase.h>
+
+#include "fenster/dialoge.hpp"
+#include "fenster/fenster.hpp"
+#include "fenster/fenster_intern_windows.hpp"
+#include "fenster/groesse.hpp"
+#include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/utf16_windows.hpp"
+
+namespace kelvora::fenster {
+
+Fenster* aktiv = nullptr;
+
+namespace {
+
+constexpr const wchar_t* klassenName = L"KelvoraPatcherFenster";
+// The icon group the window shows (the executable's resources).
+constexpr WORD fensterIcon = 32512;
+
+std::string laufzeitFehltText() {
+  return kern::format(
+      "Für die Fensteroberfläche braucht der Patcher die „Microsoft Edge WebView2 Runtime“. Unter Windows 10 "
+      "und 11 ist sie meist vorhanden, auf diesem Rechner fehlt sie.\n\nJa: die Microsoft-Seite zur WebView2 "
+      "Runtime im Browser öffnen.\nNein: beenden.\n\nOhne WebView2 geht es auch: den Patcher mit --konsole "
+      "starten oder die ZIP von %s verwenden.",
+      kern::Webdomain);
+}
+
+std::string laderFehltText(const kern::Fehler& grund) {
+  return kern::format(
+      "Die Fensteroberfläche kann nicht starten: die eingebaute WebView2-Komponente (WebView2Loader.dll) "
+      "ließ sich nicht bereitstellen (%v).\n\nOhne WebView2 geht es auch: den Patcher mit --konsole starten "
+      "oder die ZIP von %s verwenden.",
+      grund, kern::Webdomain);
+}
+
+// True when the loader finds an installed runtime.
+bool laufzeitVorhanden(const WebView2Lader& lader) {
+  LPWSTR version = nullptr;
+  const HRESULT hr = lader.laufzeitVersion(nullptr, &version);
+  const bool da = SUCCEEDED(hr) && version != nullptr && *version != L'\0';
+  CoTaskMemFree(version);
+  return da;
+}
+
+// The system's DPI; 96 where Windows cannot say.
+int systemDpi() {
+  using DpiFn = UINT(WINAPI*)();
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto dpi =
+      user32 != nullptr
+          ? reinterpret_cast<DpiFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForSystem")))
+          : nullptr;
+  return dpi != nullptr ? static_cast<int>(dpi()) : 96;
+}
+
+Rechteck arbeitsbereich() {
+  RECT r{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) return {};
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+LRESULT CALLBACK fensterProzedur(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Fenster* f = aktiv;
+  switch (msg) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_MOVE:
+      if (f != nullptr && f->controller) (void)f->controller->NotifyParentWindowPositionChanged();
+      break;
+    case WM_SIZE:
+      if (f != nullptr && f->controller) passeGroesseAn(*f);
+      break;
+    case WM_SETFOCUS:
+      if (f != nullptr && f->controller)
+        (void)f->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      break;
+    case WM_CLOSE:
+      if (f == nullptr) {
+        DestroyWindow(hwnd);
+      } else if (!schliessenErbeten(*f)) {
+        Meldung(hwnd, dateienWerdenErsetzt, false);
+      }
+      return 0;
+    case wmAusfuehren:
+      if (f != nullptr) f->warteliste.abarbeiten();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+kern::Status erzeugeFenster(Fenster& f) {
+  const HINSTANCE modul = GetModuleHandleW(nullptr);
+  const auto icon = static_cast<HICON>(
+      LoadImageW(modul, MAKEINTRESOURCEW(fensterIcon), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  const auto [r, g, b] = seitenHintergrund;
+  WNDCLASSEXW klasse{};
+  klasse.cbSize = sizeof klasse;
+  klasse.lpfnWndProc = fensterProzedur;
+  klasse.hInstance = modul;
+  klasse.hIcon = icon;
+  klasse.hIconSm = icon;
+  klasse.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  klasse.hbrBackground = CreateSolidBrush(RGB(r, g, b));
+  klasse.lpszClassName = klassenName;
+  if (RegisterClassExW(&klasse) == 0)
+    return kern::fehler("Fensterklasse nicht registriert: %v",
+                        kern::fehlerText(kern::letzteSystemfehlernummer()));
+
+  const Platz p = fensterPlatz(systemDpi(), arbeitsbereich());
+  const std::wstring titel = kern::breit(kern::format("Kelvora Revidur – Patcher %s", kern::PatcherVersion));
+  f.hwnd = CreateWindowExW(0, klassenName, titel.c_str(), WS_OVERLAPPEDWINDOW, p.X, p.Y, p.Breite, p.Hoehe,
+                           nullptr, nullptr, modul, nullptr);
+  if (f.hwnd == nullptr)
+    return kern::fehler("Fenster nicht erzeugt: %v", kern::fehlerText(kern::letzteSystemfehlernummer()));
+  ShowWindow(f.hwnd, SW_SHOW);
+  UpdateWindow(f.hwnd);
+  return kern::ok();
+}
+
+}  // namespace
+
+void imFensterThread(std::function<void()> fn) {
+  aktiv->warteliste.stelle(std::move(fn));
+  PostMessageW(aktiv->hwnd, wmAusfuehren, 0, 0);
+}
+
+void sende(std::string_view funktion, std::string json) {
+  imFensterThread([skript = kern::breit(skriptAufruf(funktion, json))] {
+    Fenster* f = aktiv;
+    if (f->zu.load() || !f->chromium) return;
+    (void)f->chromium->ExecuteScript(skript.c_str(), nullptr);
+  });
+}
+
+void schliesse() {
+  Fenster* f = aktiv;
+  bool erwartet = false;
+  if (!f->zu.compare_exchange_strong(erwartet, true)) return;
+  DestroyWindow(f->hwnd);
+}
+
+int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
+  // The window thread is a single-threaded COM apartment: the web view and
+  // the folder dialog live there.
+  (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  auto lader = ladeWebView2Lader();
+  if (!lader) {
+    Meldung(nullptr, laderFehltText(lader.error()), true);
+    return ExitKeinWebView2;
+  }
+  if (!laufzeitVorhanden(*lader)) {
+    if (frage(nullptr, laufzeitFehltText())) (void)OeffneLink(kern::WebView2Seite);
+    return ExitKeinWebView2;
+  }
+
+  kern::Kontext ctx = kern::Kontext::hintergrund().mitAbbruch();
+  // Lives to the end of the process: background tasks may still report to it.
+  auto* f = new Fenster(st, ctx);
+  f->lader = *lader;
+  aktiv = f;
+  fuellePlattform(*f, args, [f] { return f->hwnd; });
+
+  if (auto s = erzeugeFenster(*f); !s) {
+    Meldung(nullptr, s.error().text(), true);
+    ctx.abbrechen();
+    return 2;
+  }
+  if (auto s = erzeugeWebView(*f); !s) {
+    Meldung(f->hwnd, s.error().text(), true);
+    ctx.abbrechen();
+    return 2;
+  }
+  MSG nachricht{};
+  while (GetMessageW(&nachricht, nullptr, 0, 0) > 0) {
+    TranslateMessage(&nachricht);
+    DispatchMessageW(&nachricht);
+  }
+  ctx.abbrechen();
+  if (f->controller) (void)f->controller->Close();
+  return 0;
+}
+
+}  // namespace kelvora::fenster

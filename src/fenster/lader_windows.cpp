@@ -1,0 +1,132 @@
+#include "fenster/lader_windows.hpp"
+
+#include <shlobj.h>
+
+#include <span>
+
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/sha256.hpp"
+#include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/system/pfad.hpp"
+
+namespace kelvora::fenster {
+
+namespace {
+
+std::string sha256(std::string_view bytes) {
+  kern::Sha256 h;
+  h.fuettere(std::span<const char>(bytes.data(), bytes.size()));
+  return h.hex();
+}
+
+kern::Fehler systemFehler(std::string_view operation, const std::string& pfad) {
+  return kern::ausSystemaufruf(operation, pfad);
+}
+
+// Writes `bytes` to a new file beside `pfad` and renames it to `pfad`; a file
+// another patcher put there meanwhile is kept (it is checked before loading).
+kern::Status schreibeEinmal(const std::string& pfad, std::string_view bytes) {
+  const std::string ordner = kern::ordnerVon(pfad);
+  if (const int r = SHCreateDirectoryExW(nullptr, kern::breit(ordner).c_str(), nullptr);
+      r != ERROR_SUCCESS && r != ERROR_ALREADY_EXISTS && r != ERROR_FILE_EXISTS) {
+    return kern::systemFehler("mkdir", ordner, r);
+  }
+  const std::string temp =
+      kern::verbinde(ordner, kern::format(".kelvora-%d-%d.tmp", static_cast<long long>(GetCurrentProcessId()),
+                                          static_cast<long long>(GetTickCount64())));
+  const std::wstring tempBreit = kern::breit(temp);
+  HANDLE h =
+      CreateFileW(tempBreit.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return systemFehler("open", temp);
+  bool behalten = false;
+  kern::Aufschub weg([&] {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!behalten) DeleteFileW(tempBreit.c_str());
+  });
+  DWORD geschrieben = 0;
+  if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &geschrieben, nullptr) ||
+      geschrieben != bytes.size() || !FlushFileBuffers(h)) {
+    return systemFehler("write", temp);
+  }
+  CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE));
+  if (MoveFileExW(tempBreit.c_str(), kern::breit(pfad).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    behalten = true;
+    return kern::ok();
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) return kern::ok();
+  return systemFehler("rename", pfad);
+}
+
+// The whole content of the open file `h`.
+kern::Resultat<std::string> leseGanz(HANDLE h, const std::string& pfad) {
+  LARGE_INTEGER groesse{};
+  if (!GetFileSizeEx(h, &groesse)) return systemFehler("stat", pfad);
+  // A loader is a few hundred KiB; anything far larger is not ours.
+  if (groesse.QuadPart > 64LL * 1024 * 1024) return kern::fehler("%s ist zu groß", pfad);
+  std::string inhalt(static_cast<std::size_t>(groesse.QuadPart), '\0');
+  std::size_t gelesen = 0;
+  while (gelesen < inhalt.size()) {
+    DWORD n = 0;
+    if (!ReadFile(h, inhalt.data() + gelesen, static_cast<DWORD>(inhalt.size() - gelesen), &n, nullptr))
+      return systemFehler("read", pfad);
+    if (n == 0) break;
+    gelesen += n;
+  }
+  inhalt.resize(gelesen);
+  return inhalt;
+}
+
+}  // namespace
+
+std::string laderPfad(std::string_view lokal, std::string_view bytes) {
+  return kern::verbinde(
+      kern::verbinde(kern::verbinde(kern::verbinde(lokal, "Kelvora-Patcher"), "WebView2Loader"),
+                     sha256(bytes)),
+      "WebView2Loader.dll");
+}
+
+kern::Resultat<HMODULE> ladeGeprueft(const std::string& pfad, std::string_view bytes) {
+  const std::wstring breit = kern::breit(pfad);
+  if (GetFileAttributesW(breit.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    KELVORA_PRUEFE(schreibeEinmal(pfad, bytes));
+  }
+  // Held open without write sharing from the check until the load, so the
+  // bytes that are loaded are the bytes that were checked.
+  HANDLE h = CreateFileW(breit.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return systemFehler("open", pfad);
+  kern::Aufschub zu([h] { CloseHandle(h); });
+  auto inhalt = leseGanz(h, pfad);
+  if (!inhalt) return inhalt.error();
+  if (*inhalt != bytes) return kern::fehler("%s weicht vom eingebauten Lader ab", pfad);
+  HMODULE modul = LoadLibraryExW(breit.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (modul == nullptr) return systemFehler("LoadLibrary", pfad);
+  return modul;
+}
+
+kern::Resultat<WebView2Lader> ladeWebView2Lader() {
+  static HMODULE modul = nullptr;
+  if (modul == nullptr) {
+    PWSTR lokal = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &lokal);
+    std::string ordner = SUCCEEDED(hr) && lokal != nullptr ? kern::schmal(lokal) : std::string();
+    CoTaskMemFree(lokal);
+    if (ordner.empty())
+      return kern::fehler("der lokale Anwendungsdatenordner ist unbekannt (0x%08X)",
+                          static_cast<std::uint32_t>(hr));
+    auto geladen = ladeGeprueft(laderPfad(ordner, eingebetteterLader()), eingebetteterLader());
+    if (!geladen) return geladen.error();
+    modul = *geladen;
+  }
+  WebView2Lader l;
+  l.erzeugeUmgebung = reinterpret_cast<decltype(l.erzeugeUmgebung)>(
+      reinterpret_cast<void*>(GetProcAddress(modul, "CreateCoreWebView2EnvironmentWithOptions")));
+  l.laufzeitVersion = reinterpret_cast<decltype(l.laufzeitVersion)>(
+      reinterpret_cast<void*>(GetProcAddress(modul, "GetAvailableCoreWebView2BrowserVersionString")));
+  if (l.erzeugeUmgebung == nullptr || l.laufzeitVersion == nullptr)
+    return kern::Fehler::neu("WebView2Loader.dll bietet die erwarteten Funktionen nicht an");
+  return l;
+}
+
+}  // namespace kelvora::fenster
