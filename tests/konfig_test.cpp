@@ -16,6 +16,7 @@
 #include "hilfe/kindprozess.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/system/pfad.hpp"
 
 namespace kelvora::kern {
 namespace {
@@ -83,6 +84,8 @@ TEST_F(KonfigTest, ErstesSpeichernLegtOrdnerMarkierungenUndDateiAn) {
 
   Konfig erwartet = k;
   erwartet.GesperrteHaupt = {std::string(idA), std::string(idB)};
+  // A Windows path is a relative one here: it reads back against the working directory.
+  erwartet.Ordner = erwartet.InstOrdner = *absolut(k.Ordner);
   EXPECT_EQ(lade(), erwartet);
 }
 
