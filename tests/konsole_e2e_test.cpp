@@ -255,8 +255,9 @@ TEST_F(KonsoleE2E, FromACommandPromptTheLinesAndTheExitCodeArriveThere) {
   if (!test::windowsPatcher()) GTEST_SKIP() << "only the Windows build attaches to a console";
   const test::Veroeffentlichung v = paket(neu, hauptKey);
   ablage.lege(v);
-  std::string befehl = test::shellWort(std::getenv("KELVORA_TEST_WINE")) + " cmd /c " +
-                       test::shellWort(std::getenv("KELVORA_TEST_WINDOWS_PATCHER"));
+  // A terminal wide enough that no line wraps.
+  std::string befehl = "stty cols 200 rows 50; " + test::shellWort(std::getenv("KELVORA_TEST_WINE")) +
+                       " cmd /c " + test::shellWort(std::getenv("KELVORA_TEST_WINDOWS_PATCHER"));
   for (const std::string& a : argumente({"--pruefen"})) befehl += " " + test::shellWort(a);
   const test::Lauf lauf = test::fuehreAus("/usr/bin/script", {"-qec", befehl, "/dev/null"});
   EXPECT_EQ(lauf.code, 1);

@@ -13,6 +13,8 @@
 //                       started otherwise, writes its working folder and its
 //                       arguments, one a line, to "argumente.txt" beside itself
 // They stand alone, without the patcher's libraries.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -77,6 +79,8 @@ bool schreibeGanz(const std::wstring& pfad, std::string_view inhalt) {
 }
 
 void antworteMitVersion() {
+  // A line as the patcher writes it: "\n" alone.
+  (void)_setmode(_fileno(stdout), _O_BINARY);
   std::fputs("Kelvora-Patcher " KELVORA_ATTRAPPE_VERSION "\n", stdout);
   std::fflush(stdout);
 }
