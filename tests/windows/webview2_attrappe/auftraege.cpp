@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "anhalten.hpp"
 #include "protokoll.hpp"
 
 namespace kelvora::attrappe {
@@ -50,6 +51,11 @@ void fuehreAus(const nlohmann::json& auftrag) {
   } else if (auftrag.contains("nachricht")) {
     s->webView()->spieleNachricht(breit(auftrag["nachricht"].get<std::string>()),
                                   breit(auftrag.value("herkunft", std::string())));
+  } else if (auftrag.contains("anhalten")) {
+    const nlohmann::json& halt = auftrag["anhalten"];
+    protokolliere("anhalten",
+                  {{"ersetzt", halteBeimErstenErsetzen(breit(halt.value("ordner", std::string())),
+                                                       breit(halt.value("marke", std::string())))}});
   } else if (auftrag.value("schliessen", false)) {
     protokolliere("WM_CLOSE");
     PostMessageW(s->eltern(), WM_CLOSE, 0, 0);

@@ -4,6 +4,9 @@
 //                                                response goes to the protocol
 //   {"nachricht": "<text>", "herkunft": "<url>"} a web message from that page
 //   {"schliessen": true}                         WM_CLOSE to the host window
+//   {"anhalten": {"ordner": "<folder>", "marke": "<file>"}}
+//                                                hold the first rename in that
+//                                                folder until the file exists
 // Names beginning with "." are left alone, so a writer can make a file there
 // under such a name and rename it when complete.
 #pragma once

@@ -61,17 +61,4 @@ LPWSTR fuerAufrufer(std::wstring_view text) {
   return kopie;
 }
 
-std::string base64(std::string_view bytes) {
-  static constexpr char zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string aus;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t n = std::min<size_t>(3, bytes.size() - i);
-    uint32_t block = 0;
-    for (size_t k = 0; k < 3; ++k)
-      block = (block << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (size_t k = 0; k < 4; ++k) aus += k <= n ? zeichen[(block >> (18 - 6 * k)) & 63] : '=';
-  }
-  return aus;
-}
-
 }  // namespace kelvora::attrappe

@@ -21,6 +21,5 @@ std::string schmal(LPCWSTR text);  // nullptr gives ""
 std::wstring breit(std::string_view text);
 // A copy in CoTaskMemAlloc memory, as WebView2 hands texts to its caller.
 LPWSTR fuerAufrufer(std::wstring_view text);
-std::string base64(std::string_view bytes);
 
 }  // namespace kelvora::attrappe

@@ -113,10 +113,20 @@ HRESULT Antwort::put_ReasonPhrase(LPCWSTR grund) {
 }
 
 nlohmann::json Antwort::beschreibung() const {
-  return {{"status", status_},
-          {"grund", schmal(grund_)},
-          {"kopf", schmal(kopf_->block())},
-          {"inhalt", base64(liesAlles(inhalt_.get()))}};
+  nlohmann::json felder = {{"status", status_}, {"grund", schmal(grund_)}, {"kopf", schmal(kopf_->block())}};
+  // The body goes to a file of its own, byte for byte.
+  static int nummer = 0;
+  const std::string name = "antwort-" + std::to_string(++nummer) + ".bin";
+  const std::string bytes = liesAlles(inhalt_.get());
+  HANDLE datei = CreateFileW((steuerordner() + L"\\" + breit(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (datei != INVALID_HANDLE_VALUE) {
+    DWORD geschrieben = 0;
+    WriteFile(datei, bytes.data(), static_cast<DWORD>(bytes.size()), &geschrieben, nullptr);
+    CloseHandle(datei);
+    felder["inhalt"] = name;
+  }
+  return felder;
 }
 
 HRESULT Anfrage::get_Uri(LPWSTR* adresse) {

@@ -36,7 +36,8 @@ class Antwort
   HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* grund) override;
   HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR grund) override;
 
-  // Status, reason, header block and body (base64) for the protocol.
+  // Status, reason and header block for the protocol; "inhalt" names the
+  // file in the control folder that holds the body.
   nlohmann::json beschreibung() const;
 
  private:

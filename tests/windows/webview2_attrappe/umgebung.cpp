@@ -13,11 +13,22 @@ namespace {
 
 constexpr wchar_t version[] = L"120.0.2210.91";
 
+// Where the host's window lies, with the work area and the DPI it was placed by.
+nlohmann::json fensterLage(HWND eltern) {
+  nlohmann::json lage = {{"eltern", eltern != nullptr && IsWindow(eltern)}};
+  RECT r{};
+  if (GetWindowRect(eltern, &r)) lage["rahmen"] = {r.left, r.top, r.right, r.bottom};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0))
+    lage["arbeitsbereich"] = {r.left, r.top, r.right, r.bottom};
+  lage["dpi"] = GetDpiForSystem();
+  return lage;
+}
+
 class Umgebung : public ComObjekt<StummelICoreWebView2Environment, IID_ICoreWebView2Environment> {
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND eltern, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* fertig) override {
-    protokolliere("CreateCoreWebView2Controller", {{"eltern", eltern != nullptr && IsWindow(eltern)}});
+    protokolliere("CreateCoreWebView2Controller", fensterLage(eltern));
     if (fertig == nullptr) return E_POINTER;
     Halter<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(fertig);
     spaeter([eltern, handler] {
