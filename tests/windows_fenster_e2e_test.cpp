@@ -7,11 +7,16 @@
 // console's end-to-end tests); elsewhere they are skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "assets/assets.hpp"
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/hintergrundlauf.hpp"
+#include "hilfe/https_server.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
@@ -327,6 +333,101 @@ TEST_F(WindowsFenster, MessagesOnlyFromThePagesOrigin) {
     EXPECT_EQ(s.find_first_of("<>&"), std::string::npos) << s.substr(0, 200);
     EXPECT_EQ(z["fertig"], false);
   }
+  EXPECT_EQ(test::leseDatei(konfig), vorher);
+}
+
+// Keys typed on the X display into the window `id`, as a player types them:
+// the window gets the input focus first (Xvfb has no window manager).
+void tippe(const std::string& id, const std::string& taste) {
+  test::fuehreAus("/usr/bin/xdotool", {"windowfocus", "--sync", id});
+  test::fuehreAus("/usr/bin/xdotool", {"key", taste});
+}
+
+// Without the runtime the window asks whether to open Microsoft's page: "Nein"
+// opens nothing, "Ja" hands the page to the system's browser; both end with 3.
+// The browser is a stand-in xdg-open first on PATH, which Wine's winebrowser
+// calls and which writes down the address it was given.
+TEST_F(WindowsFenster, MissingRuntimeAsksAndEndsWith3) {
+  struct Fall {
+    std::string taste;
+    bool geoeffnet;
+  };
+  const fs::path bin = tmp / "bin";
+  const fs::path aufgerufen = tmp / "browser.txt";
+  fs::create_directories(bin);
+  test::schreibeDatei(bin / "xdg-open",
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + aufgerufen.string() + "'\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  test::schreibeDatei(steuer / "keine-laufzeit", "");
+  for (const Fall& f : {Fall{"n", false}, Fall{"y", true}}) {
+    SCOPED_TRACE(f.taste);
+    fs::remove(aufgerufen);
+    starte({}, {{"PATH", bin.string() + ":" + variable("PATH")}});
+    ASSERT_TRUE(warte([&] { return !xFenster("Kelvora-Patcher").empty(); })) << protokollText();
+    if (!f.geoeffnet) foto("windows-frage-ohne-webview2");
+    EXPECT_TRUE(xFenster(titel).empty()) << "no window before the answer";
+    tippe(xFenster("Kelvora-Patcher").at(0), f.taste);
+    EXPECT_EQ(lauf->warteAufEnde(60s), 3);
+    if (f.geoeffnet) {
+      ASSERT_TRUE(warte([&] { return fs::exists(aufgerufen); }));
+      EXPECT_EQ(test::leseDatei(aufgerufen), std::string(kern::WebView2Seite) + "\n");
+    } else {
+      std::this_thread::sleep_for(2s);  // a browser that was started would have written by now
+      EXPECT_FALSE(fs::exists(aufgerufen)) << test::leseDatei(aufgerufen);
+    }
+    EXPECT_TRUE(aufrufe("CreateCoreWebView2EnvironmentWithOptions").empty());
+  }
+}
+
+// The window's outer rectangle follows the system DPI (Wine's LogPixels):
+// 900 × 990 logical pixels, scaled, at most the work area, centred in it.
+TEST_F(WindowsFenster, SizeAndPlaceFollowTheDpi) {
+  const std::string wine = variable("KELVORA_TEST_WINE");
+  auto setzeDpi = [&](int dpi) {
+    return test::fuehreAus(wine, {"reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                                  "REG_DWORD", "/d", std::to_string(dpi), "/f"})
+        .code;
+  };
+  for (int dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    ASSERT_EQ(setzeDpi(dpi), 0);
+    fs::remove(steuer / "protokoll.jsonl");
+    starteBisZurSeite();
+    const json lage = aufrufe("CreateCoreWebView2Controller").at(0);
+    EXPECT_EQ(lage["dpi"], dpi);
+    const std::vector<int> a = lage["arbeitsbereich"];
+    const int breiteA = a[2] - a[0], hoeheA = a[3] - a[1];
+    ASSERT_GT(breiteA, 0);
+    const int breite = std::min(900 * dpi / 96, breiteA), hoehe = std::min(990 * dpi / 96, hoeheA);
+    const int x = a[0] + (breiteA - breite) / 2, y = a[1] + (hoeheA - hoehe) / 2;
+    EXPECT_EQ(lage["rahmen"], (std::vector<int>{x, y, x + breite, y + hoehe}));
+    EXPECT_EQ(schliesse(), 0);
+  }
+  EXPECT_EQ(setzeDpi(96), 0);
+}
+
+// The folder dialog opens owned by the window, and a cancel comes back to the
+// page as a cancel that changes nothing.
+TEST_F(WindowsFenster, FolderDialogIsOwnedByTheWindowAndCancels) {
+  const std::string vorher = test::leseDatei(konfig);
+  starteBisZurSeite();
+  nachricht(1, "ordner_waehlen");
+  const std::string dialog = "Orvandel-Ordner wählen (Ordner mit ovgame.exe)";
+  ASSERT_TRUE(warte([&] { return !xFenster(dialog).empty(); })) << protokollText();
+  foto("windows-ordnerdialog");
+  const std::string fenster = xFenster(titel).at(0);
+  const test::Lauf besitzer =
+      test::fuehreAus("/usr/bin/xprop", {"-id", xFenster(dialog).at(0), "WM_TRANSIENT_FOR"});
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(fenster));
+  EXPECT_NE(besitzer.aus.find(hex), std::string::npos) << besitzer.aus << " main window " << hex;
+  EXPECT_FALSE(antwort(1).has_value()) << "the reply waits for the dialog";
+
+  tippe(xFenster(dialog).at(0), "Escape");
+  const json a = warteAufAntwort(1);
+  EXPECT_EQ(a["ok"], true) << a.dump();
+  EXPECT_EQ(a["daten"]["abgebrochen"], true) << a.dump();
+  EXPECT_EQ(schliesse(), 0);
   EXPECT_EQ(test::leseDatei(konfig), vorher);
 }
 
