@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -206,8 +207,11 @@ TEST_F(WindowsFenster, WebViewIsSetUpBeforeItNavigates) {
   for (const std::string& a : folge)
     if (a != "put_Bounds" && a != "put_IsVisible") ohneGroesse.push_back(a);
   EXPECT_EQ(ohneGroesse, erwartet) << protokollText();
-  for (const json& z : zeilen)
-    if (z.contains("wert") && z["aufruf"] != "put_IsVisible") EXPECT_EQ(z["wert"], false) << z.dump();
+  for (const json& z : zeilen) {
+    if (z.contains("wert") && z["aufruf"] != "put_IsVisible") {
+      EXPECT_EQ(z["wert"], false) << z.dump();
+    }
+  }
 
   EXPECT_EQ(aufrufe("put_DefaultBackgroundColor").at(0),
             (json{{"aufruf", "put_DefaultBackgroundColor"}, {"a", 255}, {"r", 15}, {"g", 18}, {"b", 24}}));
