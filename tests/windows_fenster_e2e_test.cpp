@@ -61,8 +61,14 @@ const std::string titel = kern::format("Kelvora Revidur – Patcher %s", kern::P
 
 // X windows by title, found the way a tester at the desktop would: xdotool.
 std::vector<std::string> xFenster(const std::string& name) {
+  // xdotool matches a regular expression; the title is meant literally.
+  std::string muster = "^";
+  for (char c : name) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) muster += '\\';
+    muster += c;
+  }
   const test::Lauf lauf =
-      test::fuehreAus("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"});
+      test::fuehreAus("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", muster + "$"});
   std::vector<std::string> ids;
   std::istringstream zeilen(lauf.aus);
   for (std::string id; std::getline(zeilen, id);) ids.push_back(id);
