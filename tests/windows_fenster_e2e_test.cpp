@@ -155,8 +155,13 @@ class WindowsFenster : public ::testing::Test {
     std::vector<json> werte;
     for (const json& z : aufrufe("ExecuteScript")) {
       const std::string s = z["skript"];
-      if (s.starts_with(funktion + "(") && s.ends_with(")"))
-        werte.push_back(json::parse(s.substr(funktion.size() + 1, s.size() - funktion.size() - 2)));
+      if (!s.starts_with(funktion + "(") || !s.ends_with(")")) continue;
+      json wert = json::parse(s.substr(funktion.size() + 1, s.size() - funktion.size() - 2), nullptr, false);
+      if (wert.is_discarded()) {
+        ADD_FAILURE() << "the argument is no JSON: " << s;
+      } else {
+        werte.push_back(std::move(wert));
+      }
     }
     return werte;
   }
