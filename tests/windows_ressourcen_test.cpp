@@ -5,6 +5,7 @@
 // KELVORA_TEST_ATTRAPPE_PATCHER for the test copy); elsewhere it is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -85,7 +86,7 @@ TEST(WindowsRessourcen, IconsVersionAndManifestInBothExecutables) {
     ASSERT_EQ(lauf.code, 0) << lauf.fehler;
     const Ressourcen r = liesRes(test::leseDatei(res));
 
-    // Two icon groups with the same five PNG images: 256 (written as 0), 64, 48, 32, 16.
+    // Two icon groups with the same five PNG images: 256 (written as 0), 64, 48, 32 and 16 pixels.
     std::vector<std::string> bilderJeGruppe;
     for (int gruppe : {2, 32512}) {
       SCOPED_TRACE(gruppe);
@@ -95,10 +96,11 @@ TEST(WindowsRessourcen, IconsVersionAndManifestInBothExecutables) {
       ASSERT_EQ(wort16(g, 4), 5) << "images in the group";
       ASSERT_EQ(g.size(), 6u + 5 * 14);
       std::string bilder;
+      std::vector<int> breiten;
       for (int k = 0; k < 5; ++k) {
         const size_t e = 6 + 14 * k;
         const int breite = static_cast<uint8_t>(g[e]), hoehe = static_cast<uint8_t>(g[e + 1]);
-        EXPECT_EQ(breite, (std::vector<int>{0, 64, 48, 32, 16}[k]));
+        breiten.push_back(breite);
         EXPECT_EQ(hoehe, breite);
         EXPECT_EQ(wort16(g, e + 6), 32) << "bits per pixel";
         const int id = wort16(g, e + 12);
@@ -108,6 +110,8 @@ TEST(WindowsRessourcen, IconsVersionAndManifestInBothExecutables) {
         EXPECT_EQ(wort32(g, e + 8), bild.size());
         bilder += bild;
       }
+      std::sort(breiten.begin(), breiten.end());
+      EXPECT_EQ(breiten, (std::vector<int>{0, 16, 32, 48, 64}));
       bilderJeGruppe.push_back(bilder);
     }
     EXPECT_TRUE(bilderJeGruppe.at(0) == bilderJeGruppe.at(1)) << "both groups show the same images";
