@@ -68,8 +68,8 @@ endfunction()
 
 # kelvora_bytes_einbetten(<quelle.cpp> <datei> <namensraum> <funktion>) writes
 # <quelle.cpp>, which defines std::string_view <namensraum>::<funktion>()
-# returning the bytes of <datei>. <datei> may be a generator expression (the
-# file of a target built in the same tree); the caller adds the dependency.
+# returning the bytes of <datei>, a file or the output of a custom command of
+# the target that compiles <quelle.cpp>.
 function(kelvora_bytes_einbetten quelle datei namensraum funktion)
   get_filename_component(name "${quelle}" NAME_WE)
   string(MAKE_C_IDENTIFIER "kelvora_bytes_${name}" marke)

@@ -29,8 +29,17 @@ set_source_files_properties(${KELVORA_RESSOURCEN} PROPERTIES OBJECT_DEPENDS "${K
 # executable <ziel> that carries the given WebView2 loader: the real one for
 # kelvora-patcher.exe, a stand-in for the tests' copy.
 function(kelvora_patcher_mit_lader ziel lader)
+  set(kopie)
   if(TARGET ${lader})
-    set(datei "$<TARGET_FILE:${lader}>")
+    # A copy at a fixed path, made after the loader's target is linked: the
+    # embedding object can then depend on a plain file.
+    set(datei ${CMAKE_CURRENT_BINARY_DIR}/${ziel}_lader.dll)
+    add_custom_command(
+      OUTPUT ${datei}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${lader}> ${datei}
+      DEPENDS ${lader}
+      VERBATIM)
+    set(kopie ${datei})
   else()
     get_filename_component(datei "${lader}" ABSOLUTE)
     if(NOT EXISTS "${datei}")
@@ -39,12 +48,9 @@ function(kelvora_patcher_mit_lader ziel lader)
   endif()
   set(quelle ${CMAKE_CURRENT_BINARY_DIR}/${ziel}_lader.cpp)
   kelvora_bytes_einbetten(${quelle} "${datei}" kelvora::fenster eingebetteterLader)
-  add_executable(${ziel} ${PROJECT_SOURCE_DIR}/src/main/main.cpp ${quelle} ${KELVORA_RESSOURCEN})
+  add_executable(${ziel} ${PROJECT_SOURCE_DIR}/src/main/main.cpp ${quelle} ${KELVORA_RESSOURCEN} ${kopie})
   target_compile_options(${ziel} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KELVORA_WARNUNGEN}>)
   target_link_libraries(${ziel} PRIVATE kelvora_main)
   set_target_properties(${ziel} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} WIN32_EXECUTABLE TRUE)
   add_dependencies(${ziel} kelvora_icon)
-  if(TARGET ${lader})
-    add_dependencies(${ziel} ${lader})
-  endif()
 endfunction()

@@ -1,0 +1,71 @@
+#include "hilfe/hintergrundlauf.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace kelvora::test {
+
+Hintergrundlauf::Hintergrundlauf(const std::string& programm, const std::vector<std::string>& args,
+                                 const std::map<std::string, std::string>& umgebung) {
+  std::map<std::string, std::string> alle;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string eintrag = *e;
+    const auto gleich = eintrag.find('=');
+    if (gleich != std::string::npos) alle[eintrag.substr(0, gleich)] = eintrag.substr(gleich + 1);
+  }
+  for (const auto& [name, wert] : umgebung) alle[name] = wert;
+  std::vector<std::string> paare;
+  for (const auto& [name, wert] : alle) paare.push_back(name + "=" + wert);
+  std::vector<char*> env;
+  for (auto& p : paare) env.push_back(p.data());
+  env.push_back(nullptr);
+  std::vector<char*> argv = {const_cast<char*>(programm.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  // Its output would only fill a pipe nobody reads.
+  posix_spawn_file_actions_t aktionen;
+  posix_spawn_file_actions_init(&aktionen);
+  posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  const int rc = posix_spawn(&pid_, programm.c_str(), &aktionen, &attr, argv.data(), env.data());
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&aktionen);
+  if (rc != 0) throw std::runtime_error("posix_spawn failed for " + programm);
+}
+
+Hintergrundlauf::~Hintergrundlauf() {
+  if (code_) return;
+  kill(-pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::optional<int> Hintergrundlauf::warteAufEnde(std::chrono::seconds frist) {
+  const auto ende = std::chrono::steady_clock::now() + frist;
+  while (!code_) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else if (std::chrono::steady_clock::now() >= ende) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  return code_;
+}
+
+}  // namespace kelvora::test

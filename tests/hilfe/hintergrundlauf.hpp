@@ -1,0 +1,33 @@
+// A program that runs beside the test, as a player's window does: started
+// with some variables added to the test's environment, in a process group of
+// its own that is killed when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvora::test {
+
+class Hintergrundlauf {
+ public:
+  Hintergrundlauf(const std::string& programm, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& umgebung);
+  ~Hintergrundlauf();
+  Hintergrundlauf(const Hintergrundlauf&) = delete;
+  Hintergrundlauf& operator=(const Hintergrundlauf&) = delete;
+
+  // The exit code once the program has ended within `frist`; none while it
+  // still runs (or when it did not exit normally: -1).
+  std::optional<int> warteAufEnde(std::chrono::seconds frist);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> code_;
+};
+
+}  // namespace kelvora::test
