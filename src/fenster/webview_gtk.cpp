@@ -57,7 +57,9 @@ void nachrichtErhalten(Fenster& f, std::string_view text) {
 void beiNachricht(WebKitUserContentManager*, WebKitJavascriptResult* ergebnis, gpointer daten) {
   Fenster& f = *static_cast<Fenster*>(daten);
   const GtkApi& api = gtk();
-  // Only the page's own document may command the patcher.
+  // Only the page's own document may command the patcher: the view must show
+  // the page, and the message must have come through the bridge of its top
+  // frame, not from a frame inside it.
   const char* quelle = f.chromium != nullptr ? api.webkit_web_view_get_uri(f.chromium) : nullptr;
   if (quelle == nullptr || !vonEigenerSeite(quelle)) return;
   JSCValue* wert = api.webkit_javascript_result_get_js_value(ergebnis);
@@ -65,7 +67,7 @@ void beiNachricht(WebKitUserContentManager*, WebKitJavascriptResult* ergebnis, g
   gchar* text = api.jsc_value_to_string(wert);
   const std::string nachricht(text);
   api.g_free(text);
-  nachrichtErhalten(f, nachricht);
+  if (auto seite = nachrichtDerSeite(nachricht, f.brueckenSchluessel)) nachrichtErhalten(f, *seite);
 }
 
 gboolean keinKontextmenue(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -80,11 +82,36 @@ gboolean ladenFehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError
   return TRUE;
 }
 
-void prozessBeendet(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer daten) {
-  fehlerMelden(*static_cast<Fenster*>(daten), "der Web-Prozess wurde beendet");
+void ladeSeite(WebKitWebView* ansicht) { gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str()); }
+
+std::string_view grundText(WebKitWebProcessTerminationReason grund) {
+  switch (grund) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "abgestürzt";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "zu viel Speicher";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      break;
+  }
+  return "beendet";
 }
 
-void ladeSeite(WebKitWebView* ansicht) { gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str()); }
+// The page's process has gone and left the view blank. It is loaded once
+// more in a new process; should that go too, the player is told and the
+// window closes rather than stay empty.
+void prozessBeendet(WebKitWebView* ansicht, WebKitWebProcessTerminationReason grund, gpointer daten) {
+  Fenster& f = *static_cast<Fenster*>(daten);
+  if (f.zu.load()) return;
+  if (!f.neuGeladen) {
+    f.neuGeladen = true;
+    ladeSeite(ansicht);
+    return;
+  }
+  f.gescheitert = true;
+  fehlerMelden(f, kern::format("der Web-Prozess ist erneut ausgefallen (%s); das Fenster wird geschlossen",
+                               grundText(grund)));
+  schliesse();
+}
 
 // Under automation the page loads when the driver takes the view over, so
 // the driver sees the whole load and never a half-finished one; should that
@@ -187,7 +214,8 @@ WebKitUserContentManager* inhalte(const GtkApi& api, Fenster& f) {
   api.webkit_user_content_manager_register_script_message_handler(inhalt, handlerName);
   anschliessen(api, inhalt, (std::string("script-message-received::") + handlerName).c_str(), beiNachricht,
                &f);
-  const std::string skript = brueckenSkript(handlerName);
+  f.brueckenSchluessel = neuerBrueckenSchluessel();
+  const std::string skript = brueckenSkript(handlerName, f.brueckenSchluessel);
   const std::string erlaubt = seitenWurzel() + "*";
   const gchar* nurSeite[] = {erlaubt.c_str(), nullptr};
   WebKitUserScript* bruecke =
