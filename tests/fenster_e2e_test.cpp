@@ -556,7 +556,7 @@ TEST_F(FensterE2E, AbgestuerzteSeiteWirdEinmalNeuGeladen) {
   std::vector<pid_t> zweiter;
   EXPECT_TRUE(warte([&] {
     zweiter = webProzesse(heim.pfad());
-    return zweiter.size() == 1 && zweiter != erster && fadenzahl(zweiter[0]) >= 15;
+    return zweiter.size() == 1 && zweiter != erster && fadenzahl(zweiter[0]) >= 8;
   }));
   EXPECT_TRUE(seiteGemalt(anzeige));
   EXPECT_FALSE(test::fensterDa(anzeige, "Kelvora-Patcher"));

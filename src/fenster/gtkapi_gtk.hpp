@@ -49,6 +49,7 @@ namespace kelvora::fenster {
   X(webkit_user_content_filter_store_save_finish) X(webkit_web_view_get_settings)                   \
   X(webkit_settings_set_enable_developer_extras) X(webkit_settings_set_javascript_can_open_windows_automatically) \
   X(webkit_settings_set_enable_back_forward_navigation_gestures) X(webkit_web_view_load_uri)         \
+  X(webkit_settings_set_hardware_acceleration_policy)                                               \
   X(webkit_web_view_get_uri) X(webkit_web_view_evaluate_javascript)                                 \
   X(webkit_web_view_set_background_color) X(webkit_javascript_result_get_js_value)                  \
   X(jsc_value_is_string) X(jsc_value_to_string) X(webkit_uri_scheme_request_get_uri)                \

@@ -177,6 +177,10 @@ void einstellungen(const GtkApi& api, WebKitWebView* ansicht) {
   api.webkit_settings_set_enable_developer_extras(e, FALSE);
   api.webkit_settings_set_javascript_can_open_windows_automatically(e, FALSE);
   api.webkit_settings_set_enable_back_forward_navigation_gestures(e, FALSE);
+  // The page is one still document: drawn on the processor it paints at once,
+  // while compositing on a machine without a GPU first compiles its shaders
+  // in software GL, seconds on a fresh profile (bench/run-fenster).
+  api.webkit_settings_set_hardware_acceleration_policy(e, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // A file dropped on the page would be opened in its place.
   api.gtk_drag_dest_unset(reinterpret_cast<GtkWidget*>(ansicht));
 }
