@@ -3,6 +3,7 @@
 // XDG folders and a loopback HTTPS server that must never be reached by the
 // page itself.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -199,6 +200,44 @@ bool warte(F bedingung) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return bedingung();
+}
+
+// The web view offers its message handler to every frame, also to a
+// sandboxed one of no origin inside the page. Only the page's own top frame
+// is heard: a "spielen" sent from such a frame is dropped and the game stays
+// put, while the same command from the page itself starts it.
+TEST_F(FensterE2E, NurDerObersteRahmenDerSeiteWirdGehoert) {
+  const fs::path marke = heim / "gestartet";
+  test::schreibeDatei(heim / "spiel" / "ovgame.exe",
+                      "#!/bin/sh\necho gestartet >> '" + marke.string() + "'\n");
+  fs::permissions(heim / "spiel" / "ovgame.exe", fs::perms::owner_all);
+  test::schreibeDatei(heim / "gewaehlt.txt", (heim / "spiel").string());
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(wd.warteAuf("return document.readyState === 'complete';"));
+  wd.skript("window.__antworten = []; window.patcherAntwort = a => window.__antworten.push(a);");
+  ASSERT_EQ(befehl(wd, 200, "ordner_waehlen")["ok"], true);
+
+  wd.skript(
+      "const rahmen = document.createElement('iframe'); rahmen.sandbox = 'allow-scripts';"
+      "rahmen.srcdoc = '<p>fremd</p>'; rahmen.onload = () => { window.__rahmenDa = true; };"
+      "document.body.appendChild(rahmen);");
+  ASSERT_TRUE(wd.warteAuf("return window.__rahmenDa === true;"));
+  wd.befehl("POST", "/frame", {{"id", 0}});
+  EXPECT_EQ(wd.skript("return [origin, typeof window.webkit.messageHandlers.kelvora.postMessage];"),
+            json({"null", "function"}));
+  const json spielen = {{"id", 201}, {"befehl", "spielen"}, {"daten", json::object()}};
+  wd.skript("window.webkit.messageHandlers.kelvora.postMessage(arguments[0]);", {spielen.dump()});
+  wd.befehl("POST", "/frame/parent");
+
+  // The page's own command comes after the frame's and is answered; by then
+  // the frame's would have been too.
+  EXPECT_EQ(befehl(wd, 203, "spielen")["ok"], true);
+  EXPECT_TRUE(warte([&] { return fs::exists(marke); }));
+  EXPECT_EQ(befehl(wd, 204, "start")["ok"], true);
+  EXPECT_EQ(wd.skript("return window.__antworten.map(a => a.id).filter(id => id >= 200);"),
+            json({200, 203, 204}));
+  EXPECT_EQ(test::leseDatei(marke), "gestartet\n");
 }
 
 // A player's way through the page against a real signed release: the keyed
@@ -437,6 +476,125 @@ TEST_F(FensterE2E, OptionsfehlerErscheintInEinerMeldung) {
   lauf.join();
   EXPECT_TRUE(box);
   EXPECT_EQ(code.load(), 2);
+}
+
+// Once the message box has painted (its light background), a picture of the
+// whole screen goes to KELVORA_BILDER.
+void boxFoto(const std::string& anzeige, const std::string& name) {
+  const char* ordner = std::getenv("KELVORA_BILDER");
+  if (ordner == nullptr) return;
+  warte([&] {
+    const auto farbe = test::bildpunkt(anzeige, "Kelvora-Patcher", 5, 5);
+    return farbe && (*farbe)[0] > 200;
+  });
+  test::fuehreAus("/usr/bin/env", {"DISPLAY=" + anzeige, "import", "-window", "root",
+                                   (fs::path(ordner) / (name + ".png")).string()});
+}
+
+// The ids of the web processes started for the window run whose home is `heim`.
+std::vector<pid_t> webProzesse(const fs::path& heim) {
+  std::vector<pid_t> ids;
+  const std::string eigenesHeim = "HOME=" + heim.string();
+  for (const auto& eintrag : fs::directory_iterator("/proc")) {
+    const std::string name = eintrag.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string comm;
+    std::string umgebung;
+    try {
+      comm = test::leseDatei(eintrag.path() / "comm");
+      umgebung = test::leseDatei(eintrag.path() / "environ");
+    } catch (const std::exception&) {
+      continue;  // gone meanwhile
+    }
+    if (!comm.starts_with("WebKitWebProces")) continue;
+    std::string::size_type anfang = 0;
+    for (auto ende = umgebung.find('\0'); ende != std::string::npos; ende = umgebung.find('\0', anfang)) {
+      if (umgebung.compare(anfang, ende - anfang, eigenesHeim) == 0) ids.push_back(std::stoi(name));
+      anfang = ende + 1;
+    }
+  }
+  return ids;
+}
+
+// The number of threads of the process `pid`; 0 once it is gone.
+int fadenzahl(pid_t pid) {
+  std::error_code fehler;
+  int anzahl = 0;
+  for (fs::directory_iterator i("/proc/" + std::to_string(pid) + "/task", fehler), ende; !fehler && i != ende;
+       i.increment(fehler)) {
+    ++anzahl;
+  }
+  return anzahl;
+}
+
+// Whether the page shows in the window: the sky of its header is bright
+// where the window and the web view alone are the page's dark background.
+bool seiteGemalt(const std::string& anzeige) {
+  const auto farbe = test::bildpunkt(anzeige, titel, 40, 40);
+  return farbe && (*farbe)[0] + (*farbe)[1] + (*farbe)[2] > 150;
+}
+
+// A page whose process dies is loaded once more in a new one; when that one
+// dies too, a box says so and the window closes, and the run ends with an
+// error. Each process is killed only once it has started up: WebKit itself
+// gives up when a helper process dies while it is still being started.
+TEST_F(FensterE2E, AbgestuerzteSeiteWirdEinmalNeuGeladen) {
+  std::vector<std::string> args = {"-i"};
+  for (const auto& [name, wert] : umgebung) args.push_back(name + "=" + wert);
+  args.insert(args.end(), {"PATH=/usr/bin:/bin", KELVORA_PATCHER_EXE});
+  std::atomic<int> code{-1};
+  std::thread lauf([&] { code = test::fuehreAus("/usr/bin/env", args).code; });
+  const std::string anzeige = xvfb.anzeige();
+
+  EXPECT_TRUE(warte([&] { return seiteGemalt(anzeige); }));
+  const std::vector<pid_t> erster = webProzesse(heim.pfad());
+  EXPECT_EQ(erster.size(), 1U);
+  for (pid_t p : erster) ::kill(p, SIGKILL);
+
+  // The page is loaded in a new web process, which is let start up fully
+  // (it runs its own threads by then) before it is killed too.
+  std::vector<pid_t> zweiter;
+  EXPECT_TRUE(warte([&] {
+    zweiter = webProzesse(heim.pfad());
+    return zweiter.size() == 1 && zweiter != erster && fadenzahl(zweiter[0]) >= 8;
+  }));
+  EXPECT_TRUE(seiteGemalt(anzeige));
+  EXPECT_FALSE(test::fensterDa(anzeige, "Kelvora-Patcher"));
+
+  for (pid_t p : zweiter) ::kill(p, SIGKILL);
+  const bool box = warte([&] { return test::fensterDa(anzeige, "Kelvora-Patcher"); });
+  if (box) boxFoto(anzeige, "seite-abgestuerzt");
+  if (box) {
+    EXPECT_TRUE(test::bitteSchliessen(anzeige, "Kelvora-Patcher"));
+  }
+  lauf.join();
+  EXPECT_TRUE(box);
+  EXPECT_FALSE(test::fensterDa(anzeige, titel));
+  EXPECT_EQ(code.load(), 2);
+}
+
+// Started from the desktop, a player reads no standard error: with GTK there
+// and WebKitGTK missing, what to install (or --konsole) comes up in a box, and
+// the run ends with 3 once it is closed.
+TEST_F(FensterE2E, OhneWebKitSagtEineMeldungWasFehlt) {
+  test::TempOrdner bibliotheken;
+  // An unloadable file under the web view library's name, found first.
+  test::schreibeDatei(bibliotheken / "libwebkit2gtk-4.1.so.0", "");
+  std::vector<std::string> args = {"-i"};
+  for (const auto& [name, wert] : umgebung) args.push_back(name + "=" + wert);
+  args.insert(args.end(),
+              {"PATH=/usr/bin:/bin", "LD_LIBRARY_PATH=" + bibliotheken.pfad().string(), KELVORA_PATCHER_EXE});
+  test::Lauf lauf;
+  std::thread start([&] { lauf = test::fuehreAus("/usr/bin/env", args); });
+  const bool box = warte([&] { return test::fensterDa(xvfb.anzeige(), "Kelvora-Patcher"); });
+  if (box) boxFoto(xvfb.anzeige(), "ohne-webkit");
+  if (box) {
+    EXPECT_TRUE(test::bitteSchliessen(xvfb.anzeige(), "Kelvora-Patcher"));
+  }
+  start.join();
+  EXPECT_TRUE(box);
+  EXPECT_EQ(lauf.code, 3);
+  EXPECT_NE(lauf.fehler.find("libwebkit2gtk-4.1.so.0 nicht ladbar"), std::string::npos) << lauf.fehler;
 }
 
 // Without the window's libraries the window run says what to install and

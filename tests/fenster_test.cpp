@@ -3,6 +3,7 @@
 // the window thread, and the content filter's rules.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,36 @@ TEST(VonEigenerSeite, NurDerUrsprungDerSeite) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.quelle);
     EXPECT_EQ(vonEigenerSeite(f.quelle), f.erwartet);
+  }
+}
+
+TEST(Bruecke, NurNachrichtenMitDemSchluesselDerSeite) {
+  const std::string schluessel = neuerBrueckenSchluessel();
+  EXPECT_EQ(schluessel.size(), 32U);
+  EXPECT_EQ(schluessel.find_first_not_of("0123456789abcdef"), std::string::npos) << schluessel;
+  EXPECT_NE(neuerBrueckenSchluessel(), schluessel) << "every web view gets a key of its own";
+  EXPECT_NE(brueckenSkript("kelvora", schluessel).find(schluessel), std::string::npos);
+
+  struct Fall {
+    std::string name;
+    std::string nachricht;
+    std::string schluessel;
+    std::optional<std::string> erwartet;
+  };
+  const std::string anfrage = R"({"id":1,"befehl":"spielen"})";
+  const std::vector<Fall> faelle = {
+      {"durch die Brücke", schluessel + anfrage, schluessel, anfrage},
+      {"leerer Text durch die Brücke", schluessel, schluessel, ""},
+      {"ohne Schlüssel", anfrage, schluessel, std::nullopt},
+      {"anderer Schlüssel", neuerBrueckenSchluessel() + anfrage, schluessel, std::nullopt},
+      {"Schlüssel nicht vorn", anfrage + schluessel, schluessel, std::nullopt},
+      {"gekürzter Schlüssel", schluessel.substr(1) + anfrage, schluessel, std::nullopt},
+      {"noch kein Schlüssel", anfrage, "", std::nullopt},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const auto text = nachrichtDerSeite(f.nachricht, f.schluessel);
+    EXPECT_EQ(text ? std::optional<std::string>(*text) : std::nullopt, f.erwartet);
   }
 }
 

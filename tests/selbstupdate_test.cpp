@@ -13,15 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "hilfe/absturz.hpp"
 #include "hilfe/client_ordner.hpp"
@@ -348,6 +351,46 @@ TEST_F(SelbstUpdateTest, ANewVersionThatCannotBePutInPlaceLeavesTheOldOne) {
   EXPECT_EQ(abdruck(patcher.pfad()), abdruck(Stand{{"kelvora-patcher", alteBytes}}));
 }
 
+TEST_F(SelbstUpdateTest, ARollbackPutsBackTheExecutablesOwnRights) {
+  const std::string url = bieteAn("rechte-zurueck", skript("echo falsch"));
+  for (const fs::perms rechte :
+       {static_cast<fs::perms>(0700), static_cast<fs::perms>(0750), static_cast<fs::perms>(0755)}) {
+    SCOPED_TRACE(static_cast<int>(rechte));
+    fs::permissions(exe, rechte);
+    auto r = aktualisiere(url);
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.error().text(), EndsWith(". Die bisherige Version wurde wiederhergestellt"));
+    EXPECT_EQ(leseDatei(exe), alteBytes);
+    EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, rechte);
+  }
+}
+
+TEST_F(SelbstUpdateTest, AnExecutableThatCannotBeCopiedIsNamedAsSuch) {
+  // Run as a user who may run the executable but not read it (0711, owned by
+  // root), in a folder that user may write to.
+  const std::string url = bieteAn("nurausfuehren", skript("echo '" + neuAntwort + "'"));
+  const std::string dateiUrl = "file://" + (releases.ordner("nurausfuehren") / "manifest.json").string();
+  fs::permissions(patcher.pfad(), fs::perms::all);
+  for (const fs::path& p : {einstellungen.pfad(), releases.ordner("nurausfuehren"),
+                            releases.ordner("nurausfuehren").parent_path()}) {
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  }
+  fs::permissions(exe, static_cast<fs::perms>(0711));
+  auto antwort = test::alsUnprivilegiert([&]() -> std::string {
+    Ablauf lauf = laufFuer(dateiUrl);
+    SelbstUpdate su;
+    su.Exe = exe;
+    auto r = lauf.AktualisierePatcher(Kontext::hintergrund(), su);
+    return r ? "aktualisiert" : r.error().text();
+  });
+  if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+  EXPECT_EQ(*antwort, "Patcher nicht ersetzt: kelvora-patcher ließ sich nicht kopieren (open " + exe +
+                          ": permission denied). Der Patcher wurde nicht geändert");
+  EXPECT_EQ(abdruck(patcher.pfad()), abdruck(Stand{{"kelvora-patcher", alteBytes}}));
+  EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, static_cast<fs::perms>(0711));
+}
+
 // ---- refusals change nothing ---------------------------------------------------------
 
 TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
@@ -463,6 +506,75 @@ TEST_F(SelbstUpdateTest, APreviousVersionThatWillNotGoStopsBeforeTheDownload) {
                 exe + ".alt: device or resource busy. Bitte den Patcher schließen und erneut starten");
   EXPECT_EQ(abdruck(patcher.pfad()),
             abdruck(Stand{{"kelvora-patcher", alteBytes}, {"kelvora-patcher.alt", "vorige"}}));
+}
+
+TEST_F(SelbstUpdateTest, AFolderAtTheOldNameIsNamedAsAFolder) {
+  const std::string url = bieteAn("altordner", skript("echo '" + neuAntwort + "'"));
+  fs::create_directory(exe + ".alt");
+  schreibeDatei(fs::path(exe + ".alt") / "darin", "etwas");
+  auto r = aktualisiere(url);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), exe +
+                                  ".alt ist keine normale Datei, sondern ein Ordner; der Patcher legt dort "
+                                  "nur eigene Dateien ab und hat nichts geändert. Bitte diesen Eintrag "
+                                  "entfernen oder umbenennen");
+  EXPECT_EQ(leseDatei(exe), alteBytes);
+  EXPECT_EQ(leseDatei(fs::path(exe + ".alt") / "darin"), "etwas");
+}
+
+// The start-up clean-up of the same process may still be at work beside the
+// executable when a self-update begins: the self-update waits for it instead
+// of finding the folder locked, and from then on the clean-up leaves the new
+// previous version alone.
+TEST_F(SelbstUpdateTest, TheProcesssOwnCleanUpGivesWayToItsSelfUpdate) {
+  const std::string neu = skript("echo '" + neuAntwort + "'");
+  const std::string url = bieteAn("eigene", neu);
+  schreibeDatei(exe + ".alt", "stehengeblieben");
+  const std::string rest = (patcher / ".kelvora-patcher-neu-17").string();
+  schreibeDatei(rest, "rest");
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool imVersuch = false;
+  std::optional<Resultat<PatcherBericht>> ergebnis;
+  test::PrimitivWache wache;
+  std::thread::id aufraeumThread;
+  // The clean-up stops in the middle of its attempt until the self-update has
+  // either failed or had ample time to reach the lock.
+  test::greifeEin([&](int, std::string_view art, const std::string& pfad) {
+    std::unique_lock lock(mu);
+    if (art != "entfernen" || pfad != rest || std::this_thread::get_id() != aufraeumThread) return 0;
+    imVersuch = true;
+    cv.notify_all();
+    cv.wait_for(lock, 3s, [&] { return ergebnis.has_value(); });
+    return 0;
+  });
+  std::thread aufraeumen;
+  {
+    std::unique_lock lock(mu);
+    aufraeumen = std::thread([&] {
+      {
+        std::lock_guard l(mu);
+        aufraeumThread = std::this_thread::get_id();
+      }
+      EXPECT_TRUE(RaeumeEigeneResteAuf(exe));
+    });
+    cv.wait(lock, [&] { return imVersuch; });
+  }
+  auto bericht = aktualisiere(url);
+  {
+    std::lock_guard lock(mu);
+    ergebnis = bericht;
+    cv.notify_all();
+  }
+  aufraeumen.join();
+  ASSERT_TRUE(bericht) << bericht.error().text();
+  EXPECT_EQ(abdruck(patcher.pfad()),
+            abdruck(Stand{{"kelvora-patcher", neu}, {"kelvora-patcher.alt", alteBytes}}));
+
+  // Later attempts of this process's clean-up leave the previous version for the next start.
+  EXPECT_TRUE(RaeumeEigeneResteAuf(exe));
+  EXPECT_EQ(leseDatei(exe + ".alt"), alteBytes);
 }
 
 // ---- crash safety ----------------------------------------------------------------------

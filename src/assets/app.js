@@ -230,7 +230,9 @@
     knoepfe();
   }
 
-  function setzeAngebot(p) {
+  // `zuAlt`: the offer came with a failure, because the manifest demands a
+  // newer patcher; this version can then no longer update the client files.
+  function setzeAngebot(p, zuAlt) {
     if (!p || !p.version) {
       patcherAngebot = null;
       knoepfe();
@@ -243,14 +245,17 @@
         "). Im Nur-Prüfen-Modus bleiben Clientdateien und Patcher unverändert."
       : "Neue Patcher-Version " + neu + " – jetzt aktualisieren? Der Patcher lädt die neue Version von " +
         webdomain + ", prüft sie gegen das signierte Manifest, ersetzt sich selbst und startet neu " +
-        "(diese Version: " + version + "). Mit „Später“ werden die Clientdateien wie bisher aktualisiert.";
+        "(diese Version: " + version + "). " +
+        (zuAlt
+          ? "Mit „Später“ bleiben die Clientdateien unverändert: diese Version kann sie nicht mehr aktualisieren."
+          : "Mit „Später“ werden die Clientdateien wie bisher aktualisiert.");
     knoepfe();
   }
 
   function fehlerText(err) {
     const d = err && err.daten && typeof err.daten === "object" ? err.daten : {};
     const zeilen = [err && err.message ? err.message : String(err)];
-    if (d.patcher_update) setzeAngebot(d.patcher_update);
+    if (d.patcher_update) setzeAngebot(d.patcher_update, true);
     else if (d.signaturfehler || d.kein_patcher_update) setzeAngebot(null);
     if (d.signaturfehler) {
       // An older check must not keep "Aktualisieren" enabled.

@@ -28,7 +28,7 @@ gint zeigeBox(const GtkApi& api, Besitzer besitzer, std::string_view text, GtkMe
 
 std::string systemText(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return "?";
-  auto api = ladeGtk();
+  auto api = ladeNurGtk();
   if (!api) return std::string(text);
   if ((*api)->g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
     return std::string(text);
@@ -39,7 +39,8 @@ std::string systemText(std::string_view text) {
 }
 
 void Meldung(Besitzer besitzer, std::string_view text, bool fehler) {
-  auto api = gtkBereit();
+  // GTK alone suffices: the box also tells a player that the web view's libraries are missing.
+  auto api = nurGtkBereit();
   if (!api) {
     std::cerr << text << std::endl;
     return;
@@ -48,13 +49,13 @@ void Meldung(Besitzer besitzer, std::string_view text, bool fehler) {
 }
 
 bool frage(Besitzer besitzer, std::string_view text) {
-  auto api = gtkBereit();
+  auto api = nurGtkBereit();
   if (!api) return false;
   return zeigeBox(**api, besitzer, text, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO) == GTK_RESPONSE_YES;
 }
 
 kern::Status OeffneLink(std::string_view url) {
-  auto api = ladeGtk();
+  auto api = ladeNurGtk();
   if (!api) return kern::fehler("Link nicht zu öffnen: %w", api.error());
   GError* fehler = nullptr;
   const std::string adresse = systemText(url);

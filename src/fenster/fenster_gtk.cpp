@@ -127,7 +127,11 @@ void schliesse() {
 int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   auto geladen = ladeGtk();
   if (!geladen) {
-    std::cerr << laufzeitFehltText(geladen.error()) << std::endl;
+    const std::string text = laufzeitFehltText(geladen.error());
+    std::cerr << text << std::endl;
+    // Started from the desktop, nobody reads standard error: where GTK itself
+    // loads, the player sees the same text in a box.
+    if (nurGtkBereit()) Meldung(nullptr, text, true);
     return ExitKeinWebView2;
   }
   auto bereit = gtkBereit();
@@ -159,7 +163,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   }
   if (!f->zu.load()) api.gtk_main();
   ctx.abbrechen();
-  return 0;
+  return f->gescheitert ? 2 : 0;
 }
 
 }  // namespace kelvora::fenster

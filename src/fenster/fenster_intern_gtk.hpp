@@ -15,6 +15,12 @@ struct Fenster : FensterZustand {
   // and a WebDriver asked for the page before that.
   bool seiteFrei = false;
   bool seiteGewuenscht = false;
+  // What the page's bridge puts in front of every message (see brueckenSkript).
+  std::string brueckenSchluessel;
+  // Window thread only: the page was loaded again after its process went
+  // away; the window failed and closes.
+  bool neuGeladen = false;
+  bool gescheitert = false;
 };
 
 // The current window; set before the window exists and never cleared, so

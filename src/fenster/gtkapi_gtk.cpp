@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ void* suche(const std::vector<void*>& handles, const char* name) {
   return nullptr;
 }
 
-kern::Resultat<const GtkApi*> lade() {
-  std::vector<void*> handles;
-  for (const char* name : gtkBibliotheken) {
+// Opens `namen` into `handles`; the error names the first that does not load.
+kern::Status oeffne(std::span<const char* const> namen, std::vector<void*>& handles) {
+  for (const char* name : namen) {
     void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
       const char* grund = dlerror();
@@ -33,16 +34,34 @@ kern::Resultat<const GtkApi*> lade() {
     }
     handles.push_back(h);
   }
-  // The handles stay open for the life of the process: GTK cannot be unloaded.
+  return kern::ok();
+}
+
+// The handles stay open for the life of the process: GTK cannot be unloaded.
 #define KELVORA_GTK_AUFLOESEN(name)                                                                   \
   tabelle.name = reinterpret_cast<decltype(tabelle.name)>(suche(handles, #name));                     \
   if (tabelle.name == nullptr) {                                                                      \
     return kern::Fehler::neu(kern::format("Funktion %s fehlt in den geladenen Bibliotheken", #name)); \
   }
+
+std::vector<void*> gtkHandles;
+
+kern::Resultat<const GtkApi*> ladeGtkTeil() {
+  std::vector<void*>& handles = gtkHandles;
+  KELVORA_PRUEFE(oeffne(gtkBibliotheken, handles));
   KELVORA_GTK_FUNKTIONEN(KELVORA_GTK_AUFLOESEN)
-#undef KELVORA_GTK_AUFLOESEN
   return &tabelle;
 }
+
+kern::Resultat<const GtkApi*> lade() {
+  KELVORA_PRUEFE(ladeNurGtk());
+  std::vector<void*> handles;
+  KELVORA_PRUEFE(oeffne(webkitBibliotheken, handles));
+  handles.insert(handles.end(), gtkHandles.begin(), gtkHandles.end());
+  KELVORA_WEBKIT_FUNKTIONEN(KELVORA_GTK_AUFLOESEN)
+  return &tabelle;
+}
+#undef KELVORA_GTK_AUFLOESEN
 
 }  // namespace
 
@@ -51,16 +70,26 @@ kern::Resultat<const GtkApi*> ladeGtk() {
   return ergebnis;
 }
 
-kern::Resultat<const GtkApi*> gtkBereit() {
+kern::Resultat<const GtkApi*> ladeNurGtk() {
+  static const kern::Resultat<const GtkApi*> ergebnis = ladeGtkTeil();
+  return ergebnis;
+}
+
+kern::Resultat<const GtkApi*> nurGtkBereit() {
   static std::once_flag einmal;
   static kern::Resultat<const GtkApi*> ergebnis = kern::Fehler::neu("");
   std::call_once(einmal, [] {
-    ergebnis = ladeGtk();
+    ergebnis = ladeNurGtk();
     if (ergebnis && !(*ergebnis)->gtk_init_check(nullptr, nullptr)) {
       ergebnis = kern::Fehler::neu("keine grafische Sitzung erreichbar (DISPLAY bzw. WAYLAND_DISPLAY)");
     }
   });
   return ergebnis;
+}
+
+kern::Resultat<const GtkApi*> gtkBereit() {
+  KELVORA_PRUEFE(ladeGtk());
+  return nurGtkBereit();
 }
 
 const GtkApi& gtk() { return tabelle; }

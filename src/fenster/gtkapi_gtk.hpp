@@ -30,7 +30,9 @@ namespace kelvora::fenster {
   X(gtk_file_chooser_get_uri) X(gdk_display_get_default) X(gdk_display_get_primary_monitor)         \
   X(gdk_display_get_monitor) X(gdk_monitor_get_workarea) X(gdk_monitor_get_scale_factor)            \
   X(gtk_css_provider_new) X(gtk_css_provider_load_from_data) X(gtk_widget_get_style_context)         \
-  X(gtk_style_context_add_provider)                                                                 \
+  X(gtk_style_context_add_provider)
+
+#define KELVORA_WEBKIT_FUNKTIONEN(X)                                                                \
   /* WebKitGTK and JavaScriptCore */                                                                \
   X(webkit_web_view_get_type) X(webkit_website_data_manager_new)                                    \
   X(webkit_website_data_manager_set_network_proxy_settings) X(webkit_network_proxy_settings_new)    \
@@ -47,6 +49,7 @@ namespace kelvora::fenster {
   X(webkit_user_content_filter_store_save_finish) X(webkit_web_view_get_settings)                   \
   X(webkit_settings_set_enable_developer_extras) X(webkit_settings_set_javascript_can_open_windows_automatically) \
   X(webkit_settings_set_enable_back_forward_navigation_gestures) X(webkit_web_view_load_uri)         \
+  X(webkit_settings_set_hardware_acceleration_policy)                                               \
   X(webkit_web_view_get_uri) X(webkit_web_view_evaluate_javascript)                                 \
   X(webkit_web_view_set_background_color) X(webkit_javascript_result_get_js_value)                  \
   X(jsc_value_is_string) X(jsc_value_to_string) X(webkit_uri_scheme_request_get_uri)                \
@@ -59,24 +62,36 @@ namespace kelvora::fenster {
 struct GtkApi {
 #define KELVORA_GTK_FELD(name) decltype(&::name) name = nullptr;
   KELVORA_GTK_FUNKTIONEN(KELVORA_GTK_FELD)
+  KELVORA_WEBKIT_FUNKTIONEN(KELVORA_GTK_FELD)
 #undef KELVORA_GTK_FELD
 };
 
-// The shared libraries, as the dynamic loader finds them by name.
+// The shared libraries, as the dynamic loader finds them by name: GTK with
+// GLib beneath it, and the web view on top.
 inline constexpr const char* gtkBibliotheken[] = {
-    "libwebkit2gtk-4.1.so.0", "libjavascriptcoregtk-4.1.so.0",
-    "libsoup-3.0.so.0",       "libgtk-3.so.0",
-    "libgdk-3.so.0",          "libgio-2.0.so.0",
-    "libgobject-2.0.so.0",    "libglib-2.0.so.0",
+    "libgtk-3.so.0", "libgdk-3.so.0", "libgio-2.0.so.0", "libgobject-2.0.so.0", "libglib-2.0.so.0",
+};
+inline constexpr const char* webkitBibliotheken[] = {
+    "libwebkit2gtk-4.1.so.0",
+    "libjavascriptcoregtk-4.1.so.0",
+    "libsoup-3.0.so.0",
 };
 
 // Loads the libraries and resolves every entry, once per process; later calls
 // return the same table or the same error. The error names what is missing.
 kern::Resultat<const GtkApi*> ladeGtk();
 
+// Loads GTK and GLib only and resolves their entries, once per process: enough
+// for message boxes where the web view's libraries are missing. The WebKit
+// entries of the table stay empty unless ladeGtk succeeded.
+kern::Resultat<const GtkApi*> ladeNurGtk();
+
 // The libraries loaded and GTK initialised on the calling thread, which from
 // then on is the only thread that may use GTK. Fails without a display.
 kern::Resultat<const GtkApi*> gtkBereit();
+
+// GTK alone loaded (ladeNurGtk) and initialised, as gtkBereit: for dialogs.
+kern::Resultat<const GtkApi*> nurGtkBereit();
 
 // The table after a successful ladeGtk.
 const GtkApi& gtk();

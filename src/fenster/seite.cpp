@@ -1,7 +1,11 @@
 #include "fenster/seite.hpp"
 
+#include <cstdint>
+#include <random>
+
 #include "assets/assets.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "kern/netz/adresse.hpp"
 
 namespace kelvora::fenster {
@@ -64,18 +68,22 @@ SeitenAntwort beantworte(std::string_view roh) {
   return {404, "Not Found", std::string(textTyp), "Nicht gefunden."};
 }
 
-std::string brueckenSkript(std::string_view handler) {
+std::string brueckenSkript(std::string_view handler, std::string_view schluessel) {
   // Only texts pass, as the page sends them; the handler is captured so a
   // later change of window.webkit by a page script cannot redirect messages.
+  // The key stays inside this function: no page script can read it.
   std::string skript = R"JS((function () {
   var ziel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers[")JS";
   skript += alsJsonText(handler);
   skript += R"JS("];
   if (!ziel) return;
   var senden = ziel.postMessage.bind(ziel);
+  var schluessel = ")JS";
+  skript += alsJsonText(schluessel);
+  skript += R"JS(";
   var webview = Object.freeze({
     postMessage: function (text) {
-      if (typeof text === "string") senden(text);
+      if (typeof text === "string") senden(schluessel + text);
     }
   });
   var chrome = window.chrome || {};
@@ -84,6 +92,18 @@ std::string brueckenSkript(std::string_view handler) {
 })();
 )JS";
   return skript;
+}
+
+std::string neuerBrueckenSchluessel() {
+  std::random_device zufall;
+  std::string schluessel;
+  for (int i = 0; i < 4; ++i) schluessel += kern::format("%08x", static_cast<std::uint32_t>(zufall()));
+  return schluessel;
+}
+
+std::optional<std::string_view> nachrichtDerSeite(std::string_view nachricht, std::string_view schluessel) {
+  if (schluessel.empty() || !nachricht.starts_with(schluessel)) return std::nullopt;
+  return nachricht.substr(schluessel.size());
 }
 
 std::string filterRegeln() {

@@ -3,6 +3,7 @@
 // page talks through and the rules that keep every other request inside.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,10 +44,20 @@ std::string dateiKopf(std::string_view typ);
 // anything else.
 SeitenAntwort beantworte(std::string_view roh);
 
-// The script run at the start of every document of the page: it gives the
-// page `window.chrome.webview.postMessage`, which hands a text to the window.
-// `handler` is the name of the web view's script message handler.
-std::string brueckenSkript(std::string_view handler);
+// The script run at the start of the page's top document: it gives the page
+// `window.chrome.webview.postMessage`, which hands a text to the window.
+// `handler` is the name of the web view's script message handler. The web
+// view offers that handler to every frame, an embedded one of any origin
+// too; so the script puts `schluessel` in front of every text it passes, a
+// key that only it knows (see nachrichtDerSeite).
+std::string brueckenSkript(std::string_view handler, std::string_view schluessel);
+
+// A new random bridge key: 32 hexadecimal digits.
+std::string neuerBrueckenSchluessel();
+
+// The page's text in a message that came through the bridge with `schluessel`;
+// nothing for a message that another frame sent to the handler directly.
+std::optional<std::string_view> nachrichtDerSeite(std::string_view nachricht, std::string_view schluessel);
 
 // Content-blocker rules (WebKit's JSON form) that block every load but the
 // page's own origin.

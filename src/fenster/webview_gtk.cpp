@@ -31,7 +31,9 @@ void fehlerMelden(Fenster& f, std::string_view text) {
 void beiNachricht(WebKitUserContentManager*, WebKitJavascriptResult* ergebnis, gpointer daten) {
   Fenster& f = *static_cast<Fenster*>(daten);
   const GtkApi& api = gtk();
-  // Only the page's own document may command the patcher.
+  // Only the page's own document may command the patcher: the view must show
+  // the page, and the message must have come through the bridge of its top
+  // frame, not from a frame inside it.
   const char* quelle = f.chromium != nullptr ? api.webkit_web_view_get_uri(f.chromium) : nullptr;
   if (quelle == nullptr || !vonEigenerSeite(quelle)) return;
   JSCValue* wert = api.webkit_javascript_result_get_js_value(ergebnis);
@@ -39,7 +41,7 @@ void beiNachricht(WebKitUserContentManager*, WebKitJavascriptResult* ergebnis, g
   gchar* text = api.jsc_value_to_string(wert);
   const std::string nachricht(text);
   api.g_free(text);
-  nachrichtErhalten(f, nachricht);
+  if (auto seite = nachrichtDerSeite(nachricht, f.brueckenSchluessel)) nachrichtErhalten(f, *seite);
 }
 
 gboolean keinKontextmenue(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -54,11 +56,36 @@ gboolean ladenFehlgeschlagen(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError
   return TRUE;
 }
 
-void prozessBeendet(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer daten) {
-  fehlerMelden(*static_cast<Fenster*>(daten), "der Web-Prozess wurde beendet");
+void ladeSeite(WebKitWebView* ansicht) { gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str()); }
+
+std::string_view grundText(WebKitWebProcessTerminationReason grund) {
+  switch (grund) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "abgestürzt";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "zu viel Speicher";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      break;
+  }
+  return "beendet";
 }
 
-void ladeSeite(WebKitWebView* ansicht) { gtk().webkit_web_view_load_uri(ansicht, seitenStart().c_str()); }
+// The page's process has gone and left the view blank. It is loaded once
+// more in a new process; should that go too, the player is told and the
+// window closes rather than stay empty.
+void prozessBeendet(WebKitWebView* ansicht, WebKitWebProcessTerminationReason grund, gpointer daten) {
+  Fenster& f = *static_cast<Fenster*>(daten);
+  if (f.zu.load()) return;
+  if (!f.neuGeladen) {
+    f.neuGeladen = true;
+    ladeSeite(ansicht);
+    return;
+  }
+  f.gescheitert = true;
+  fehlerMelden(f, kern::format("der Web-Prozess ist erneut ausgefallen (%s); das Fenster wird geschlossen",
+                               grundText(grund)));
+  schliesse();
+}
 
 // Under automation the page loads when the driver takes the view over, so
 // the driver sees the whole load and never a half-finished one; should that
@@ -124,6 +151,10 @@ void einstellungen(const GtkApi& api, WebKitWebView* ansicht) {
   api.webkit_settings_set_enable_developer_extras(e, FALSE);
   api.webkit_settings_set_javascript_can_open_windows_automatically(e, FALSE);
   api.webkit_settings_set_enable_back_forward_navigation_gestures(e, FALSE);
+  // The page is one still document: drawn on the processor it paints at once,
+  // while compositing on a machine without a GPU first compiles its shaders
+  // in software GL, seconds on a fresh profile (bench/run-fenster).
+  api.webkit_settings_set_hardware_acceleration_policy(e, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // A file dropped on the page would be opened in its place.
   api.gtk_drag_dest_unset(reinterpret_cast<GtkWidget*>(ansicht));
 }
@@ -161,7 +192,8 @@ WebKitUserContentManager* inhalte(const GtkApi& api, Fenster& f) {
   api.webkit_user_content_manager_register_script_message_handler(inhalt, handlerName);
   anschliessen(api, inhalt, (std::string("script-message-received::") + handlerName).c_str(), beiNachricht,
                &f);
-  const std::string skript = brueckenSkript(handlerName);
+  f.brueckenSchluessel = neuerBrueckenSchluessel();
+  const std::string skript = brueckenSkript(handlerName, f.brueckenSchluessel);
   const std::string erlaubt = seitenWurzel() + "*";
   const gchar* nurSeite[] = {erlaubt.c_str(), nullptr};
   WebKitUserScript* bruecke =

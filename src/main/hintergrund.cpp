@@ -46,7 +46,7 @@ bool einVersuch(const std::string& exe, bool erster) {
     }
     ++z.imVersuch;
   }
-  const bool erfolg = static_cast<bool>(kern::RaeumePatcherAuf(exe));
+  const bool erfolg = static_cast<bool>(kern::RaeumeEigeneResteAuf(exe));
   std::lock_guard lock(z.mu);
   --z.imVersuch;
   z.cv.notify_all();

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kelvora::test {
 
@@ -68,6 +69,24 @@ bool fensterDa(const std::string& anzeige, const std::string& titel) {
   const bool da = suche(d, titel) != 0;
   XCloseDisplay(d);
   return da;
+}
+
+std::optional<std::array<int, 3>> bildpunkt(const std::string& anzeige, const std::string& titel, int x,
+                                            int y) {
+  Display* d = oeffne(anzeige);
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::array<int, 3>> farbe;
+  if (const Window w = suche(d, titel); w != 0) {
+    if (XImage* bild = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap); bild != nullptr) {
+      const unsigned long p = XGetPixel(bild, 0, 0);
+      // A TrueColor visual with 8 bits per channel, as Xvfb's 24-bit screen has.
+      farbe = std::array<int, 3>{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+                                 static_cast<int>(p & 0xff)};
+      XDestroyImage(bild);
+    }
+  }
+  XCloseDisplay(d);
+  return farbe;
 }
 
 }  // namespace kelvora::test

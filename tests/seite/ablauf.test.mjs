@@ -188,6 +188,13 @@ test("the patcher offer: update the patcher, and the offer rules on replies", as
   await s.fehlschlag("pruefen", "patcher zu alt", { patcher_update: { ...angebot, version: "2.0.0" } });
   assert.equal((await s.knopfZustaende())["patcher-update"], "sichtbar");
   assert.match(await s.text("#patcher-update-text"), /^Neue Patcher-Version 2\.0\.0 – /);
+  // This version is too old for the manifest: "Später" updates nothing.
+  assert.match(await s.text("#patcher-update-text"),
+    / Mit „Später“ bleiben die Clientdateien unverändert: diese Version kann sie nicht mehr aktualisieren\.$/);
+  // A failure without an offer, a network error say, leaves offer and text standing.
+  await s.klicke("btn-pruefen");
+  await s.fehlschlag("pruefen", "Manifest nicht erreichbar");
+  assert.match(await s.text("#patcher-update-text"), /nicht mehr aktualisieren\.$/);
   // A successful check without an offer clears it.
   await s.klicke("btn-pruefen");
   await s.ok("pruefen", { pruefung: beispiel.pruefung() });

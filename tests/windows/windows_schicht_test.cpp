@@ -290,6 +290,21 @@ TEST(WindowsZweiProzesse, RunningExecutableMovesAsideButIsNotReplaced) {
   EXPECT_EQ(leseInhalt(alt).value(), bisher);
 }
 
+// When the previous version cannot be moved back (here a folder took the
+// executable's name meanwhile), the self-update must hear of it: the
+// executable's name is empty and only ".alt" holds the previous version.
+TEST(WindowsDateien, AFailedMoveBackOfThePreviousVersionIsReported) {
+  Ordner o;
+  const std::string exe = o / "kelvora-patcher.exe";
+  const std::string alt = exe + ".alt";
+  schreibe(exe, "bisher");
+  ASSERT_TRUE(sichereAlteVersion(exe, alt).has_value());
+  ASSERT_TRUE(sys::legeOrdnerAn(exe).has_value());
+  EXPECT_FALSE(verwirfAlteVersion(exe, alt).has_value());
+  EXPECT_EQ(leseInhalt(alt).value(), "bisher");
+  RemoveDirectoryW(breit(exe).c_str());
+}
+
 TEST(WindowsExe, OwnPathIsAbsoluteAndKeepsItsName) {
   const std::string exe = exePfad();
   EXPECT_TRUE(istAbsolut(exe)) << exe;

@@ -1,8 +1,19 @@
 // What a self-update leaves beside the executable until the next start: the
 // previous version and, after a crash, a download. The running process of a
 // swap cannot remove its own previous version; the next start does.
+//
+// The start-up clean-up runs on a thread of its own while the same process
+// may begin a self-update. The lock file excludes two holders in one process
+// as it does two processes, and refuses the second at once; so within the
+// process the two take turns first: a self-update waits for an attempt of the
+// clean-up under way, and takes the clean-up over once it has cleared the
+// folder itself.
 #include <array>
+#include <memory>
+#include <mutex>
+#include <set>
 
+#include "kern/selbstupdate/eigene_reste.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/spielordner/installieren.hpp"
 #include "kern/spielordner/sperre.hpp"
@@ -15,6 +26,47 @@ namespace kelvora::kern {
 namespace {
 
 constexpr std::array<std::string_view, 1> downloadPraefixe = {PatcherNeuPraefix};
+
+struct ImProzess {
+  std::mutex reihe;                // held together with this process's patcher-folder lock
+  std::mutex mu;                   // guards geraeumt
+  std::set<std::string> geraeumt;  // executables whose leftovers a self-update here cleared
+};
+// Never destroyed: the clean-up thread may still use it while the process ends.
+ImProzess& imProzess() {
+  static ImProzess* p = new ImProzess;
+  return *p;
+}
+
+// The patcher-folder lock together with this process's turn, held by `reihe`.
+Resultat<Frei> sperreMitReihe(const std::string& ordner, std::unique_lock<std::mutex> reihe) {
+  Frei datei = KELVORA_TRY(SperrePatcher(ordner));
+  auto halter = std::make_shared<std::unique_lock<std::mutex>>(std::move(reihe));
+  return Frei([datei, halter] {
+    datei();
+    if (halter->owns_lock()) halter->unlock();
+  });
+}
+
+bool vonSelbstUpdateGeraeumt(const std::string& exe) {
+  auto pfad = absolut(exe);
+  ImProzess& p = imProzess();
+  std::lock_guard lock(p.mu);
+  return pfad && p.geraeumt.contains(*pfad);
+}
+
+Status raeumeAuf(const std::string& exe, bool nurWennNichtUebernommen) {
+  // Nothing to do is the common case: no lock file appears beside the executable then.
+  if (!hatPatcherReste(exe)) return ok();
+  // Like the lock file, the turn is never waited for here: the clean-up tries again later.
+  std::unique_lock reihe(imProzess().reihe, std::try_to_lock);
+  if (!reihe.owns_lock()) return Fehler(ErrLaeuftBereits);
+  if (nurWennNichtUebernommen && vonSelbstUpdateGeraeumt(exe)) return ok();
+  Frei frei = KELVORA_TRY(sperreMitReihe(ordnerVon(exe), std::move(reihe)));
+  Status ergebnis = raeumePatcherReste(exe);
+  frei();
+  return ergebnis;
+}
 
 }  // namespace
 
@@ -33,13 +85,18 @@ Status raeumePatcherReste(const std::string& exe) {
   return entferneWennDa(exe + std::string(PatcherAltEndung));
 }
 
-Status RaeumePatcherAuf(const std::string& exe) {
-  // Nothing to do is the common case: no lock file appears beside the executable then.
-  if (!hatPatcherReste(exe)) return ok();
-  Frei frei = KELVORA_TRY(SperrePatcher(ordnerVon(exe)));
-  Status ergebnis = raeumePatcherReste(exe);
-  frei();
-  return ergebnis;
+Status RaeumePatcherAuf(const std::string& exe) { return raeumeAuf(exe, false); }
+
+Status RaeumeEigeneResteAuf(const std::string& exe) { return raeumeAuf(exe, true); }
+
+Resultat<Frei> SperrePatcherFuerSelbstUpdate(const std::string& ordner) {
+  return sperreMitReihe(ordner, std::unique_lock(imProzess().reihe));
+}
+
+void merkeResteGeraeumt(const std::string& exe) {
+  ImProzess& p = imProzess();
+  std::lock_guard lock(p.mu);
+  p.geraeumt.insert(exe);
 }
 
 }  // namespace kelvora::kern

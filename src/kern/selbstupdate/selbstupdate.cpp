@@ -14,8 +14,10 @@
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/laeufe/manifest_stand.hpp"
 #include "kern/netz/quelle.hpp"
+#include "kern/selbstupdate/eigene_reste.hpp"
 #include "kern/selbstupdate/vorige_version.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/fremder_eintrag.hpp"
 #include "kern/spielordner/installieren.hpp"
 #include "kern/spielordner/patcher_schreibfehler.hpp"
 #include "kern/spielordner/sperre.hpp"
@@ -110,27 +112,36 @@ struct Namen {
   std::string ordner;
 };
 
+// The error when the previous version could not be put back (`ursache`):
+// which manual steps are left, depending on whether the executable's path
+// still holds the new version.
+Fehler zuruecklegenGescheitert(const Namen& n, const Fehler& grund, const Fehler& ursache) {
+  const std::string exeName = nameVon(n.exe);
+  const std::string altName = nameVon(n.alt);
+  auto da = existiert(n.exe);
+  if (da.has_value() && !*da) {
+    return fehler(
+        "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte in %s "
+        "umbenennen",
+        grund, ursache, altName, n.ordner, exeName);
+  }
+  return fehler(
+      "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte %s löschen "
+      "und %s in %s umbenennen",
+      grund, ursache, altName, n.ordner, exeName, altName, exeName);
+}
+
+Fehler wiederhergestellt(const Fehler& grund) {
+  return fehler("%v. Die bisherige Version wurde wiederhergestellt", grund);
+}
+
 // Puts the previous version back after the new one was moved into place, and
 // says in the error what state the folder is in.
 Fehler zuruecklegen(const Namen& n, const Fehler& grund) {
-  const std::string exeName = nameVon(n.exe);
-  const std::string altName = nameVon(n.alt);
   // The rename replaces the new version in one step; there is no moment without an executable.
-  if (auto r = umbenennen(n.alt, n.exe); !r) {
-    auto da = existiert(n.exe);
-    if (da.has_value() && !*da) {
-      return fehler(
-          "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte in %s "
-          "umbenennen",
-          grund, r.error(), altName, n.ordner, exeName);
-    }
-    return fehler(
-        "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte %s löschen "
-        "und %s in %s umbenennen",
-        grund, r.error(), altName, n.ordner, exeName, altName, exeName);
-  }
+  if (auto r = umbenennen(n.alt, n.exe); !r) return zuruecklegenGescheitert(n, grund, r.error());
   (void)synchronOrdner(n.ordner);
-  return fehler("%v. Die bisherige Version wurde wiederhergestellt", grund);
+  return wiederhergestellt(grund);
 }
 
 // Swaps, probes and restarts; from here on nothing is cancelled any more.
@@ -138,14 +149,13 @@ Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const Patch
                                  const SelbstUpdate& su) {
   const Kontext unabbrechbar = Kontext::hintergrund();
   if (auto s = sichereAlteVersion(n.exe, n.alt); !s) {
-    return fehler(
-        "Patcher nicht ersetzt: %s ließ sich nicht umbenennen (%v). Der Patcher wurde nicht geändert",
-        nameVon(n.exe), s.error());
+    return fehler("Patcher nicht ersetzt: %s ließ sich nicht %s (%v). Der Patcher wurde nicht geändert",
+                  nameVon(n.exe), SichernVerb, s.error());
   }
   if (auto r = umbenennen(download.pfad(), n.exe); !r) {
-    (void)verwirfAlteVersion(n.exe, n.alt);
-    return fehler("%v. Die bisherige Version wurde wiederhergestellt",
-                  fehler("Patcher nicht ersetzt: neue Version nicht eingesetzt (%v)", r.error()));
+    const Fehler grund = fehler("Patcher nicht ersetzt: neue Version nicht eingesetzt (%v)", r.error());
+    if (auto v = verwirfAlteVersion(n.exe, n.alt); !v) return zuruecklegenGescheitert(n, grund, v.error());
+    return wiederhergestellt(grund);
   }
   download.eingesetzt();
   (void)synchronOrdner(n.ordner);
@@ -197,17 +207,22 @@ Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const S
   n.ordner = ordnerVon(n.exe);
   n.alt = n.exe + std::string(PatcherAltEndung);
 
-  Frei frei = KELVORA_TRY(SperrePatcher(n.ordner));
+  Frei frei = KELVORA_TRY(SperrePatcherFuerSelbstUpdate(n.ordner));
   // Declared first, so the lock goes last, after the download file.
   Aufschub freigeben([&] { frei(); });
 
   if (auto r = raeumePatcherReste(n.exe); !r) {
+    // Something the patcher never puts there is named as what it is.
+    if (auto info = dateiInfo(n.alt); info && info->art != DateiArt::Regulaer) {
+      return fremderEintrag(n.alt, info->art);
+    }
     return fehler(
         "die vorige Version %s lässt sich nicht entfernen (läuft sie noch?): %v. Bitte den Patcher schließen "
         "und "
         "erneut starten",
         nameVon(n.alt), r.error());
   }
+  merkeResteGeraeumt(n.exe);
   melde("Lade Patcher %s (%d Bytes).", angebot.Version, angebot.Size);
 
   auto datei = legeTempAn(n.ordner, PatcherNeuPraefix);

@@ -69,6 +69,11 @@ NeustartFn Neustarter(std::vector<std::string> args);
 // The clean-up at start: when something is left beside `exe`, take the
 // patcher-folder lock and remove it.
 Status RaeumePatcherAuf(const std::string& exe);
+// The start-up clean-up of this very process, which may start a self-update
+// of its own meanwhile: RaeumePatcherAuf, done at once when a self-update of
+// this process has already cleared what was left beside `exe` (its previous
+// version from then on stays until the next start).
+Status RaeumeEigeneResteAuf(const std::string& exe);
 // Whether the previous version or a download lies beside `exe`.
 bool hatPatcherReste(const std::string& exe);
 // Removes downloads (failures ignored) and the previous version beside `exe`.

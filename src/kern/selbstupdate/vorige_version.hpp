@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "kern/grundlagen/fehler.hpp"
 
@@ -14,9 +15,14 @@ namespace kelvora::kern {
 // The rights of an executable where the system has such bits.
 inline constexpr int ExeRechte = 0755;
 
+// What sichereAlteVersion does to the executable, as the verb of the message
+// when it fails ("… ließ sich nicht <verb>").
+extern const std::string_view SichernVerb;
+
 // Puts the previous version `exe` under `alt`; on failure nothing has changed.
 Status sichereAlteVersion(const std::string& exe, const std::string& alt);
 // Undoes sichereAlteVersion when the new version could not be put in place.
+// Fails only when the previous version is not back at `exe` afterwards.
 Status verwirfAlteVersion(const std::string& exe, const std::string& alt);
 
 }  // namespace kelvora::kern

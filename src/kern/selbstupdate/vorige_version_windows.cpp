@@ -9,12 +9,16 @@
 
 namespace kelvora::kern {
 
+const std::string_view SichernVerb = "umbenennen";
+
 Status sichereAlteVersion(const std::string& exe, const std::string& alt) {
   KELVORA_PRUEFE(umbenennen(exe, alt));
   (void)synchronOrdner(ordnerVon(exe));
   return ok();
 }
 
+// When this rename fails the executable's name stays empty: the caller must
+// tell the user where the previous version is.
 Status verwirfAlteVersion(const std::string& exe, const std::string& alt) { return umbenennen(alt, exe); }
 
 }  // namespace kelvora::kern
