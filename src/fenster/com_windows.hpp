@@ -7,7 +7,8 @@
 // After windows.h, which it needs.
 #include <unknwn.h>
 
-#include <atomic>
+#include "fenster/com_objekt_windows.hpp"
+
 #include <functional>
 #include <utility>
 
@@ -62,7 +63,8 @@ template <class Schnittstelle, const IID& iid, class Methode = decltype(&Schnitt
 class Rueckruf;
 
 template <class Schnittstelle, const IID& iid, class Klasse, class... Argumente>
-class Rueckruf<Schnittstelle, iid, HRESULT (Klasse::*)(Argumente...)> final : public Schnittstelle {
+class Rueckruf<Schnittstelle, iid, HRESULT (Klasse::*)(Argumente...)> final
+    : public ComObjekt<Schnittstelle, iid> {
  public:
   using Funktion = std::function<HRESULT(Argumente...)>;
 
@@ -73,29 +75,12 @@ class Rueckruf<Schnittstelle, iid, HRESULT (Klasse::*)(Argumente...)> final : pu
     return z;
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID gesucht, void** aus) override {
-    if (aus == nullptr) return E_POINTER;
-    if (IsEqualIID(gesucht, IID_IUnknown) || IsEqualIID(gesucht, iid)) {
-      *aus = static_cast<Schnittstelle*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *aus = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++zaehler_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG rest = --zaehler_;
-    if (rest == 0) delete this;
-    return rest;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(Argumente... argumente) override { return fn_(argumente...); }
 
  private:
   explicit Rueckruf(Funktion fn) : fn_(std::move(fn)) {}
   ~Rueckruf() = default;
 
-  std::atomic<ULONG> zaehler_{1};
   Funktion fn_;
 };
 

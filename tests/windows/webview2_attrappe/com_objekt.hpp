@@ -1,42 +1,13 @@
-// Reference counting and QueryInterface for the stand-in's objects: each one
-// answers for IUnknown and the interfaces listed, all served by one vtable
-// (an interface and the older versions it derives from).
+// The stand-in's objects count their references as the window's own do; a
+// holder gives one back at the end.
 #pragma once
 
-#include <atomic>
-
+#include "fenster/com_objekt_windows.hpp"
 #include "webview2_stummel.hpp"
 
 namespace kelvora::attrappe {
 
-template <class Basis, const IID&... schnittstellen>
-class ComObjekt : public Basis {
- public:
-  ComObjekt() = default;
-  ComObjekt(const ComObjekt&) = delete;
-  ComObjekt& operator=(const ComObjekt&) = delete;
-  virtual ~ComObjekt() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** aus) override {
-    if (aus == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || (IsEqualIID(iid, schnittstellen) || ...)) {
-      *aus = static_cast<Basis*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *aus = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++zaehler_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG rest = --zaehler_;
-    if (rest == 0) delete this;
-    return rest;
-  }
-
- private:
-  std::atomic<ULONG> zaehler_{1};
-};
+using fenster::ComObjekt;
 
 // Holds one reference to a COM object and gives it back at the end.
 template <class T>
