@@ -55,7 +55,8 @@ TEST_F(SteuerungTest, StartShowsTheRememberedFolder) {
   };
   const Fall faelle[] = {
       {"client folder with a backup, release recorded for it", true, true, client.string(), "r7"},
-      {"client folder, release recorded for another folder", true, false, client.string() + "/", ""},
+      {"client folder, release recorded for another folder", true, false,
+       (client.parent_path() / "anderer").string(), ""},
       {"folder without the game", false, true, client.string(), "r7"},
   };
   for (const auto& f : faelle) {
