@@ -199,7 +199,11 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
   kern::Konfig erwartet;
   erwartet.Ordner = test::patcherPfad(ordner);
   erwartet.MerkeStand(url(), zeit);
-  EXPECT_EQ(kern::LadeKonfig(konfig.string()).value(), erwartet);
+  // Both go through this system's reader, which makes a Windows patcher's
+  // folder (a Windows path) absolute in its own way.
+  const fs::path erwartetDatei = tmp / "erwartet.json";
+  ASSERT_TRUE(erwartet.Speichere(erwartetDatei.string()));
+  EXPECT_EQ(kern::LadeKonfig(konfig.string()).value(), kern::LadeKonfig(erwartetDatei.string()).value());
 }
 
 TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
