@@ -117,6 +117,13 @@ class KonsoleE2E : public ::testing::Test {
     return banner + "Ordner:   " + test::patcherPfad(ordner) +
            "\nManifest: " + (manifestURL.empty() ? url() : manifestURL) + "\n";
   }
+  // What a check of the fixture's folder against `v` reports after the head.
+  static std::string pruefBericht(const test::Veroeffentlichung& v) {
+    return "Installiert: unbekannt, auf dem Server: " + release + " (erstellt " + erstellt(v) +
+           ")\nSignatur: gültig (Hauptschlüssel)\n"
+           "  ovlex_us.txt   Update verfügbar\n  ovrun_us.txt   fehlt\n  ovhost.txt     aktuell\n"
+           "  ovstr_us.txt   fehlt\nErgebnis: Update verfügbar (nur geprüft, nichts geändert).\n";
+  }
   static std::string erstellt(const test::Veroeffentlichung& v) {
     return kern::ParseManifest(v.manifest)->Created;
   }
@@ -265,11 +272,23 @@ TEST_F(KonsoleE2E, FromACommandPromptTheLinesAndTheExitCodeArriveThere) {
   for (const std::string& a : argumente({"--pruefen"})) befehl += " " + test::shellWort(a);
   const test::Lauf lauf = test::fuehreAus("/usr/bin/script", {"-qec", befehl, "/dev/null"});
   EXPECT_EQ(lauf.code, 1);
-  EXPECT_EQ(test::terminalText(lauf.aus),
-            kopf() + "Installiert: unbekannt, auf dem Server: " + release + " (erstellt " + erstellt(v) +
-                ")\nSignatur: gültig (Hauptschlüssel)\n"
-                "  ovlex_us.txt   Update verfügbar\n  ovrun_us.txt   fehlt\n  ovhost.txt     aktuell\n"
-                "  ovstr_us.txt   fehlt\nErgebnis: Update verfügbar (nur geprüft, nichts geändert).\n");
+  EXPECT_EQ(test::terminalText(lauf.aus), kopf() + pruefBericht(v));
+}
+
+// Started from the desktop, without a console or standard handles, a console
+// run opens a console window of its own, writes there and keeps the window
+// until Enter is pressed in it. The desktop's part is played by a small
+// Windows program that reads the window's text and presses Enter.
+TEST_F(KonsoleE2E, FromTheDesktopItOpensAConsoleAndWaitsForEnter) {
+  if (!test::windowsPatcher()) GTEST_SKIP() << "only the Windows build opens a console of its own";
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "Wine draws the console window on an X display";
+  const test::Veroeffentlichung v = paket(neu, hauptKey);
+  ablage.lege(v);
+  std::vector<std::string> args = {test::patcherPfad(std::getenv("KELVORA_TEST_WINDOWS_PATCHER"))};
+  for (const std::string& a : argumente({"--pruefen"})) args.push_back(a);
+  const test::Lauf lauf = test::fuehreExeAus(test::windowsAttrappe("desktopstart"), args);
+  EXPECT_EQ(lauf.code, 1);
+  EXPECT_EQ(lauf.aus, "wartet\n" + kopf() + pruefBericht(v) + "Eingabetaste zum Beenden …");
 }
 
 TEST_F(KonsoleE2E, ReloadsOnceAfterABadZipOrABadSignature) {

@@ -7,7 +7,6 @@
 // (KELVORA_TEST_WINDOWS_PATCHER), with a newer Windows build.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/hintergrundlauf.hpp"
 #include "hilfe/patcherstart.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/releaseserver.hpp"
@@ -165,17 +165,14 @@ TEST_F(SelbstUpdateE2E, AKillDuringTheSwapLeavesAnExecutableThatAnswers) {
   }
   const std::string url = veroeffentliche("haelt", test::PatcherAngebot{datei, version});
   const fs::path marke = quellen / "probe-laeuft";
-  ::setenv("KELVORA_ATTRAPPE_MARKE", test::patcherPfad(marke).c_str(), 1);
-  const pid_t lauf =
-      test::starteExeImHintergrund(exe, {"--konsole", "--selbst-update", "--manifest-url", url, "--konfig",
-                                         test::patcherPfad(einstellungen / "patcher.json")});
-  ::unsetenv("KELVORA_ATTRAPPE_MARKE");
+  const auto [programm, argumente] =
+      test::exeAufruf(exe, {"--konsole", "--selbst-update", "--manifest-url", url, "--konfig",
+                            test::patcherPfad(einstellungen / "patcher.json")});
+  test::Hintergrundlauf lauf(programm, argumente, {{"KELVORA_ATTRAPPE_MARKE", test::patcherPfad(marke)}});
   for (int i = 0; i < 1200 && !fs::exists(marke); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const bool probeLief = fs::exists(marke);
-  ::kill(lauf, SIGKILL);
-  int status = 0;
-  ::waitpid(lauf, &status, 0);
+  lauf.toete();
   ASSERT_TRUE(probeLief) << "the probe of the new version did not start";
   // On Linux the held probe outlives the killed patcher; on Windows it dies with it.
   if (!test::windowsPatcher()) ::kill(std::stoi(leseDatei(marke)), SIGKILL);

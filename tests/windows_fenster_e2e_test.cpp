@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "assets/assets.hpp"
@@ -75,11 +76,20 @@ std::vector<std::string> xFenster(const std::string& name) {
   return ids;
 }
 
-// A screenshot of the whole display when KELVORA_BILDER names a folder.
+// A screenshot of the whole display when KELVORA_BILDER names a folder, taken
+// once Wine has finished drawing: when two shots a moment apart are the same.
 void foto(const std::string& name) {
   const std::string ordner = variable("KELVORA_BILDER");
   if (ordner.empty()) return;
-  test::fuehreAus("/usr/bin/import", {"-window", "root", (fs::path(ordner) / (name + ".png")).string()});
+  const fs::path bild = fs::path(ordner) / (name + ".png");
+  std::string vorher;
+  for (int i = 0; i < 20; ++i) {
+    test::fuehreAus("/usr/bin/import", {"-window", "root", bild.string()});
+    std::string jetzt = test::leseDatei(bild);
+    if (jetzt == vorher) return;
+    vorher = std::move(jetzt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
 }
 
 class WindowsFenster : public ::testing::Test {
@@ -110,8 +120,9 @@ class WindowsFenster : public ::testing::Test {
     lauf.emplace(variable("KELVORA_TEST_WINE"), args, umgebung);
   }
   // Starts the window and waits until its web view has navigated to the page.
-  void starteBisZurSeite(std::vector<std::string> mehr = {}) {
-    starte(std::move(mehr));
+  void starteBisZurSeite(std::vector<std::string> mehr = {},
+                         std::map<std::string, std::string> umgebung = {}) {
+    starte(std::move(mehr), std::move(umgebung));
     ASSERT_TRUE(warte([&] { return !aufrufe("Navigate").empty() || lauf->warteAufEnde(0s); }))
         << protokollText();
     ASSERT_FALSE(aufrufe("Navigate").empty()) << "the window ended early: " << protokollText();
@@ -467,10 +478,13 @@ class WindowsFensterSpielerweg : public WindowsFenster {
 };
 
 TEST_F(WindowsFensterSpielerweg, StartCheckUpdateUndoPlayClose) {
-  const std::string spielAttrappe = variable("KELVORA_TEST_SPIEL_ATTRAPPE");
-  ASSERT_FALSE(spielAttrappe.empty()) << "KELVORA_TEST_SPIEL_ATTRAPPE names the stand-in game";
-  fs::copy_file(spielAttrappe, spiel / "ovgame.exe", fs::copy_options::overwrite_existing);
-  starteBisZurSeite({"--manifest-url", manifest("r1")});
+  // The stand-in game records how it was started and runs until told to end;
+  // it inherits the patcher's environment.
+  fs::copy_file(test::windowsAttrappe("spiel"), spiel / "ovgame.exe", fs::copy_options::overwrite_existing);
+  const fs::path spielProtokoll = steuer / "spiel.txt", spielEnde = steuer / "spiel-ende";
+  starteBisZurSeite({"--manifest-url", manifest("r1")},
+                    {{"KELVORA_SPIEL_PROTOKOLL", test::patcherPfad(spielProtokoll)},
+                     {"KELVORA_SPIEL_ENDE", test::patcherPfad(spielEnde)}});
 
   nachricht(1, "start");
   json a = warteAufAntwort(1);
@@ -499,7 +513,10 @@ TEST_F(WindowsFensterSpielerweg, StartCheckUpdateUndoPlayClose) {
 
   nachricht(5, "spielen");
   a = warteAufAntwort(5);
-  EXPECT_TRUE(warte([&] { return fs::exists(spiel / "gestartet"); })) << a.dump();
+  EXPECT_TRUE(warte([&] { return fs::exists(spielProtokoll); })) << a.dump();
+  EXPECT_EQ(test::leseDatei(spielProtokoll).rfind("patchme in " + test::patcherPfad(spiel) + " pid ", 0), 0u)
+      << test::leseDatei(spielProtokoll);
+  test::schreibeDatei(spielEnde, "");
 
   EXPECT_EQ(schliesse(), 0);
 }

@@ -59,4 +59,16 @@ std::streamsize Konsolenpuffer::xsputn(const char* s, std::streamsize n) {
 
 int Konsolenpuffer::sync() { return schreibe() ? 0 : -1; }
 
+Konsoleneingabe::int_type Konsoleneingabe::underflow() {
+  while (gptr() == egptr()) {
+    wchar_t puffer[256];
+    DWORD n = 0;
+    if (!ReadConsoleW(konsole_, puffer, 256, &n, nullptr) || n == 0) return traits_type::eof();
+    gelesen_ = kern::schmal(std::wstring_view(puffer, n));
+    std::erase(gelesen_, '\r');
+    setg(gelesen_.data(), gelesen_.data(), gelesen_.data() + gelesen_.size());
+  }
+  return traits_type::to_int_type(*gptr());
+}
+
 }  // namespace kelvora

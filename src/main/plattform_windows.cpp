@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
 #include "kern/grundlagen/utf16_windows.hpp"
 #include "main/konsolenpuffer_windows.hpp"
@@ -33,28 +34,60 @@ bool hatAusgabe() {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
-void anKonsoleBinden() {
-  // Only the standard streams that have nowhere to go are moved to the console.
-  FILE* f = nullptr;
-  if (!hatAusgabe()) {
-    (void)freopen_s(&f, "CONOUT$", "w", stdout);
-    (void)freopen_s(&f, "CONOUT$", "w", stderr);
-  }
-  const HANDLE ein = GetStdHandle(STD_INPUT_HANDLE);
-  if (ein == nullptr || ein == INVALID_HANDLE_VALUE) (void)freopen_s(&f, "CONIN$", "r", stdin);
-  std::cout.clear();
-  std::cerr.clear();
-  std::cin.clear();
+// Output that already goes into a file or pipe; a console, the NUL device or
+// no handle at all (a start from the desktop) do not count.
+bool ausgabeUmgeleitet() {
+  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+  const DWORD art = GetFileType(h);
+  return art == FILE_TYPE_DISK || art == FILE_TYPE_PIPE;
 }
 
-// A stream that ends in a console gets whole characters there; into a file or
-// pipe its bytes go unchanged.
-void schreibeGanzeZeichen(std::ostream& strom, FILE* datei) {
-  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(datei)));
-  if (!istKonsole(h)) return;
-  strom.flush();
-  // Never destroyed: the standard streams flush into it until the process ends.
-  strom.rdbuf(new Konsolenpuffer(h));
+// kernel32's console functions, looked up when a console run needs them; the
+// library comes from the system folder only.
+template <typename Funktion>
+Funktion konsolenFunktion(const char* name) {
+  const HMODULE kernel = LoadLibraryExW(L"kernel32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (kernel == nullptr) return nullptr;
+  return reinterpret_cast<Funktion>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+}
+
+// The console becomes standard output, standard error and standard input,
+// whatever they were. Read and write access: asking a console for its mode
+// needs both.
+void anKonsoleBinden() {
+  const auto oeffne = [](const wchar_t* geraet) {
+    return CreateFileW(geraet, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  };
+  const HANDLE aus = oeffne(L"CONOUT$");
+  if (aus != INVALID_HANDLE_VALUE) {
+    SetStdHandle(STD_OUTPUT_HANDLE, aus);
+    SetStdHandle(STD_ERROR_HANDLE, aus);
+  }
+  const HANDLE ein = oeffne(L"CONIN$");
+  if (ein != INVALID_HANDLE_VALUE) SetStdHandle(STD_INPUT_HANDLE, ein);
+}
+
+// The standard streams that end in a console read and write it directly, in
+// whole characters. The C runtime's own streams cannot serve: in a program
+// started from the desktop they have no handle behind them, and a console
+// that got them later is not theirs. Files and pipes stay with the runtime.
+void streamsAnKonsole() {
+  // Never destroyed: the standard streams use them until the process ends.
+  for (auto [strom, art] : {std::pair<std::ostream*, DWORD>{&std::cout, STD_OUTPUT_HANDLE},
+                            std::pair<std::ostream*, DWORD>{&std::cerr, STD_ERROR_HANDLE}}) {
+    const HANDLE h = GetStdHandle(art);
+    if (!istKonsole(h)) continue;
+    strom->flush();
+    strom->rdbuf(new Konsolenpuffer(h));
+    strom->clear();
+  }
+  const HANDLE ein = GetStdHandle(STD_INPUT_HANDLE);
+  if (istKonsole(ein)) {
+    std::cin.rdbuf(new Konsoleneingabe(ein));
+    std::cin.clear();
+  }
 }
 
 }  // namespace
@@ -63,20 +96,20 @@ bool konsoleAnbinden() {
   bool neu = false;
   // Output into a file or pipe stays there; a run from a console window
   // writes into that window; a run from the desktop gets a window of its own.
-  if (!hatAusgabe()) {
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-      anKonsoleBinden();
-    } else if (AllocConsole()) {
-      anKonsoleBinden();
-      neu = true;
-    }
+  if (!ausgabeUmgeleitet()) {
+    using Anhaengen = BOOL(WINAPI*)(DWORD);
+    using Oeffnen = BOOL(WINAPI*)(void);
+    const auto anhaengen = konsolenFunktion<Anhaengen>("AttachConsole");
+    const auto oeffnen = konsolenFunktion<Oeffnen>("AllocConsole");
+    bool angebunden = anhaengen != nullptr && anhaengen(ATTACH_PARENT_PROCESS);
+    if (!angebunden && oeffnen != nullptr && oeffnen()) angebunden = neu = true;
+    if (angebunden) anKonsoleBinden();
   }
   // The texts are UTF-8 and lines end in "\n" alone, as on every system.
   SetConsoleOutputCP(CP_UTF8);
   (void)_setmode(_fileno(stdout), _O_BINARY);
   (void)_setmode(_fileno(stderr), _O_BINARY);
-  schreibeGanzeZeichen(std::cout, stdout);
-  schreibeGanzeZeichen(std::cerr, stderr);
+  streamsAnKonsole();
   return neu;
 }
 

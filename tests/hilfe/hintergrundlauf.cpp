@@ -48,9 +48,9 @@ Hintergrundlauf::Hintergrundlauf(const std::string& programm, const std::vector<
 }
 
 Hintergrundlauf::~Hintergrundlauf() {
-  if (code_) return;
+  // The whole group: whatever the program started goes with it.
   kill(-pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
+  if (!code_) waitpid(pid_, nullptr, 0);
 }
 
 std::optional<int> Hintergrundlauf::warteAufEnde(std::chrono::seconds frist) {
@@ -66,6 +66,13 @@ std::optional<int> Hintergrundlauf::warteAufEnde(std::chrono::seconds frist) {
     }
   }
   return code_;
+}
+
+void Hintergrundlauf::toete() {
+  if (code_) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  code_ = -1;
 }
 
 }  // namespace kelvora::test

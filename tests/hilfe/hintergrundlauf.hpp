@@ -24,6 +24,9 @@ class Hintergrundlauf {
   // The exit code once the program has ended within `frist`; none while it
   // still runs (or when it did not exit normally: -1).
   std::optional<int> warteAufEnde(std::chrono::seconds frist);
+  // Kills the program itself, as a player's power cut or task manager would;
+  // what it started lives on until the object goes.
+  void toete();
 
  private:
   pid_t pid_ = -1;

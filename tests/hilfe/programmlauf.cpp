@@ -84,8 +84,6 @@ Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string
   return fuehreExeAus(windowsPatcher() ? umgebung("KELVORA_TEST_WINDOWS_PATCHER") : linuxExe, args);
 }
 
-namespace {
-// The program to start for the patcher executable at `exe`, and its arguments.
 std::pair<std::string, std::vector<std::string>> exeAufruf(const std::string& exe,
                                                            const std::vector<std::string>& args) {
   if (!windowsPatcher()) return {exe, args};
@@ -93,20 +91,10 @@ std::pair<std::string, std::vector<std::string>> exeAufruf(const std::string& ex
   mitExe.insert(mitExe.end(), args.begin(), args.end());
   return {umgebung("KELVORA_TEST_WINE"), mitExe};
 }
-}  // namespace
 
 Lauf fuehreExeAus(const std::string& exe, const std::vector<std::string>& args) {
   const auto [programm, argumente] = exeAufruf(exe, args);
   return fuehreAus(programm, argumente);
-}
-
-pid_t starteExeImHintergrund(const std::string& exe, const std::vector<std::string>& args) {
-  const auto [programm, argumente] = exeAufruf(exe, args);
-  const int nichts = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (nichts < 0) throw std::runtime_error("/dev/null cannot be opened");
-  const pid_t pid = starte(programm, argumente, nichts, nichts);
-  close(nichts);
-  return pid;
 }
 
 std::string windowsAttrappe(std::string_view name) {

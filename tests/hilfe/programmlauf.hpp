@@ -1,11 +1,10 @@
 // Runs a real executable to its end and captures what it printed.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvora::test {
@@ -30,10 +29,11 @@ Lauf fuehrePatcherAus(const std::string& linuxExe, const std::vector<std::string
 // Runs the patcher executable at `exe` (a copy, or what a self-update put
 // there): directly, or through Wine when the tests run the Windows build.
 Lauf fuehreExeAus(const std::string& exe, const std::vector<std::string>& args);
-// Starts the patcher executable at `exe` like fuehreExeAus and returns at once
-// with the process ID (of Wine's process for the Windows build, which is the
-// Windows process itself); its output goes to /dev/null.
-pid_t starteExeImHintergrund(const std::string& exe, const std::vector<std::string>& args);
+// The program and arguments that start the executable at `exe` as fuehreExeAus
+// does: `exe` itself, or Wine with `exe` first (Wine's process is then the
+// Windows process itself).
+std::pair<std::string, std::vector<std::string>> exeAufruf(const std::string& exe,
+                                                           const std::vector<std::string>& args);
 // A program the Windows build's tests stand in with (a game, a newer version
 // that fails), from the folder KELVORA_TEST_WINDOWS_ATTRAPPEN names.
 std::string windowsAttrappe(std::string_view name);
