@@ -604,7 +604,9 @@ TEST(FensterOhneBibliotheken, FensterlaufEndetMit3KonsoleGeht) {
   // An unloadable file under the web view library's name, found first.
   test::schreibeDatei(ordner / "libwebkit2gtk-4.1.so.0", "");
   const std::string pfad = ordner.pfad().string();
-  const std::string lauf = "LD_LIBRARY_PATH=" + pfad + " DISPLAY=:0 exec " + KELVORA_PATCHER_EXE;
+  // A display that names no server: the window tests beside this one start
+  // their virtual displays from :0 upwards, and one there would show a box.
+  const std::string lauf = "LD_LIBRARY_PATH=" + pfad + " DISPLAY=:65535 exec " + KELVORA_PATCHER_EXE;
 
   test::Lauf fenster = test::fuehreAus("/bin/sh", {"-c", lauf});
   EXPECT_EQ(fenster.code, 3);
