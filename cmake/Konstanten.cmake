@@ -1,5 +1,7 @@
-# Build constants, compiled into one generated header. A plain build carries no
-# keys and therefore accepts no manifest; official and test builds pass both.
+# Build constants, in one generated header; the version and the keys, which
+# differ between the test builds, in one generated source file beside it. A
+# plain build carries no keys and therefore accepts no manifest; official and
+# test builds pass both.
 set(KELVORA_VERSION "1.0.0" CACHE STRING "The patcher's own version")
 set(KELVORA_WEBSEITE "https://kelvora.example/" CACHE STRING "Publisher home page, https, ending in /")
 set(KELVORA_WEBDOMAIN "kelvora.example" CACHE STRING "Publisher domain as written in messages")
@@ -20,3 +22,5 @@ endif()
 
 set(KELVORA_GENERIERT ${CMAKE_BINARY_DIR}/generiert)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/konstanten.hpp.in ${KELVORA_GENERIERT}/kelvora/konstanten.hpp @ONLY)
+set(KELVORA_BAUKONSTANTEN ${KELVORA_GENERIERT}/kelvora/baukonstanten.cpp)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/baukonstanten.cpp.in ${KELVORA_BAUKONSTANTEN} @ONLY)
