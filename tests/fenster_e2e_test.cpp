@@ -39,16 +39,23 @@ bool programmDa(const std::string& name) {
   return test::fuehreAus("/bin/sh", {"-c", "command -v " + name}).code == 0;
 }
 
-// Screenshots of each stage go here when KELVORA_BILDER names a folder.
-void foto(test::WebDriver& wd, const std::string& name) {
+// The whole display as a picture in the folder KELVORA_BILDER names, if any:
+// the window as a player sees it.
+void bildDerAnzeige(const std::string& anzeige, const std::string& name) {
   const char* ordner = std::getenv("KELVORA_BILDER");
   if (ordner == nullptr) return;
-  // The last change of the page is painted before the picture is taken.
+  test::fuehreAus("/usr/bin/env", {"DISPLAY=" + anzeige, "import", "-window", "root",
+                                   (fs::path(ordner) / (name + ".png")).string()});
+}
+
+// A picture of each stage, once the page has painted its last change.
+void foto(test::WebDriver& wd, const std::string& anzeige, const std::string& name) {
+  if (std::getenv("KELVORA_BILDER") == nullptr) return;
   wd.befehl(
       "POST", "/execute/async",
       {{"script", "const fertig = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(fertig));"},
        {"args", json::array()}});
-  wd.bildschirmfoto(fs::path(ordner) / (name + ".png"));
+  bildDerAnzeige(anzeige, name);
 }
 
 // Sends one command the way the page does and returns the reply the window
@@ -101,7 +108,7 @@ TEST_F(FensterE2E, SeiteBrueckeUndOrdnerwahl) {
   EXPECT_EQ(wd.skript("return document.title;"), "Kelvora Revidur – Patcher");
   EXPECT_EQ(wd.skript("return location.href;"), "kelvora://" + std::string(kern::Seitenhost) + "/index.html");
   EXPECT_EQ(wd.skript("return typeof window.chrome.webview.postMessage;"), "function");
-  foto(wd, "1-start");
+  foto(wd, xvfb.anzeige(), "1-start");
 
   // Replies reach the page through window.patcherAntwort.
   wd.skript("window.__antworten = []; window.patcherAntwort = a => window.__antworten.push(a);");
@@ -129,7 +136,7 @@ TEST_F(FensterE2E, SeiteBrueckeUndOrdnerwahl) {
   EXPECT_EQ(gewaehlt["daten"]["ordner"], (heim / "spiel").string());
   EXPECT_EQ(gewaehlt["daten"]["ordner_ok"], true);
   EXPECT_TRUE(fs::exists(heim / "konfig" / "KelvoraGermany" / "patcher.json"));
-  foto(wd, "2-ordner");
+  foto(wd, xvfb.anzeige(), "2-ordner");
 }
 
 // Nothing the page asks for leaves the machine: an image, a web font and a
@@ -282,7 +289,7 @@ TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliesse
   ASSERT_TRUE(wd.bereit()) << wd.fehler();
   ASSERT_TRUE(aktiv(wd, "btn-ordner"));
   fortschrittMitschreiben(wd);
-  foto(wd, "1-start");
+  foto(wd, xvfb.anzeige(), "1-start");
 
   // Choosing the folder checks it at once: the file needs an update.
   wd.klicke("#btn-ordner");
@@ -291,7 +298,7 @@ TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliesse
   const std::string tabelle = wd.skript("return document.getElementById('dateien').textContent;");
   EXPECT_NE(tabelle.find("ovhost.txt"), std::string::npos) << tabelle;
   EXPECT_NE(tabelle.find("Update verfügbar"), std::string::npos) << tabelle;
-  foto(wd, "2-geprueft");
+  foto(wd, xvfb.anzeige(), "2-geprueft");
 
   // The update downloads with progress and replaces the file.
   wd.klicke("#btn-aktualisieren");
@@ -300,14 +307,14 @@ TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliesse
   EXPECT_TRUE(wd.skript("return window.__fortschritt.some(f => f.gesamt > 0 && f.geladen === f.gesamt);"));
   EXPECT_NE(wd.text("#meldung").find("Fertig: Stand 2026.12 installiert."), std::string::npos)
       << wd.text("#meldung");
-  foto(wd, "3-aktualisiert");
+  foto(wd, xvfb.anzeige(), "3-aktualisiert");
 
   // Undo puts the original back.
   wd.klicke("#btn-rueckgaengig");
   ASSERT_TRUE(wd.warteAuf("return document.getElementById('btn-rueckgaengig').disabled;"));
   ASSERT_TRUE(aktiv(wd, "btn-spielen"));
   EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
-  foto(wd, "4-rueckgaengig");
+  foto(wd, xvfb.anzeige(), "4-rueckgaengig");
 
   wd.klicke("#btn-spielen");
   EXPECT_TRUE(warte([&] { return fs::exists(heim / "gestartet"); }));
@@ -374,7 +381,7 @@ TEST_F(FensterSpielerweg, AbbrechenWaehrendDerDownloadStocktAendertNichts) {
   wd.klicke("#btn-aktualisieren");
   ASSERT_TRUE(wd.warteAuf("return window.__fortschritt.some(f => f.geladen > 0);")) << wd.text("#meldung");
   ASSERT_TRUE(aktiv(wd, "btn-abbrechen"));
-  foto(wd, "5-download-stockt");
+  foto(wd, xvfb.anzeige(), "5-download-stockt");
   wd.klicke("#btn-abbrechen");
 
   // The run answers, the page is idle again and says how it ended.
@@ -382,7 +389,7 @@ TEST_F(FensterSpielerweg, AbbrechenWaehrendDerDownloadStocktAendertNichts) {
   EXPECT_TRUE(wd.skript("return document.getElementById('btn-abbrechen').hidden;"));
   EXPECT_NE(wd.text("#meldung").find("abgebrochen. Es wurde nichts geändert"), std::string::npos)
       << wd.text("#meldung");
-  foto(wd, "6-abgebrochen");
+  foto(wd, xvfb.anzeige(), "6-abgebrochen");
   EXPECT_EQ(test::abdruck(heim / "spiel"), vorher);
   EXPECT_EQ(test::leseDatei(einstellungen), einstellungenVorher);
 }
@@ -406,7 +413,7 @@ TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
   const std::string box = "Kelvora-Patcher";
   ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
   ASSERT_TRUE(warte([&] { return test::fensterDa(xvfb.anzeige(), box); }));
-  foto(wd, "7-schliessen-verweigert");
+  foto(wd, xvfb.anzeige(), "7-schliessen-verweigert");
   EXPECT_TRUE(test::fensterDa(xvfb.anzeige(), titel));
   ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), box));
   ASSERT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), box); }));
@@ -444,7 +451,7 @@ TEST_F(FensterSpielerweg, PatcherAngebotErsetztDasProgrammUndStartetNeu) {
   ASSERT_TRUE(aktiv(wd, "btn-patcher")) << wd.text("#meldung");
   EXPECT_NE(wd.text("#patcher-update-text").find("Neue Patcher-Version " + neueVersion), std::string::npos)
       << wd.text("#patcher-update-text");
-  foto(wd, "8-patcher-angebot");
+  foto(wd, xvfb.anzeige(), "8-patcher-angebot");
   wd.klicke("#btn-patcher");
 
   // The new version's window comes up and the old one's goes.
@@ -481,14 +488,12 @@ TEST_F(FensterE2E, OptionsfehlerErscheintInEinerMeldung) {
 // Once the message box has painted (its light background), a picture of the
 // whole screen goes to KELVORA_BILDER.
 void boxFoto(const std::string& anzeige, const std::string& name) {
-  const char* ordner = std::getenv("KELVORA_BILDER");
-  if (ordner == nullptr) return;
+  if (std::getenv("KELVORA_BILDER") == nullptr) return;
   warte([&] {
     const auto farbe = test::bildpunkt(anzeige, "Kelvora-Patcher", 5, 5);
     return farbe && (*farbe)[0] > 200;
   });
-  test::fuehreAus("/usr/bin/env", {"DISPLAY=" + anzeige, "import", "-window", "root",
-                                   (fs::path(ordner) / (name + ".png")).string()});
+  bildDerAnzeige(anzeige, name);
 }
 
 // The ids of the web processes started for the window run whose home is `heim`.

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <thread>
 
 #include "hilfe/kindergruppen.hpp"
@@ -34,23 +33,6 @@ int freierPort() {
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &laenge);
   close(s);
   return ntohs(a.sin_port);
-}
-
-std::string base64Dekodiert(const std::string& text) {
-  static const std::string zeichen = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string aus;
-  int wert = 0, bits = -8;
-  for (char c : text) {
-    const auto pos = zeichen.find(c);
-    if (pos == std::string::npos) continue;
-    wert = (wert << 6) + static_cast<int>(pos);
-    bits += 6;
-    if (bits >= 0) {
-      aus += static_cast<char>((wert >> bits) & 0xFF);
-      bits -= 8;
-    }
-  }
-  return aus;
 }
 
 }  // namespace
@@ -178,12 +160,6 @@ bool WebDriver::warteAuf(const std::string& bedingung, std::chrono::seconds fris
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
-}
-
-void WebDriver::bildschirmfoto(const std::filesystem::path& ziel) {
-  auto wert = befehl("GET", "/screenshot");
-  if (!wert.is_string()) return;
-  std::ofstream(ziel, std::ios::binary) << base64Dekodiert(wert.get<std::string>());
 }
 
 }  // namespace kelvora::test

@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,8 +39,6 @@ class WebDriver {
   std::string text(const std::string& css);
   // Waits until `bedingung` (a script body returning true) holds, at most `frist`.
   bool warteAuf(const std::string& bedingung, std::chrono::seconds frist = std::chrono::seconds(60));
-  // Writes a screenshot of the page as PNG.
-  void bildschirmfoto(const std::filesystem::path& ziel);
   // Ends the session; the driver then ends the program.
   void beende();
 
