@@ -9,24 +9,13 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "hilfe/kindumgebung.hpp"
 
 namespace kelvora::test {
 
 Hintergrundlauf::Hintergrundlauf(const std::string& programm, const std::vector<std::string>& args,
                                  const std::map<std::string, std::string>& umgebung) {
-  std::map<std::string, std::string> alle;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string eintrag = *e;
-    const auto gleich = eintrag.find('=');
-    if (gleich != std::string::npos) alle[eintrag.substr(0, gleich)] = eintrag.substr(gleich + 1);
-  }
-  for (const auto& [name, wert] : umgebung) alle[name] = wert;
-  std::vector<std::string> paare;
-  for (const auto& [name, wert] : alle) paare.push_back(name + "=" + wert);
-  std::vector<char*> env;
-  for (auto& p : paare) env.push_back(p.data());
-  env.push_back(nullptr);
+  Kindumgebung env(umgebung);
   std::vector<char*> argv = {const_cast<char*>(programm.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -41,7 +30,7 @@ Hintergrundlauf::Hintergrundlauf(const std::string& programm, const std::vector<
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  const int rc = posix_spawn(&pid_, programm.c_str(), &aktionen, &attr, argv.data(), env.data());
+  const int rc = posix_spawn(&pid_, programm.c_str(), &aktionen, &attr, argv.data(), env.zeiger());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&aktionen);
   if (rc != 0) throw std::runtime_error("posix_spawn failed for " + programm);

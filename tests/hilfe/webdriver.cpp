@@ -13,8 +13,7 @@
 #include <thread>
 
 #include "hilfe/kindergruppen.hpp"
-
-extern char** environ;
+#include "hilfe/kindumgebung.hpp"
 
 namespace kelvora::test {
 
@@ -40,18 +39,7 @@ int freierPort() {
 WebDriver::WebDriver(const std::string& programm, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& umgebung) {
   port_ = freierPort();
-  std::map<std::string, std::string> alle;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string eintrag(*e);
-    const auto gleich = eintrag.find('=');
-    if (gleich != std::string::npos) alle[eintrag.substr(0, gleich)] = eintrag.substr(gleich + 1);
-  }
-  for (const auto& [name, wert] : umgebung) alle[name] = wert;
-  std::vector<std::string> texte;
-  for (const auto& [name, wert] : alle) texte.push_back(name + "=" + wert);
-  std::vector<char*> env;
-  for (auto& t : texte) env.push_back(t.data());
-  env.push_back(nullptr);
+  Kindumgebung env(umgebung);
 
   // The driver and the program it starts share a session bus of their own,
   // in a process group of their own so that the end takes all of them.
@@ -62,7 +50,7 @@ WebDriver::WebDriver(const std::string& programm, const std::vector<std::string>
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attr, 0);
-  const int spawn = posix_spawnp(&treiber_, bus.c_str(), nullptr, &attr, argv, env.data());
+  const int spawn = posix_spawnp(&treiber_, bus.c_str(), nullptr, &attr, argv, env.zeiger());
   posix_spawnattr_destroy(&attr);
   if (spawn != 0) {
     fehler_ = "WebKitWebDriver nicht startbar";
