@@ -8,6 +8,7 @@
 #include "fenster/fenster_intern_windows.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/system/systemfunktion_windows.hpp"
 
 namespace kelvora::fenster {
 
@@ -23,12 +24,8 @@ kern::Resultat<std::wstring> alsBreit(std::string_view text) {
 
 // SHCreateMemStream from shlwapi.dll, loaded from the system folder when first needed.
 decltype(&SHCreateMemStream) speicherStromFunktion() {
-  static const auto fn = [] {
-    const HMODULE shlwapi = LoadLibraryExW(L"shlwapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return shlwapi == nullptr ? nullptr
-                              : reinterpret_cast<decltype(&SHCreateMemStream)>(
-                                    reinterpret_cast<void*>(GetProcAddress(shlwapi, "SHCreateMemStream")));
-  }();
+  static const auto fn =
+      kern::systemFunktion<decltype(&SHCreateMemStream)>(L"shlwapi.dll", "SHCreateMemStream");
   return fn;
 }
 

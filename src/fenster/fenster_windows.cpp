@@ -12,6 +12,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/system/systemfunktion_windows.hpp"
 
 namespace kelvora::fenster {
 
@@ -52,11 +53,7 @@ bool laufzeitVorhanden(const WebView2Lader& lader) {
 // The system's DPI; 96 where Windows cannot say.
 int systemDpi() {
   using DpiFn = UINT(WINAPI*)();
-  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  const auto dpi =
-      user32 != nullptr
-          ? reinterpret_cast<DpiFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForSystem")))
-          : nullptr;
+  const auto dpi = kern::systemFunktion<DpiFn>(L"user32.dll", "GetDpiForSystem");
   return dpi != nullptr ? static_cast<int>(dpi()) : 96;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/system/systemfunktion_windows.hpp"
 #include "main/konsolenpuffer_windows.hpp"
 #include "main/plattform.hpp"
 
@@ -41,15 +42,6 @@ bool ausgabeUmgeleitet() {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
   const DWORD art = GetFileType(h);
   return art == FILE_TYPE_DISK || art == FILE_TYPE_PIPE;
-}
-
-// kernel32's console functions, looked up when a console run needs them; the
-// library comes from the system folder only.
-template <typename Funktion>
-Funktion konsolenFunktion(const char* name) {
-  const HMODULE kernel = LoadLibraryExW(L"kernel32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (kernel == nullptr) return nullptr;
-  return reinterpret_cast<Funktion>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
 }
 
 // The console becomes standard output, standard error and standard input,
@@ -99,8 +91,9 @@ bool konsoleAnbinden() {
   if (!ausgabeUmgeleitet()) {
     using Anhaengen = BOOL(WINAPI*)(DWORD);
     using Oeffnen = BOOL(WINAPI*)(void);
-    const auto anhaengen = konsolenFunktion<Anhaengen>("AttachConsole");
-    const auto oeffnen = konsolenFunktion<Oeffnen>("AllocConsole");
+    // Looked up when a console run needs them.
+    const auto anhaengen = kern::systemFunktion<Anhaengen>(L"kernel32.dll", "AttachConsole");
+    const auto oeffnen = kern::systemFunktion<Oeffnen>(L"kernel32.dll", "AllocConsole");
     bool angebunden = anhaengen != nullptr && anhaengen(ATTACH_PARENT_PROCESS);
     if (!angebunden && oeffnen != nullptr && oeffnen()) angebunden = neu = true;
     if (angebunden) anKonsoleBinden();
