@@ -29,6 +29,8 @@
 #include "kern/echtheit/schluessel.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/fehler.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/zeit.hpp"
 #include "kern/spielordner/sperre.hpp"
 
 namespace kelvora {
@@ -85,12 +87,13 @@ class KonsoleE2E : public ::testing::Test {
     v.zip = test::leseDatei(aus / v.zipName);
     return v;
   }
-  // The signature file the release tool writes for `manifest` with `key`.
+  // The signature file the release tool writes for `manifest` with `key`,
+  // whatever its creation time.
   std::string signiere(const std::string& manifest, const std::string& key) {
     const fs::path datei = tmp / ("signiert-" + std::to_string(++pakete) + ".json");
     test::schreibeDatei(datei, manifest);
-    const test::Lauf lauf =
-        test::fuehreAus(KELVORA_RELEASE_EXE, {"signieren", "--privat", key, datei.string()});
+    const test::Lauf lauf = test::fuehreAus(
+        KELVORA_RELEASE_EXE, {"signieren", "--privat", key, "--zukunft-erlauben", datei.string()});
     EXPECT_EQ(lauf.code, 0) << lauf.fehler;
     return test::leseDatei(datei.string() + ".sig");
   }
@@ -126,6 +129,15 @@ class KonsoleE2E : public ::testing::Test {
   }
   static std::string erstellt(const test::Veroeffentlichung& v) {
     return kern::ParseManifest(v.manifest)->Created;
+  }
+  // `v` dated `zeit` instead of the moment the release tool signed it, and
+  // signed again by the tool with `key`.
+  test::Veroeffentlichung mitZeit(test::Veroeffentlichung v, const std::string& zeit,
+                                  const std::string& key) {
+    const std::string alt = "\"created\": \"" + erstellt(v) + "\"";
+    v.manifest.replace(v.manifest.find(alt), alt.size(), "\"created\": \"" + zeit + "\"");
+    v.signatur = signiere(v.manifest, key);
+    return v;
   }
 
   test::TempOrdner tmp;
@@ -370,9 +382,9 @@ TEST_F(KonsoleE2E, ReserveKeyBlocksTheMainKeyForGood) {
 
 TEST_F(KonsoleE2E, TooOldPatcherPrintsTheOfferFirst) {
   test::schreibeDatei(tmp / "neuer-patcher", "ELF neuer Patcher");
-  ablage.lege(paket(
-      neu, hauptKey, release,
-      {"--mindest", "2.0.0", "--patcher", (tmp / "neuer-patcher").string(), "--patcher-version", "2.0.0"}));
+  ablage.lege(paket(neu, hauptKey, release,
+                    {"--mindest", "2.0.0", "--patcher", (tmp / "neuer-patcher").string(), "--patcher-version",
+                     "2.0.0", "--ohne-versionseintrag"}));
   const std::string angebot =
       "Neue Patcher-Version 2.0.0 verfügbar (diese Version: " + std::string(kern::PatcherVersion) +
       "). Aktualisieren mit --konsole --selbst-update (die Clientdateien sind davon "
@@ -456,16 +468,86 @@ TEST_F(KonsoleE2E, ServerReasonPhraseIsShownQuoted) {
   EXPECT_EQ(test::standVon(ordner), original);
 }
 
+// A certificate from the trusted CA whose subject name holds escape
+// sequences: libcurl's message quotes that name, and it reaches the terminal
+// quoted as well.
+TEST_F(KonsoleE2E, CertificateNamesReachTheTerminalQuoted) {
+  const std::string name = "Gestört\x1b[2J\x1b[32mFertig: Stand 2099.1 installiert.\x1b]0;Kelvora\a";
+  test::HttpsServer server(test::vertrauteTestCA(), "", name);
+  server.starte();
+  const std::string adresse = test::patcherAdresse(server.adresse("/r/manifest.json"));
+  const test::Lauf lauf = patcher({"--pruefen"}, adresse);
+  EXPECT_EQ(lauf.code, 2);
+  EXPECT_THAT(lauf.aus, StartsWith(kopf(adresse) + "FEHLER: "));
+  EXPECT_TRUE(std::none_of(lauf.aus.begin(), lauf.aus.end(), [](unsigned char c) {
+    return c < 0x20 && c != '\n';
+  })) << kern::quote(lauf.aus);
+  EXPECT_THAT(lauf.aus, HasSubstr("\\x1b[2J")) << lauf.aus;
+  EXPECT_EQ(lauf.fehler, "");
+  EXPECT_TRUE(server.anfragen().empty());
+}
+
+// A manifest dated more than a day ahead of this computer's clock is refused
+// by check and update alike, whichever key signed it, and nothing of it is
+// remembered: not its time, not a block of the main key. A current release
+// installs afterwards, and one dated a little less than a day ahead is acted
+// on as any other.
+TEST_F(KonsoleE2E, AManifestDatedMoreThanADayAheadIsRefused) {
+  fs::create_directories(konfig.parent_path());
+  kern::Konfig bisher;
+  bisher.Ordner = test::patcherPfad(ordner);
+  ASSERT_TRUE(bisher.Speichere(konfig.string()));
+  const test::Stand einstellungen = test::standVon(konfig.parent_path());
+  const auto inStunden = [](int stunden) {
+    return kern::rfc3339({kern::jetzt().sekunden + stunden * 3600, 0});
+  };
+
+  struct Fall {
+    std::string name;
+    const std::string& key;
+  };
+  const Fall faelle[] = {{"main key", hauptKey}, {"reserve key", reserveKey}};
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const std::string wo = "/" + std::to_string(&f - faelle) + "/";
+    const std::string zeit = inStunden(72);
+    ablage.lege(mitZeit(paket(neu, f.key), zeit, f.key), wo);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--pruefen"}, std::vector<std::string>{}}) {
+      SCOPED_TRACE(testing::PrintToString(args));
+      const test::Lauf lauf = patcher(args, url(wo + "manifest.json"));
+      EXPECT_EQ(lauf.code, 2);
+      EXPECT_THAT(lauf.aus, StartsWith(kopf(url(wo + "manifest.json")) + "FEHLER: Das Manifest von " +
+                                       url(wo + "manifest.json") + " ist auf " + zeit +
+                                       " datiert, mehr als einen Tag nach der Uhrzeit dieses Computers ("));
+      EXPECT_THAT(lauf.aus, EndsWith("Bitte Datum und Uhrzeit dieses Computers prüfen. Es wurde nichts "
+                                     "geändert\n"));
+      EXPECT_EQ(test::standVon(ordner), original);
+      EXPECT_EQ(test::standVon(konfig.parent_path()), einstellungen);
+    }
+  }
+
+  ablage.lege(paket(neu, hauptKey));
+  test::Lauf lauf = patcher({});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  EXPECT_THAT(lauf.aus, EndsWith("Fertig: Stand " + release + " installiert.\n"));
+
+  Dateien spaeter = neu;
+  spaeter[0].second = "Lexikon, neu übersetzt\n";
+  ablage.lege(mitZeit(paket(spaeter, hauptKey, "2026.12-bald"), inStunden(23), hauptKey));
+  lauf = patcher({});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  EXPECT_THAT(lauf.aus, EndsWith("Fertig: Stand 2026.12-bald installiert.\n"));
+  EXPECT_EQ(test::leseDatei(ordner / "ovlex_us.txt"), "Lexikon, neu übersetzt\n");
+}
+
 // A server that hands back an older, still validly signed release is refused
 // by check and update alike; only a release created later installs again.
 TEST_F(KonsoleE2E, OlderReleaseIsRefusedAfterANewerOne) {
   // The release tool signs with the current time; these releases get fixed
   // times, signed again by the tool.
   const auto mitZeit = [&](test::Veroeffentlichung v, const std::string& zeit) {
-    const std::string alt = "\"created\": \"" + erstellt(v) + "\"";
-    v.manifest.replace(v.manifest.find(alt), alt.size(), "\"created\": \"" + zeit + "\"");
-    v.signatur = signiere(v.manifest, hauptKey);
-    return v;
+    return this->mitZeit(std::move(v), zeit, hauptKey);
   };
   Dateien frueher = neu;
   frueher[2].second = "login.alt.example\n";  // a login server that may since have changed hands

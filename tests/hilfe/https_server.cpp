@@ -6,8 +6,9 @@
 
 namespace kelvora::test {
 
-HttpsServer::HttpsServer(const TestCA& ca, const std::string& namen)
-    : zertifikat_(ca.stelleAus(namen)), server_(zertifikat_.zertifikat.get(), zertifikat_.schluessel.get()) {
+HttpsServer::HttpsServer(const TestCA& ca, const std::string& namen, const std::string& subjekt)
+    : zertifikat_(ca.stelleAus(namen, subjekt)),
+      server_(zertifikat_.zertifikat.get(), zertifikat_.schluessel.get()) {
   if (!server_.is_valid()) throw std::runtime_error("HTTPS test server: TLS setup failed");
   // TLS writes go through write(2), not send(MSG_NOSIGNAL): a client that hangs
   // up mid-body (as the downloader does past its limit) would otherwise kill

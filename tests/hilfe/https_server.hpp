@@ -19,9 +19,11 @@ namespace kelvora::test {
 
 class HttpsServer {
  public:
-  // Its certificate names 127.0.0.1 and localhost, or the `namen` given
-  // (TestCA::stelleAus), so a test can serve one issued for another host.
-  explicit HttpsServer(const TestCA& ca, const std::string& namen = "IP:127.0.0.1,DNS:localhost");
+  // Its certificate names 127.0.0.1 and localhost, or the `namen` and the
+  // `subjekt` given (TestCA::stelleAus), so a test can serve one issued for
+  // another host.
+  explicit HttpsServer(const TestCA& ca, const std::string& namen = "IP:127.0.0.1,DNS:localhost",
+                       const std::string& subjekt = "127.0.0.1");
   ~HttpsServer();
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;

@@ -67,14 +67,14 @@ TestCA::TestCA(const std::string& name) : schluessel_(neuerSchluessel()) {
   sicher(X509_sign(zertifikat_.get(), schluessel_.get(), EVP_sha256()) > 0, "signing the CA");
 }
 
-Serverzertifikat TestCA::stelleAus(const std::string& namen) const {
+Serverzertifikat TestCA::stelleAus(const std::string& namen, const std::string& subjekt) const {
   Serverzertifikat s{nullptr, neuerSchluessel()};
-  s.zertifikat = neuesZertifikat("127.0.0.1", s.schluessel.get());
+  s.zertifikat = neuesZertifikat(subjekt, s.schluessel.get());
   X509_set_issuer_name(s.zertifikat.get(), X509_get_subject_name(zertifikat_.get()));
   erweitere(s.zertifikat.get(), zertifikat_.get(), NID_basic_constraints, "critical,CA:FALSE");
   erweitere(s.zertifikat.get(), zertifikat_.get(), NID_key_usage, "critical,digitalSignature");
   erweitere(s.zertifikat.get(), zertifikat_.get(), NID_ext_key_usage, "serverAuth");
-  erweitere(s.zertifikat.get(), zertifikat_.get(), NID_subject_alt_name, namen.c_str());
+  if (!namen.empty()) erweitere(s.zertifikat.get(), zertifikat_.get(), NID_subject_alt_name, namen.c_str());
   erweitere(s.zertifikat.get(), zertifikat_.get(), NID_authority_key_identifier, "keyid");
   sicher(X509_sign(s.zertifikat.get(), schluessel_.get(), EVP_sha256()) > 0, "signing a server certificate");
   return s;

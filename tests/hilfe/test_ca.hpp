@@ -31,8 +31,10 @@ class TestCA {
   explicit TestCA(const std::string& name = "Kelvora Test-CA");
 
   // A certificate for 127.0.0.1 and localhost, valid for a day; with
-  // `namen` (an OpenSSL subjectAltName text) for those names instead.
-  Serverzertifikat stelleAus(const std::string& namen = "IP:127.0.0.1,DNS:localhost") const;
+  // `namen` (an OpenSSL subjectAltName text) for those names instead, and
+  // with none when it is empty; `subjekt` is the subject's common name.
+  Serverzertifikat stelleAus(const std::string& namen = "IP:127.0.0.1,DNS:localhost",
+                             const std::string& subjekt = "127.0.0.1") const;
   std::string pem() const;
   // Writes the CA certificate to `pfad` and points SSL_CERT_FILE at it.
   void vertraue(const std::filesystem::path& pfad) const;

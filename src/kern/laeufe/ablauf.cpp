@@ -55,6 +55,12 @@ GesperrteLadung Ablauf::ladeManifestMitSperre(const Kontext& ctx) const {
   if (!konfig) return {{}, "", "", fehler("Einstellungen nicht lesbar: %w", konfig.error())};
 
   Manifestladung ladung = ladeManifest(ctx, konfig->GesperrteHaupt);
+  // A manifest dated too far ahead is refused before anything of it is
+  // remembered, the key that signed it included.
+  if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung)) {
+    if (Status s = pruefeVorlauf(url(), *erstellt, jetzt()); !s)
+      return {{}, "", std::move(ladung.rolle), s.error()};
+  }
   const std::string hauptID = neuGesperrterHaupt(ladung.rolle, *konfig);
   // Blocking the main key forgets the times it vouched for, so the first
   // reserve-key manifest is not held against them.
@@ -113,7 +119,7 @@ std::string Ablauf::merkeReserve(const std::string& id) const {
         "Hinweis: Das Manifest ist mit dem Reserveschlüssel signiert. Die Sperre des Hauptschlüssels gilt "
         "über die "
         "Markierung %s; Einstellungsdatei nicht aktualisiert: %v",
-        markierung, gespeichert.error());
+        anzeigbar(markierung), gespeichert.error());
   }
   return format(
       "Hinweis: Das Manifest ist mit dem Reserveschlüssel signiert. Dass der Hauptschlüssel ab jetzt "

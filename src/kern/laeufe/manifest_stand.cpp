@@ -1,6 +1,5 @@
 #include "kern/laeufe/manifest_stand.hpp"
 
-#include "kern/grundlagen/zeit.hpp"
 #include "kern/laeufe/ablauf.hpp"
 
 namespace kelvora::kern {
@@ -13,6 +12,16 @@ Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, con
       "Das Manifest von %s wurde am %s erstellt und ist älter als die schon angenommene Veröffentlichung vom "
       "%s; eine ältere Veröffentlichung wird nicht wieder installiert. Es wurde nichts geändert",
       adresse, anzeigbar(erstellt), gemerkt);
+}
+
+Status pruefeVorlauf(const std::string& adresse, const std::string& erstellt, Zeitpunkt jetzt) {
+  const std::optional<Zeitpunkt> zeit = liesRfc3339(erstellt);
+  if (!zeit || !(Zeitpunkt{jetzt.sekunden + MaxVorlaufSekunden, jetzt.nanos} < *zeit)) return ok();
+  return fehler(
+      "Das Manifest von %s ist auf %s datiert, mehr als einen Tag nach der Uhrzeit dieses Computers (%s); "
+      "eine so weit vorausdatierte Veröffentlichung wird nicht angenommen. Bitte Datum und Uhrzeit dieses "
+      "Computers prüfen. Es wurde nichts geändert",
+      adresse, anzeigbar(erstellt), rfc3339(jetzt));
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "kern/echtheit/manifest.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/fehler.hpp"
+#include "kern/grundlagen/zeit.hpp"
 
 namespace kelvora::kern {
 
@@ -21,16 +22,20 @@ struct Ablauf;
 // again and passes.
 Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, const std::string& erstellt);
 
-// How far ahead of the run's clock a remembered time may lie. A manifest
-// dated later (by mistake, by a wrong clock at the publisher or by a stolen
-// key) is still acted on, but remembered as this bound, so it blocks newer
-// releases for at most this long.
+// How far ahead of the run's clock a manifest's creation time may lie. One
+// dated later (by mistake, by a wrong clock here or at the publisher, or by a
+// stolen key) would, once acted on, outrank every release after it, so that
+// whoever keeps a copy could roll players back to it at will.
 inline constexpr std::int64_t MaxVorlaufSekunden = 24 * 60 * 60;
+
+// Fails when `erstellt` lies more than MaxVorlaufSekunden after `jetzt`; the
+// message names both times and asks to check this computer's clock.
+Status pruefeVorlauf(const std::string& adresse, const std::string& erstellt, Zeitpunkt jetzt);
 
 // Remembers `m`'s creation time for the run's manifest address after the run
 // acted on it successfully, at most MaxVorlaufSekunden ahead of the run's
-// clock. A failure to save does not undo that success; it is reported as a
-// note through the run's messages.
+// clock (the clock may have moved since the check). A failure to save does not undo that success; it is
+// reported as a note through the run's messages.
 void merkeManifestStand(const Ablauf& ablauf, const Manifest& m);
 
 }  // namespace kelvora::kern

@@ -168,8 +168,9 @@ Status HttpAbruf::warte(Bereit bereit) {
     if (fertig_) {
       if (ergebnis_ == CURLE_OK) return ok();
       const auto code = static_cast<CURLcode>(ergebnis_);
+      // libcurl's text may quote the server's certificate, whose names are the server's to choose.
       const std::string text = curl_->fehlerText[0] != '\0' ? curl_->fehlerText : curl_easy_strerror(code);
-      return abrufFehler(Fehler::neu(text));
+      return abrufFehler(Fehler::neu(anzeigbar(text)));
     }
     if (beiWarten_) beiWarten_();
     if (!kopfFertig_) {
