@@ -129,38 +129,63 @@ TEST_F(ManifestStandTest, OnlySuccessIsRemembered) {
   EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
 }
 
-// A manifest dated in the future is acted on, but what is remembered lies at
-// most a day ahead of the local clock: a release created after that installs.
-TEST_F(ManifestStandTest, FutureDatedReleaseBlocksNewerOnesAtMostADay) {
+// A manifest dated more than a day ahead of the local clock is refused, by
+// check and update alike, and nothing of it is remembered: neither its time
+// nor, when the reserve key signed it, a block of the main key. Up to a day
+// ahead it is acted on and remembered as it stands.
+TEST_F(ManifestStandTest, ReleaseDatedMoreThanADayAheadIsRefused) {
   struct Fall {
     std::string created;
-    std::string gemerkt;
+    bool reserve;
+    bool angenommen;
   } const faelle[] = {
-      {"2099-01-01T00:00:00Z", "2026-12-11T12:00:00Z"},
-      {"9999-12-31T23:59:59.999999999-23:59", "2026-12-11T12:00:00Z"},
-      {"2026-12-11T12:00:01+00:00", "2026-12-11T12:00:00Z"},
-      // Within the day the time is remembered as it stands.
-      {"2026-12-11T13:59:00+02:00", "2026-12-11T13:59:00+02:00"},
+      {"2099-01-01T00:00:00Z", false, false},
+      {"9999-12-31T23:59:59.999999999-23:59", false, false},
+      {"2026-12-11T12:00:01+00:00", false, false},
+      {"2026-12-11T12:00:00.5Z", true, false},
+      // The local clock is 2026-12-10T12:00:00.75Z, taken to the second: a day ahead passes.
+      {"2026-12-11T12:00:00Z", false, true},
+      {"2026-12-11T13:59:00+02:00", true, true},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.created);
     fs::remove_all(tmp / "konfig");
-    veroeffentliche(f.created, "host " + f.created);
-    ASSERT_TRUE(aktualisiere());
-    EXPECT_EQ(host(), "host " + f.created);
-    EXPECT_EQ(gemerkt(), f.gemerkt);
-
-    // Fetched again, the same manifest still passes.
-    EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
-    // A release created before the remembered time is refused, one created after it installs.
-    veroeffentliche("2026-12-10T13:00:00Z", "host danach");
-    const Status frueher = aktualisiere();
-    ASSERT_FALSE(frueher);
-    EXPECT_EQ(frueher.error().text(), aelterFehler("2026-12-10T13:00:00Z", f.gemerkt));
-    veroeffentliche("2026-12-11T12:00:01Z", "host danach");
-    EXPECT_TRUE(aktualisiere());
-    EXPECT_EQ(host(), "host danach");
+    test::schreibeDatei(tmp / "spiel" / "ovhost.txt", "host alt");
+    ablage.lege(test::veroeffentliche(freigabe(f.created, "host " + f.created), f.reserve ? reserve : haupt));
+    if (f.angenommen) {
+      ASSERT_TRUE(aktualisiere());
+      EXPECT_EQ(host(), "host " + f.created);
+      EXPECT_EQ(gemerkt(), f.created);
+      EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
+      continue;
+    }
+    const std::string fehler = "Das Manifest von " + ablauf.url() + " ist auf " + f.created +
+                               " datiert, mehr als einen Tag nach der Uhrzeit dieses Computers "
+                               "(2026-12-10T12:00:00Z); eine so weit vorausdatierte Veröffentlichung wird "
+                               "nicht angenommen. Bitte Datum und Uhrzeit dieses Computers prüfen. Es wurde "
+                               "nichts geändert";
+    const Resultat<Pruefung> p = ablauf.Pruefe(Kontext::hintergrund());
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error().text(), fehler);
+    const Status a = aktualisiere();
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error().text(), fehler);
+    EXPECT_EQ(host(), "host alt");
+    EXPECT_FALSE(fs::exists(tmp / "konfig")) << "something of the refused manifest was remembered";
   }
+}
+
+// Should the clock go back while a run works, what is remembered still lies at
+// most a day ahead of the clock at the end of the run.
+TEST_F(ManifestStandTest, RememberedTimeStaysWithinADayOfTheClockAtTheEnd) {
+  int aufrufe = 0;
+  ablauf.Uhr = [&aufrufe] {
+    return *liesRfc3339(aufrufe++ == 0 ? "2026-12-10T12:00:00Z" : "2026-12-10T10:00:00Z");
+  };
+  veroeffentliche("2026-12-11T11:00:00Z", "host bald");
+  ASSERT_TRUE(aktualisiere());
+  EXPECT_EQ(host(), "host bald");
+  EXPECT_EQ(gemerkt(), "2026-12-11T10:00:00Z");
 }
 
 // The first release signed with the reserve key blocks the main key and

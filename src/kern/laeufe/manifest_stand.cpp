@@ -14,9 +14,16 @@ Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, con
       adresse, anzeigbar(erstellt), gemerkt);
 }
 
+namespace {
+
+// The latest creation time taken at `jetzt`, to the whole second as messages show it.
+Zeitpunkt vorlaufGrenze(Zeitpunkt jetzt) { return {jetzt.sekunden + MaxVorlaufSekunden, 0}; }
+
+}  // namespace
+
 Status pruefeVorlauf(const std::string& adresse, const std::string& erstellt, Zeitpunkt jetzt) {
   const std::optional<Zeitpunkt> zeit = liesRfc3339(erstellt);
-  if (!zeit || !(Zeitpunkt{jetzt.sekunden + MaxVorlaufSekunden, jetzt.nanos} < *zeit)) return ok();
+  if (!zeit || !(vorlaufGrenze(jetzt) < *zeit)) return ok();
   return fehler(
       "Das Manifest von %s ist auf %s datiert, mehr als einen Tag nach der Uhrzeit dieses Computers (%s); "
       "eine so weit vorausdatierte Veröffentlichung wird nicht angenommen. Bitte Datum und Uhrzeit dieses "
@@ -28,7 +35,7 @@ namespace {
 
 // `erstellt`, or the latest time that may be remembered when it lies beyond that.
 std::string begrenzt(const std::string& erstellt, Zeitpunkt jetzt) {
-  const Zeitpunkt grenze{jetzt.sekunden + MaxVorlaufSekunden, 0};
+  const Zeitpunkt grenze = vorlaufGrenze(jetzt);
   const std::optional<Zeitpunkt> zeit = liesRfc3339(erstellt);
   return zeit && grenze < *zeit ? rfc3339(grenze) : erstellt;
 }
