@@ -24,3 +24,6 @@ set(KELVORA_GENERIERT ${CMAKE_BINARY_DIR}/generiert)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/konstanten.hpp.in ${KELVORA_GENERIERT}/kelvora/konstanten.hpp @ONLY)
 set(KELVORA_BAUKONSTANTEN ${KELVORA_GENERIERT}/kelvora/baukonstanten.cpp)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/baukonstanten.cpp.in ${KELVORA_BAUKONSTANTEN} @ONLY)
+# The Linux patcher names its version in an ELF note of its own file.
+set(KELVORA_VERSIONSNOTIZ ${KELVORA_GENERIERT}/kelvora/versionsnotiz.cpp)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/versionsnotiz.cpp.in ${KELVORA_VERSIONSNOTIZ} @ONLY)

@@ -25,13 +25,18 @@ constexpr std::string_view hilfe =
     "  kelvora-release pruefen --schluessel ed25519:… MANIFEST\n"
     "      prüft MANIFEST.sig mit diesem öffentlichen Schlüssel\n"
     "  kelvora-release paket --privat DATEI --release R --ausgabe ORDNER [--mindest VERSION]\n"
-    "                        [--patcher EXE --patcher-version V] CLIENTDATEI…\n"
-    "      baut einen vollständigen, signierten Release-Ordner\n"
-    "  kelvora-release pruefen-online [--schluessel ed25519:…]… [--vorige-erstellt ZEIT] ADRESSE\n"
+    "                        [--patcher EXE --patcher-version V [--unsigniert]\n"
+    "                        [--ohne-versionseintrag]] CLIENTDATEI…\n"
+    "      baut einen vollständigen, signierten Release-Ordner; V muss die Version sein,\n"
+    "      die EXE in sich trägt (ohne solchen Eintrag nur mit --ohne-versionseintrag);\n"
+    "      ein Windows-Programm ohne Authenticode-Signatur nur mit --unsigniert ohne Warnung\n"
+    "  kelvora-release pruefen-online [--schluessel ed25519:…]… [--reserve-schluessel ed25519:…]\n"
+    "                                 [--reserve-erwartet] [--vorige-erstellt ZEIT] ADRESSE\n"
     "      prüft die veröffentlichte Release unter ADRESSE (manifest.json) so, wie Spieler\n"
-    "      sie erhalten; ohne --schluessel mit den eingebauten Schlüsseln, ZEIT ist das\n"
-    "      created der vorigen Release. Exit 0: alles bestanden, 1: eine Prüfung\n"
-    "      fehlgeschlagen, 2: falscher Aufruf\n";
+    "      sie erhalten; ohne Schlüssel mit den eingebauten, ZEIT ist das created der\n"
+    "      vorigen Release; eine mit dem Reserveschlüssel signierte Release nur mit\n"
+    "      --reserve-erwartet. Exit 0: alles bestanden, 1: eine Prüfung fehlgeschlagen,\n"
+    "      2: falscher Aufruf\n";
 
 struct Befehl {
   std::string_view name;

@@ -12,7 +12,20 @@ Befund pruefeSignatur(Einsatz& e) {
   e.echt = true;
   // A valid file begins with the ID of the key that made it.
   const std::string id = e.paar->signatur.substr(0, 16);
-  return bestanden(kern::format("gültig signiert mit Schlüssel-ID %s (%s)", id, *rolle));
+  if (*rolle != kern::RolleReserve) {
+    return bestanden(kern::format("gültig signiert mit Schlüssel-ID %s (%s)", id, *rolle));
+  }
+  // The signature is valid, so the checks after this one still run.
+  if (!e.reserveErwartet) {
+    return gescheitert(kern::format(
+        "gültig signiert mit Schlüssel-ID %s (%s), aber ohne --reserve-erwartet: jeder Patcher, der dieses "
+        "Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
+        id, *rolle));
+  }
+  return bestanden(kern::format(
+      "gültig signiert mit Schlüssel-ID %s (%s), wie mit --reserve-erwartet angekündigt: jeder Patcher, der "
+      "dieses Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
+      id, *rolle));
 }
 
 Befund pruefeManifest(Einsatz& e) {

@@ -2,6 +2,7 @@
 // manifest are sent to it, so it must be there, be the file the manifest
 // describes, and itself be new enough for the manifest.
 #include "fortschrittsanzeige.hpp"
+#include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/netz/quelle.hpp"
 #include "online_pruefung.hpp"
@@ -22,6 +23,20 @@ kern::Status pruefeAngebotsversion(const kern::PatcherDatei& p, const std::strin
   return kern::ok();
 }
 
+// Without an offer, players whose patcher is below `mindest` are told to
+// update with no way to do it. Whether any are is the publisher's to know; a
+// minimum above the patcher version this tool was built with is a slip.
+Befund ohneAngebot(const std::string& mindest) {
+  // The manifest passed the patcher's rules, so the version reads.
+  if (*kern::VergleicheVersion(mindest, kern::PatcherVersion) > 0) {
+    return gescheitert(kern::format(
+        "min_patcher %s liegt über der Patcher-Version %s dieses Werkzeugs, und das Manifest bietet keinen "
+        "Patcher an: jeder Spieler würde zum Update des Patchers aufgefordert, ohne es ausführen zu können",
+        mindest, kern::PatcherVersion));
+  }
+  return bestanden(kern::format("das Manifest bietet keinen Patcher an; min_patcher %s", mindest));
+}
+
 kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
   const std::string adresse = KELVORA_TRY(kern::PatcherAdresse(e.adresse, p));
   Fortschrittsanzeige anzeige(p.Name);
@@ -34,7 +49,7 @@ kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
 
 Befund pruefePatcherAngebot(Einsatz& e) {
   const std::optional<kern::PatcherDatei>& p = e.manifest->Patcher;
-  if (!p) return bestanden("das Manifest bietet keinen Patcher an");
+  if (!p) return ohneAngebot(e.manifest->MinPatcher);
   if (auto version = pruefeAngebotsversion(*p, e.manifest->MinPatcher); !version) {
     return gescheitert(version.error().text());
   }

@@ -54,27 +54,38 @@ constexpr Pruefschritt schritte[] = {
     {"Zweiter Abruf", "geladenes Manifest", geladen, pruefeZweitenAbruf},
 };
 
-// The keys given on the command line, or the ones built into the patcher.
-Resultat<std::vector<kern::pruefschluessel>> pruefschluessel(const std::vector<std::string>& texte) {
-  if (texte.empty()) {
+// The keys given on the command line, the reserve key among them in its role
+// (players' patchers block the main key when it signs), or the ones built
+// into the patcher.
+Resultat<std::vector<kern::pruefschluessel>> pruefschluessel(const Aufruf& aufruf) {
+  if (!aufruf.hat("schluessel") && !aufruf.hat("reserve-schluessel")) {
     const kern::Schluesselbund bund = KELVORA_TRY(kern::EingebauterSchluesselbund());
     return std::vector<kern::pruefschluessel>{bund.haupt(), bund.reserve()};
   }
   std::vector<kern::pruefschluessel> schluessel;
-  for (const std::string& text : texte) {
+  const auto nimm = [&schluessel](const std::string& text, kern::Rolle rolle) -> kern::Status {
     kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
-    schluessel.push_back({kern::Rolle(angegebenerSchluessel), kern::SchluesselID(pub), pub});
+    schluessel.push_back({std::move(rolle), kern::SchluesselID(pub), pub});
+    return kern::ok();
+  };
+  for (const std::string& text : aufruf.alle("schluessel")) {
+    KELVORA_PRUEFE(nimm(text, kern::Rolle(angegebenerSchluessel)));
+  }
+  if (aufruf.hat("reserve-schluessel")) {
+    KELVORA_PRUEFE(nimm(aufruf.wahlweise("reserve-schluessel"), kern::Rolle(kern::RolleReserve)));
   }
   return schluessel;
 }
 
 // Everything the publisher gave, judged before anything is fetched.
 Resultat<Einsatz> leseEinsatz(Argumente args) {
-  Aufruf aufruf = KELVORA_TRY(leseAufruf(args, {"vorige-erstellt"}, {}, {"schluessel"}));
+  Aufruf aufruf = KELVORA_TRY(
+      leseAufruf(args, {"vorige-erstellt", "reserve-schluessel"}, {"reserve-erwartet"}, {"schluessel"}));
   Einsatz e;
   e.adresse = KELVORA_TRY(aufruf.einziges("Manifest-Adresse"));
   KELVORA_PRUEFE(kern::PruefeQuelle(e.adresse));
-  e.schluessel = KELVORA_TRY(pruefschluessel(aufruf.alle("schluessel")));
+  e.schluessel = KELVORA_TRY(pruefschluessel(aufruf));
+  e.reserveErwartet = aufruf.hat("reserve-erwartet");
   e.vorigeErstellt = aufruf.wahlweise("vorige-erstellt");
   if (aufruf.hat("vorige-erstellt") && !kern::istRfc3339(e.vorigeErstellt)) {
     return fehler("--vorige-erstellt %q ist kein RFC-3339-Zeitpunkt", e.vorigeErstellt);

@@ -22,8 +22,9 @@ struct Einsatz {
   kern::Lader lader;
   kern::Kontext ctx = kern::Kontext::hintergrund();
   std::vector<kern::pruefschluessel> schluessel;
-  std::string vorigeErstellt;  // the previous release's creation time, RFC 3339; empty when not given
-  std::string ordner;          // temporary folder for downloads and staging
+  std::string vorigeErstellt;    // the previous release's creation time, RFC 3339; empty when not given
+  bool reserveErwartet = false;  // the publisher means to sign with the reserve key
+  std::string ordner;            // temporary folder for downloads and staging
 
   std::optional<kern::ManifestPaar> paar;  // first fetch
   bool echt = false;                       // the signature verified

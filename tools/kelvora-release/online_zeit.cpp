@@ -1,19 +1,22 @@
 // The manifest's creation time against this computer's clock and, when given,
-// the previous release: a release dated ahead shuts out the ones after it, and
-// one dated before its predecessor is refused by every patcher that has seen that.
+// the previous release. A release dated ahead is refused by "signieren"; one
+// that got through anyway (signed on a fast clock, or with --zukunft-erlauben)
+// shuts out the releases after it for every player who took it, and one dated
+// more than a day ahead is refused by every patcher. One dated before its
+// predecessor is refused by every patcher that has seen that.
 #include <chrono>
 
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/zeit.hpp"
-#include "kern/laeufe/manifest_stand.hpp"
 #include "online_pruefung.hpp"
+#include "zukunft.hpp"
 
 namespace kelvora::release {
 
 namespace {
 
-// The same bound the patcher's replay memory puts on a remembered time.
-constexpr std::chrono::seconds vorlauf{kern::MaxVorlaufSekunden};
+// What "signieren" allows, and a minute for the two clocks.
+constexpr std::chrono::seconds vorlauf = ZukunftErlaubt + UhrenAbweichung;
 
 kern::Zeitpunkt jetztPlus(std::chrono::seconds abstand) {
   const auto seit = std::chrono::system_clock::now().time_since_epoch() + abstand;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kern/spielordner/dateien.hpp"
 #include "lesen.hpp"
 #include "manifest_text.hpp"
+#include "patcher_version.hpp"
 #include "privatschluessel.hpp"
 #include "veroeffentlichen.hpp"
 #include "zip_paket.hpp"
@@ -37,6 +39,20 @@ struct Auftrag {
   std::vector<std::string> dateien;
   std::optional<std::string> patcher;
 };
+
+// An offer below the manifest's own minimum is one its players cannot use:
+// every patcher that loads it is still too old for the manifest. Judged with
+// the options, before any file is read; versions that do not read are left to
+// the manifest's own check.
+Status pruefeMindestGegenAngebot(const std::string& mindest, const std::string& version) {
+  const Resultat<int> vergleich = kern::VergleicheVersion(mindest, version);
+  if (version.empty() || !vergleich || *vergleich <= 0) return kern::ok();
+  return fehler(
+      "--mindest %s liegt über --patcher-version %s: wer den angebotenen Patcher lädt, ist für dieses "
+      "Manifest "
+      "immer noch zu alt",
+      mindest, version);
+}
 
 Resultat<std::int64_t> groesse(const std::string& pfad) {
   struct stat info {};
@@ -64,17 +80,18 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
   m.MinPatcher = aufruf.hat("mindest") ? aufruf.wahlweise("mindest") : std::string(standardMindest);
   m.Zip = {"kelvora-" + m.Release + ".zip", vorlaeufigerHash, 1};
   if (aufruf.argumente.empty()) return fehler("%s fehlt", "CLIENTDATEI");
+  if (aufruf.hat("patcher") != aufruf.hat("patcher-version")) {
+    return fehler("%s", "die Optionen --patcher und --patcher-version gehören zusammen");
+  }
+  const std::string version = aufruf.wahlweise("patcher-version");
+  KELVORA_PRUEFE(pruefeMindestGegenAngebot(m.MinPatcher, version));
   for (const std::string& pfad : aufruf.argumente) {
     std::int64_t size = KELVORA_TRY(groesse(pfad));
     m.Files.push_back({fs::path(pfad).filename().string(), vorlaeufigerHash, size});
     auftrag.dateien.push_back(pfad);
   }
-  if (aufruf.hat("patcher") != aufruf.hat("patcher-version")) {
-    return fehler("%s", "die Optionen --patcher und --patcher-version gehören zusammen");
-  }
   if (aufruf.hat("patcher")) {
     auftrag.patcher = aufruf.wahlweise("patcher");
-    std::string version = aufruf.wahlweise("patcher-version");
     std::int64_t size = KELVORA_TRY(groesse(*auftrag.patcher));
     m.Patcher = kern::PatcherDatei{version, kern::PatcherName(version), vorlaeufigerHash, size};
   }
@@ -82,15 +99,35 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
   return m;
 }
 
+// The offered executable must name the offered version as its own; a Windows
+// program without a signature is worth a warning, since it can only be signed
+// before it is packed.
+Status pruefeAngebot(const Aufruf& aufruf, const kern::PatcherDatei& angebot, const std::string& pfad) {
+  const Programmangaben p = KELVORA_TRY(LiesProgrammangaben(pfad));
+  KELVORA_PRUEFE(PruefeEigeneVersion(p, pfad, angebot.Version, aufruf.hat("ohne-versionseintrag")));
+  if (p.art == Programmart::Windows && !p.signiert && !aufruf.hat("unsigniert")) {
+    std::cerr << kern::format(
+                     "kelvora-release paket: Warnung: %s trägt keine Authenticode-Signatur; Windows warnt "
+                     "Spieler, die es laden, vor einem unbekannten Herausgeber. Signieren geht nur vor dem "
+                     "Packen (scripts/windows-release mit Zertifikat): danach änderte es die Datei und ihre "
+                     "SHA-256 im Manifest. Mit --unsigniert, wenn es so gewollt ist",
+                     pfad)
+              << '\n';
+  }
+  return kern::ok();
+}
+
 }  // namespace
 
 Status befehlPaket(Argumente args, std::ostream& aus) {
-  Aufruf aufruf = KELVORA_TRY(
-      leseAufruf(args, {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version"}));
+  Aufruf aufruf =
+      KELVORA_TRY(leseAufruf(args, {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version"},
+                             {"unsigniert", "ohne-versionseintrag"}));
   Auftrag auftrag;
   auftrag.privat = KELVORA_TRY(aufruf.pflicht("privat"));
   auftrag.ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));
   kern::Manifest m = KELVORA_TRY(entwurf(aufruf, auftrag));
+  if (auftrag.patcher) KELVORA_PRUEFE(pruefeAngebot(aufruf, *m.Patcher, *auftrag.patcher));
   Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(auftrag.privat));
 
   std::error_code ec;

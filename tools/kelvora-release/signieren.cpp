@@ -9,6 +9,7 @@
 #include "kern/grundlagen/zeit.hpp"
 #include "lesen.hpp"
 #include "privatschluessel.hpp"
+#include "zukunft.hpp"
 
 namespace kelvora::release {
 
@@ -21,13 +22,9 @@ constexpr std::string_view angegebenerSchluessel = "angegebener Schlüssel";
 // "too long" from "exactly right" without reading an unbounded file.
 constexpr std::size_t sigLeseBytes = kern::SignaturBytes + 1;
 
-// How far a manifest's "created" may lie ahead of this computer's clock: clocks
-// differ a little. A patcher that takes a manifest dated later refuses every
-// release created before that date for a while (older ones until that date).
-constexpr std::int64_t zukunftSekunden = 5 * 60;
 constexpr std::string_view zukunftSchalter = "zukunft-erlauben";
 
-// Refuses a manifest whose "created" lies more than zukunftSekunden ahead; a
+// Refuses a manifest whose "created" lies more than ZukunftErlaubt ahead; a
 // manifest without a readable time is left to the patcher's own checks.
 kern::Status pruefeErstellt(std::string_view manifest) {
   auto wert = kern::json::lies(manifest);
@@ -36,7 +33,8 @@ kern::Status pruefeErstellt(std::string_view manifest) {
   if (!kern::json::lies(*wert, "created", erstellt)) return kern::ok();
   const std::optional<kern::Zeitpunkt> zeit = kern::liesRfc3339(erstellt);
   const kern::Zeitpunkt jetzt = kern::jetzt();
-  if (!zeit || !(kern::Zeitpunkt{jetzt.sekunden + zukunftSekunden, jetzt.nanos} < *zeit)) return kern::ok();
+  if (!zeit || !(kern::Zeitpunkt{jetzt.sekunden + ZukunftErlaubt.count(), jetzt.nanos} < *zeit))
+    return kern::ok();
   return kern::fehler(
       "das Manifest ist mit created %s mehr als 5 Minuten in der Zukunft datiert (jetzt ist %s); Patcher, "
       "die es annehmen, lehnen danach früher erstellte Veröffentlichungen ab. Nicht signiert; mit --%s "

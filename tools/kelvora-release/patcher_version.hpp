@@ -1,0 +1,35 @@
+// The version a patcher executable carries in itself, read from the file
+// without running it: the version record of a Windows program, or the note
+// the Linux build writes into its ELF file for this purpose. A release that
+// offers a patcher under another version than its own sends every player into
+// a self-update whose probe then puts the old patcher back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kern/grundlagen/fehler.hpp"
+
+namespace kelvora::release {
+
+enum class Programmart { Windows, Linux, Unbekannt };
+
+struct Programmangaben {
+  Programmart art = Programmart::Unbekannt;
+  // The version the file names as its own; nullopt when it carries none
+  // (a stand-in script, a build made before versions were written in).
+  std::optional<std::string> version;
+  // A Windows program that carries an Authenticode signature.
+  bool signiert = false;
+};
+
+// What `pfad` says about itself; fails only when it cannot be read.
+kern::Resultat<Programmangaben> LiesProgrammangaben(const std::string& pfad);
+
+// Fails, naming both versions, unless `p` (read from `pfad`) carries
+// `version`; a file that carries none passes only when `ohneEintragErlaubt`.
+kern::Status PruefeEigeneVersion(const Programmangaben& p, const std::string& pfad, std::string_view version,
+                                 bool ohneEintragErlaubt);
+
+}  // namespace kelvora::release
