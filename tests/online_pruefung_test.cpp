@@ -75,9 +75,16 @@ class OnlinePruefung : public ::testing::Test {
                               const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0") {
     const fs::path ordner = quellen / release;
     fs::create_directories(ordner);
-    std::vector<std::string> args = {
-        "--release",         release, "--mindest", mindest, "--patcher", (quellen / "patcher.exe").string(),
-        "--patcher-version", "1.2.0"};
+    std::vector<std::string> args = {"--release",
+                                     release,
+                                     "--mindest",
+                                     mindest,
+                                     "--patcher",
+                                     (quellen / "patcher.exe").string(),
+                                     "--patcher-version",
+                                     "1.2.0",
+                                     "--ohne-versionseintrag",
+                                     "--unsigniert"};
     for (std::string_view datei : kern::ErlaubteDateien) {
       schreibeDatei(ordner / datei, std::string(datei) + " von Release " + release + "\n");
       args.push_back((ordner / datei).string());
@@ -88,14 +95,28 @@ class OnlinePruefung : public ::testing::Test {
     return veroeffentliche(name, release, haupt);
   }
 
-  // The manifest under /<name>/ dated `created` and signed anew with `testschluessel`.
-  void datiereUm(const std::string& name, const std::string& created) {
+  // A release of all four client files under /<name>/ without a patcher offer.
+  std::string ohneAngebot(const std::string& name, const std::string& mindest) {
+    std::vector<std::string> args = {"--release", "2026.12", "--mindest", mindest};
+    for (std::string_view datei : kern::ErlaubteDateien) {
+      schreibeDatei(quellen / datei, std::string(datei) + "\n");
+      args.push_back((quellen / datei).string());
+    }
+    return releases.paket(name, haupt.privat, args);
+  }
+
+  // The manifest under /<name>/ with `alt` replaced by `neu`, signed anew with `testschluessel`.
+  void aendereManifest(const std::string& name, const std::string& alt, const std::string& neu) {
     const fs::path pfad = releases.ordner(name) / "manifest.json";
     std::string text = leseDatei(pfad);
-    const std::string alt = kern::ParseManifestFuer(text, kern::HoechsteVersion)->Created;
-    text.replace(text.find(alt), alt.size(), created);
+    text.replace(text.find(alt), alt.size(), neu);
     schreibeDatei(pfad, text);
     schreibeDatei(releases.ordner(name) / "manifest.json.sig", testschluessel.signaturdatei(text));
+  }
+  // The manifest under /<name>/ dated `created` and signed anew with `testschluessel`.
+  void datiereUm(const std::string& name, const std::string& created) {
+    const std::string text = leseDatei(releases.ordner(name) / "manifest.json");
+    aendereManifest(name, kern::ParseManifestFuer(text, kern::HoechsteVersion)->Created, created);
   }
 
   Lauf pruefe(std::vector<std::string> args) {
@@ -114,6 +135,7 @@ class OnlinePruefung : public ::testing::Test {
   TempOrdner schluessel;
   Schluesseldatei haupt = neuerSchluessel(schluessel / "haupt.pem");
   Schluesseldatei fremd = neuerSchluessel(schluessel / "fremd.pem");
+  Schluesseldatei reserve = neuerSchluessel(schluessel / "reserve.pem");
   Testschluessel testschluessel;
   TempOrdner arbeit;
 
@@ -144,6 +166,40 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   // In a pipe there is no progress, and nothing stays behind.
   EXPECT_EQ(lauf.fehler, "");
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+}
+
+// A release the publisher signs with the reserve key on purpose passes when
+// announced, and a minimum this tool's own version meets needs no offer (one
+// above it passes with an offer that meets it: GoodDeploymentPassesEveryCheck).
+TEST_F(OnlinePruefung, AnnouncedReserveKeyAndReachableMinimumPass) {
+  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  struct Fall {
+    std::string name;
+    std::function<std::vector<std::string>(const std::string& name)> aufbau;
+    std::string pruefung;
+    std::string teil;
+  };
+  const Fall faelle[] = {
+      {"reserve-erwartet",
+       [&](const std::string& name) {
+         return mitHaupt(veroeffentliche(name, "2026.12", reserve),
+                         {"--reserve-schluessel", reserve.oeffentlich, "--reserve-erwartet"});
+       },
+       "Signatur", "(Reserveschlüssel), wie mit --reserve-erwartet angekündigt"},
+      {"mindest-erreichbar",
+       [&](const std::string& name) {
+         return mitHaupt(ohneAngebot(name, std::string(kern::PatcherVersion)));
+       },
+       "Patcher-Angebot",
+       "das Manifest bietet keinen Patcher an; min_patcher " + std::string(kern::PatcherVersion)},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    Lauf lauf = pruefe(fall.aufbau(fall.name));
+    EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+    EXPECT_NE(lauf.aus.find("OK           " + fall.pruefung + ": "), std::string::npos) << lauf.aus;
+    EXPECT_NE(lauf.aus.find(fall.teil), std::string::npos) << lauf.aus;
+  }
 }
 
 // Progress goes to a person watching, never into a pipe (every other test here
@@ -209,7 +265,31 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
          datiereUm(name, rfc3339(std::chrono::system_clock::now() + std::chrono::days(7)));
          return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
        },
-       "Erstellt", "mehr als 24h0m0s nach der Uhr dieses Rechners", 0},
+       "Erstellt", "mehr als 6m0s nach der Uhr dieses Rechners", 0},
+      // Players take it, and then refuse every release made in the next 20 hours.
+      {"bald",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         datiereUm(name, rfc3339(std::chrono::system_clock::now() + std::chrono::hours(20)));
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
+       "Erstellt", "mehr als 6m0s nach der Uhr dieses Rechners", 0},
+      {"reserve",
+       [&](const std::string& name) {
+         return mitHaupt(veroeffentliche(name, "2026.12", reserve),
+                         {"--reserve-schluessel", reserve.oeffentlich});
+       },
+       "Signatur",
+       "gültig signiert mit Schlüssel-ID " + schluesselID(reserve.oeffentlich) +
+           " (Reserveschlüssel), aber ohne --reserve-erwartet: jeder Patcher, der dieses Manifest lädt, "
+           "lehnt den "
+           "Hauptschlüssel danach für immer ab",
+       0},
+      {"mindest-ohne-angebot", [&](const std::string& name) { return mitHaupt(ohneAngebot(name, "99.0.0")); },
+       "Patcher-Angebot",
+       "min_patcher 99.0.0 liegt über der Patcher-Version " + std::string(kern::PatcherVersion) +
+           " dieses Werkzeugs, und das Manifest bietet keinen Patcher an",
+       0},
       {"vor-voriger",
        [&](const std::string& name) {
          return mitHaupt(veroeffentliche(name), {"--vorige-erstellt", "2099-01-01T00:00:00+01:00"});
@@ -222,8 +302,13 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
          return mitHaupt(adresse);
        },
        "Patcher-Angebot", "Patcher nicht geladen: ", 0},
+      // The release tool refuses to build it; signed by hand it still reaches the server.
       {"angebot-zu-alt",
-       [&](const std::string& name) { return mitHaupt(veroeffentliche(name, "2026.12", haupt, "1.3.0")); },
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         aendereManifest(name, "\"min_patcher\": \"1.2.0\"", "\"min_patcher\": \"1.3.0\"");
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
        "Patcher-Angebot", "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
       {"anderer-patcher",
        [&](const std::string& name) {
@@ -316,13 +401,24 @@ TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
     GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
   }
   schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
-  const Schluesseldatei reserve = vorhandenerSchluessel(fs::path(schluesselOrdner) / "reserve.key");
-  Lauf lauf = pruefe({veroeffentliche("eingebaut", "2026.12", reserve)});
+  const Schluesseldatei eingebaut = vorhandenerSchluessel(fs::path(schluesselOrdner) / "reserve.key");
+  const std::string adresse = veroeffentliche("eingebaut", "2026.12", eingebaut);
 
-  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
-  EXPECT_NE(lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
-                          schluesselID(reserve.oeffentlich) + " (Reserveschlüssel)\n"),
+  // The built-in reserve key is known as such: it passes only when announced.
+  Lauf lauf = pruefe({adresse});
+  EXPECT_EQ(lauf.code, 1) << lauf.aus << lauf.fehler;
+  EXPECT_NE(lauf.aus.find("FEHLER       Signatur: gültig signiert mit Schlüssel-ID " +
+                          schluesselID(eingebaut.oeffentlich) +
+                          " (Reserveschlüssel), aber ohne --reserve-erwartet"),
             std::string::npos)
+      << lauf.aus;
+
+  lauf = pruefe({"--reserve-erwartet", adresse});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  EXPECT_NE(
+      lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
+                    schluesselID(eingebaut.oeffentlich) + " (Reserveschlüssel), wie mit --reserve-erwartet"),
+      std::string::npos)
       << lauf.aus;
 }
 

@@ -16,6 +16,7 @@
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
+#include "kelvora/konstanten.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/echtheit/schluessel.hpp"
 #include "kern/echtheit/signatur.hpp"
@@ -380,7 +381,8 @@ class Paket : public ReleaseTool {
 
 TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
   Lauf l = paket({"--release", "2024-05", "--mindest", "1.0.0", "--patcher", "Kelvora-Patcher.exe",
-                  "--patcher-version", "1.2.0", "client/ovstr_us.txt", "client/ovhost.txt"});
+                  "--patcher-version", "1.2.0", "--ohne-versionseintrag", "client/ovstr_us.txt",
+                  "client/ovhost.txt"});
   ASSERT_EQ(l.code, 0) << l.fehler;
   EXPECT_EQ(inhalt(ordner / "aus"),
             (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe", "kelvora-2024-05.zip", "manifest.json",
@@ -500,6 +502,53 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
   EXPECT_FALSE(fs::exists(ordner / "aus"));
 }
 
+// The offered patcher must be able to serve the manifest and must be the
+// version it is offered as: the version is read from the executable itself,
+// here the ELF note of the real Linux build, without running it.
+TEST_F(Paket, OffersOnlyAPatcherOfItsOwnVersionThatMeetsTheMinimum) {
+  const std::string echt = KELVORA_PATCHER_EXE;
+  const std::string version(kern::PatcherVersion);
+  struct Fall {
+    std::vector<std::string> args;
+    std::string meldung;
+  };
+  const Fall faelle[] = {
+      // Judged with the options: the executable does not even exist.
+      {{"--mindest", "1.3.0", "--patcher", "fehlt.exe", "--patcher-version", "1.2.0"},
+       "--mindest 1.3.0 liegt über --patcher-version 1.2.0: wer den angebotenen Patcher lädt, ist für dieses "
+       "Manifest immer noch zu alt"},
+      {{"--mindest", "10.0.0", "--patcher", "fehlt.exe", "--patcher-version", "9.99.99"},
+       "--mindest 10.0.0 liegt über --patcher-version 9.99.99"},
+      {{"--patcher", echt, "--patcher-version", "9.9.9"},
+       "--patcher-version 9.9.9 passt nicht zu " + echt + ": das Programm trägt die Version " + version +
+           " in sich"},
+      // A stand-in may be offered without a version of its own, but never under another one.
+      {{"--patcher", echt, "--patcher-version", "9.9.9", "--ohne-versionseintrag"},
+       "--patcher-version 9.9.9 passt nicht zu " + echt},
+      {{"--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.2.0"},
+       "Kelvora-Patcher.exe trägt keine eigene Version in sich, daher ist nicht zu prüfen, ob es Version "
+       "1.2.0 "
+       "ist; ein so gebauter Patcher nur mit --ohne-versionseintrag"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.meldung);
+    std::vector<std::string> args = {"--release", "r"};
+    args.insert(args.end(), f.args.begin(), f.args.end());
+    args.push_back("client/ovhost.txt");
+    Lauf l = paket(args);
+    EXPECT_EQ(l.code, 2);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+    EXPECT_FALSE(fs::exists(ordner / "aus"));
+  }
+
+  Lauf l = paket({"--release", "r", "--mindest", version, "--patcher", echt, "--patcher-version", version,
+                  "client/ovhost.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  EXPECT_EQ(l.fehler, "");
+  EXPECT_EQ(leseDatei(ordner / "aus" / kern::PatcherName(version)), leseDatei(echt));
+}
+
 TEST_F(Paket, ANewReleaseReplacesTheOldOneWithoutLeftovers) {
   ASSERT_EQ(paket({"--release", "r1", "client/ovhost.txt"}).code, 0);
   schreibeDatei(ordner / "client" / "ovhost.txt", "host=neu\n");
@@ -548,7 +597,7 @@ TEST_F(Paket, AFailedPublishPutsTheFolderBackAsItWas) {
          fs::create_directories(ordner / "aus-b" / "Kelvora-Patcher-1.2.0.exe" / "d");
        },
        {"--release", "r1", "--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.2.0",
-        "client/ovhost.txt", "client/ovstr_us.txt"},
+        "--ohne-versionseintrag", "client/ovhost.txt", "client/ovstr_us.txt"},
        "aus-b/Kelvora-Patcher-1.2.0.exe ist ein Ordner; nichts wurde veröffentlicht, aus-b ist wie vorher"},
   };
   for (const auto& f : faelle) {
