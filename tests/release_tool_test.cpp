@@ -16,6 +16,7 @@
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
+#include "hilfe/windows_programm.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/echtheit/schluessel.hpp"
@@ -547,6 +548,41 @@ TEST_F(Paket, OffersOnlyAPatcherOfItsOwnVersionThatMeetsTheMinimum) {
   ASSERT_EQ(l.code, 0) << l.fehler;
   EXPECT_EQ(l.fehler, "");
   EXPECT_EQ(leseDatei(ordner / "aus" / kern::PatcherName(version)), leseDatei(echt));
+}
+
+// A Windows executable's version comes from its version record; one without
+// an Authenticode signature is packed, with a warning unless that is meant.
+TEST_F(Paket, ReadsAWindowsExecutablesVersionRecordAndWarnsWhenItIsUnsigned) {
+  schreibeDatei(ordner / "signiert.exe", windowsProgramm("1.2.0", true));
+  schreibeDatei(ordner / "unsigniert.exe", windowsProgramm("1.2.0", false));
+  const std::string warnung =
+      "kelvora-release paket: Warnung: unsigniert.exe trägt keine Authenticode-Signatur";
+  struct Fall {
+    std::vector<std::string> args;
+    int code;
+    std::string fehler;  // the start of standard error; empty: nothing there
+  };
+  const Fall faelle[] = {
+      {{"--patcher", "signiert.exe", "--patcher-version", "1.2.0"}, 0, ""},
+      {{"--patcher", "unsigniert.exe", "--patcher-version", "1.2.0"}, 0, warnung},
+      {{"--patcher", "unsigniert.exe", "--patcher-version", "1.2.0", "--unsigniert"}, 0, ""},
+      {{"--patcher", "signiert.exe", "--patcher-version", "1.2.1"},
+       2,
+       "kelvora-release paket: --patcher-version 1.2.1 passt nicht zu signiert.exe: das Programm trägt die "
+       "Version 1.2.0 in sich"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(::testing::PrintToString(f.args));
+    fs::remove_all(ordner / "aus");
+    std::vector<std::string> args = {"--release", "r"};
+    args.insert(args.end(), f.args.begin(), f.args.end());
+    args.push_back("client/ovhost.txt");
+    Lauf l = paket(args);
+    EXPECT_EQ(l.code, f.code) << l.fehler;
+    EXPECT_TRUE(l.fehler.starts_with(f.fehler)) << l.fehler;
+    EXPECT_EQ(l.fehler.empty(), f.fehler.empty()) << l.fehler;
+    EXPECT_EQ(fs::exists(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"), f.code == 0);
+  }
 }
 
 TEST_F(Paket, ANewReleaseReplacesTheOldOneWithoutLeftovers) {
