@@ -104,7 +104,7 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
 // before it is packed.
 Status pruefeAngebot(const Aufruf& aufruf, const kern::PatcherDatei& angebot, const std::string& pfad) {
   const Programmangaben p = KELVORA_TRY(LiesProgrammangaben(pfad));
-  KELVORA_PRUEFE(PruefeEigeneVersion(p, pfad, angebot.Version, aufruf.hat("ohne-versionseintrag")));
+  KELVORA_PRUEFE(PruefeEigeneVersion(p, {pfad, angebot.Version}, aufruf.hat("ohne-versionseintrag")));
   if (p.art == Programmart::Windows && !p.signiert && !aufruf.hat("unsigniert")) {
     std::cerr << kern::format(
                      "kelvora-release paket: Warnung: %s trägt keine Authenticode-Signatur; Windows warnt "

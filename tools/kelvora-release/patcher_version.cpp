@@ -53,20 +53,20 @@ kern::Resultat<Programmangaben> LiesProgrammangaben(const std::string& pfad) {
   return Programmangaben{};
 }
 
-kern::Status PruefeEigeneVersion(const Programmangaben& p, const std::string& pfad, std::string_view version,
+kern::Status PruefeEigeneVersion(const Programmangaben& p, const Versionsangebot& a,
                                  bool ohneEintragErlaubt) {
   if (!p.version) {
     if (ohneEintragErlaubt) return kern::ok();
     return kern::fehler(
         "%s trägt keine eigene Version in sich, daher ist nicht zu prüfen, ob es Version %s ist; ein so "
         "gebauter Patcher nur mit --ohne-versionseintrag",
-        pfad, version);
+        a.pfad, a.version);
   }
-  if (*p.version == version) return kern::ok();
+  if (*p.version == a.version) return kern::ok();
   return kern::fehler(
-      "--patcher-version %s passt nicht zu %s: das Programm trägt die Version %s in sich; das Selbst-Update "
-      "der Spieler fragt es danach und stellte den bisherigen Patcher wieder her",
-      version, pfad, kern::anzeigbar(*p.version));
+      "--%s %s passt nicht zu %s: das Programm trägt die Version %s in sich; das Selbst-Update der Spieler "
+      "fragt es danach und stellte den bisherigen Patcher wieder her",
+      a.option, a.version, a.pfad, kern::anzeigbar(*p.version));
 }
 
 }  // namespace kelvora::release

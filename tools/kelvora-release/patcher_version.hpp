@@ -27,9 +27,16 @@ struct Programmangaben {
 // What `pfad` says about itself; fails only when it cannot be read.
 kern::Resultat<Programmangaben> LiesProgrammangaben(const std::string& pfad);
 
-// Fails, naming both versions, unless `p` (read from `pfad`) carries
-// `version`; a file that carries none passes only when `ohneEintragErlaubt`.
-kern::Status PruefeEigeneVersion(const Programmangaben& p, const std::string& pfad, std::string_view version,
-                                 bool ohneEintragErlaubt);
+// The offer of the executable at `pfad` as `version`, given with the option
+// `option` (without dashes, for the message).
+struct Versionsangebot {
+  std::string pfad;
+  std::string version;
+  std::string_view option = "patcher-version";
+};
+
+// Fails, naming both versions, unless `p` (read from `a.pfad`) carries
+// `a.version`; a file that carries none passes only when `ohneEintragErlaubt`.
+kern::Status PruefeEigeneVersion(const Programmangaben& p, const Versionsangebot& a, bool ohneEintragErlaubt);
 
 }  // namespace kelvora::release
