@@ -49,8 +49,7 @@ Status pruefeMindestGegenAngebot(const std::string& mindest, const std::string& 
   if (version.empty() || !vergleich || *vergleich <= 0) return kern::ok();
   return fehler(
       "--mindest %s liegt über --patcher-version %s: wer den angebotenen Patcher lädt, ist für dieses "
-      "Manifest "
-      "immer noch zu alt",
+      "Manifest immer noch zu alt",
       mindest, version);
 }
 
@@ -108,9 +107,9 @@ Status pruefeAngebot(const Aufruf& aufruf, const kern::PatcherDatei& angebot, co
   if (p.art == Programmart::Windows && !p.signiert && !aufruf.hat("unsigniert")) {
     std::cerr << kern::format(
                      "kelvora-release paket: Warnung: %s trägt keine Authenticode-Signatur; Windows warnt "
-                     "Spieler, die es laden, vor einem unbekannten Herausgeber. Signieren geht nur vor dem "
-                     "Packen (scripts/windows-release mit Zertifikat): danach änderte es die Datei und ihre "
-                     "SHA-256 im Manifest. Mit --unsigniert, wenn es so gewollt ist",
+                     "Spieler, die es laden, vor einem unbekannten Herausgeber. Signiert wird vor dem Packen "
+                     "(scripts/windows-release mit Zertifikat): eine spätere Signatur änderte die Datei, und "
+                     "ihre SHA-256 passte nicht mehr zum Manifest. Mit --unsigniert, wenn es so gewollt ist",
                      pfad)
               << '\n';
   }
