@@ -482,7 +482,8 @@ TEST_F(KonsoleE2E, CertificateNamesReachTheTerminalQuoted) {
   EXPECT_TRUE(std::none_of(lauf.aus.begin(), lauf.aus.end(), [](unsigned char c) {
     return c < 0x20 && c != '\n';
   })) << kern::quote(lauf.aus);
-  EXPECT_THAT(lauf.aus, HasSubstr("\\x1b[2J")) << lauf.aus;
+  // OpenSSL's libcurl names the subject in its message; Schannel's does not.
+  if (!test::windowsPatcher()) EXPECT_THAT(lauf.aus, HasSubstr("\\x1b[2J")) << lauf.aus;
   EXPECT_EQ(lauf.fehler, "");
   EXPECT_TRUE(server.anfragen().empty());
 }
