@@ -483,7 +483,9 @@ TEST_F(KonsoleE2E, CertificateNamesReachTheTerminalQuoted) {
     return c < 0x20 && c != '\n';
   })) << kern::quote(lauf.aus);
   // OpenSSL's libcurl names the subject in its message; Schannel's does not.
-  if (!test::windowsPatcher()) EXPECT_THAT(lauf.aus, HasSubstr("\\x1b[2J")) << lauf.aus;
+  if (!test::windowsPatcher()) {
+    EXPECT_THAT(lauf.aus, HasSubstr("\\x1b[2J")) << lauf.aus;
+  }
   EXPECT_EQ(lauf.fehler, "");
   EXPECT_TRUE(server.anfragen().empty());
 }
