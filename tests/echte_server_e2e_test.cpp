@@ -51,7 +51,7 @@ struct Release {
 Dateien dateienVon(const std::string& release) {
   std::string gross;
   std::uint32_t x = 2463534242u;
-  for (int i = 0; i < 300000; ++i) {
+  for (int i = 0; i < 160000; ++i) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
@@ -100,7 +100,8 @@ class EchteServerE2E : public ::testing::Test {
     if (kern::eingebauteSchluessel[0].empty()) {
       GTEST_SKIP() << "plain build without keys; scripts/test runs this in a keyed build";
     }
-    ASSERT_NE(std::getenv("KELVORA_TEST_SCHLUESSEL"), nullptr) << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
+    ASSERT_NE(std::getenv("KELVORA_TEST_SCHLUESSEL"), nullptr)
+        << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
     ASSERT_NE(s_, nullptr) << startfehler_;
   }
 

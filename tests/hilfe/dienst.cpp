@@ -1,22 +1,17 @@
 #include "hilfe/dienst.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
 #include "hilfe/kindergruppen.hpp"
 #include "hilfe/lokaler_lauscher.hpp"
-
-extern char** environ;
 
 namespace kelvora::test {
 
@@ -61,31 +56,14 @@ void freigebenZumLesen(const std::filesystem::path& ordner) {
 }
 
 Dienst::Dienst(const std::string& programm, const std::vector<std::string>& args,
-               const std::vector<int>& ports, const std::filesystem::path& protokoll) {
-  std::string pfad = programm;
-  if (access(pfad.c_str(), X_OK) != 0) pfad = "/usr/sbin/" + programm;
-  std::vector<char*> argv = {const_cast<char*>(programm.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t aktionen;
-  posix_spawn_file_actions_init(&aktionen);
-  posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&aktionen, 1, protokoll.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  const int rc = posix_spawnp(&pid_, pfad.c_str(), &aktionen, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&aktionen);
-  if (rc != 0) throw std::runtime_error("cannot start " + programm + "; scripts/setup installs it");
-  endeMitTestprogramm(pid_);
-
+               const std::vector<int>& ports, const std::filesystem::path& protokoll)
+    : lauf_(std::make_unique<Hintergrundlauf>(programm, args, std::map<std::string, std::string>{},
+                                              protokoll.string())) {
+  endeMitTestprogramm(lauf_->pid());
   const auto frist = std::chrono::steady_clock::now() + startFrist;
   for (int port : ports) {
     while (!nimmtAn(port)) {
-      const bool beendet = waitpid(pid_, nullptr, WNOHANG) == pid_;
+      const bool beendet = lauf_->warteAufEnde(std::chrono::seconds(0)).has_value();
       if (beendet || std::chrono::steady_clock::now() > frist) {
         beende();
         throw std::runtime_error(
@@ -100,13 +78,11 @@ Dienst::Dienst(const std::string& programm, const std::vector<std::string>& args
 Dienst::~Dienst() { beende(); }
 
 void Dienst::beende() {
-  if (pid_ <= 0) return;
-  // The whole group: nginx's worker and squid's helpers go with it. Nothing
-  // of theirs needs a clean shutdown: their folder goes too.
-  kill(-pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  vergissGruppe(pid_);
-  pid_ = -1;
+  if (!lauf_) return;
+  // The whole group goes with it: nginx's worker, squid's helpers. Nothing of
+  // theirs needs a clean shutdown, their folder goes too.
+  vergissGruppe(lauf_->pid());
+  lauf_.reset();
 }
 
 }  // namespace kelvora::test

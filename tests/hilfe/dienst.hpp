@@ -5,12 +5,12 @@
 // with the test program.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "hilfe/hintergrundlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
 
 namespace kelvora::test {
@@ -20,7 +20,7 @@ int freierPort();
 
 class Dienst {
  public:
-  // Starts `programm` (found on PATH, or in /usr/sbin) with `args`, its output
+  // Starts `programm` (a full path) with `args`, its output
   // into `protokoll`, and waits until every port in `ports` accepts a
   // connection; throws, with the end of the log, when it ends before that or
   // takes longer than a few seconds.
@@ -33,7 +33,7 @@ class Dienst {
  private:
   void beende();
 
-  pid_t pid_ = -1;
+  std::unique_ptr<Hintergrundlauf> lauf_;
 };
 
 // A folder a service that drops root's rights (to nobody, to proxy) may read:

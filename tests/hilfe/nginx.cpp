@@ -63,7 +63,7 @@ Nginx::Nginx(const TestCA& ca, const std::string& http, const std::vector<int>& 
       {"schluessel", (ordner_ / "server.key").string()}};
   schreibeDatei(ordner_ / "nginx.conf", setzeEin(kopf + http + "}\n", werte));
   dienst_ = std::make_unique<Dienst>(
-      "nginx",
+      "/usr/sbin/nginx",
       std::vector<std::string>{"-c", (ordner_ / "nginx.conf").string(), "-p", ordner_.pfad().string(), "-e",
                                (ordner_ / "error.log").string()},
       ports, ordner_ / "ausgabe.log");

@@ -31,7 +31,7 @@ Squid::Squid(const std::string& regeln, const std::vector<int>& ports) {
       "coredump_dir {ordner}\n"
       "dns_nameservers 127.0.0.1\n";
   schreibeDatei(ordner_ / "squid.conf", setzeEin(kopf + regeln, {{"ordner", ordner_.pfad().string()}}));
-  dienst_ = std::make_unique<Dienst>("squid",
+  dienst_ = std::make_unique<Dienst>("/usr/sbin/squid",
                                      std::vector<std::string>{"-N", "-f", (ordner_ / "squid.conf").string()},
                                      ports, ordner_ / "ausgabe.log");
 }

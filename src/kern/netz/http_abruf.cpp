@@ -197,7 +197,7 @@ std::size_t HttpAbruf::kopfzeile(char* daten, std::size_t groesse, std::size_t a
     a->kodiert_ = false;
     a->code_ = std::atoi(a->status_.c_str());
     // HTTP/2 sends no reason phrase; the status reads as over HTTP/1.1.
-    if (a->status_.find(' ') == std::string::npos) a->status_ = statusText(a->code_);
+    if (!a->status_.empty() && a->status_.find(' ') == std::string::npos) a->status_ = statusText(a->code_);
   } else if (beginntOhneGross(zeile, "location:")) {
     a->location_ = std::string(ohneRand(zeile.substr(9)));
   } else if (beginntOhneGross(zeile, "content-encoding:")) {

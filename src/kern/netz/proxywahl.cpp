@@ -19,14 +19,6 @@ std::string umgebung(const char* gross, const char* klein) {
   return {};
 }
 
-std::string klein(std::string_view s) {
-  std::string k(s);
-  for (char& c : k) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return k;
-}
-
 std::string_view ohneLeerraum(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -101,9 +93,9 @@ bool deckt(std::string_view eintrag, std::string_view host, const std::vector<un
 }  // namespace
 
 bool ohneProxy(std::string_view liste, std::string_view host, std::string_view port) {
-  const std::string h = klein(host);
+  const std::string h = kleinbuchstaben(host);
   const std::vector<unsigned char> hostIp = ipBytes(h);
-  const std::string l = klein(liste);
+  const std::string l = kleinbuchstaben(liste);
   std::string_view rest = l;
   while (!rest.empty()) {
     const auto komma = rest.find(',');
