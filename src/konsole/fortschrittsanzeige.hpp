@@ -21,8 +21,9 @@ class Fortschrittsanzeige {
 
   // Draws on `ziel` when `terminal` holds; `was` names the download. The rate
   // counts from here, so connecting and waiting lower it as a person feels them.
-  Fortschrittsanzeige(std::ostream& ziel, bool terminal, std::string_view was,
-                      Uhr uhr = [] { return std::chrono::steady_clock::now(); });
+  Fortschrittsanzeige(
+      std::ostream& ziel, bool terminal, std::string_view was,
+      Uhr uhr = [] { return std::chrono::steady_clock::now(); });
   // For standard error, drawn only when it is a terminal.
   explicit Fortschrittsanzeige(std::string_view was);
   // Clears the line.
