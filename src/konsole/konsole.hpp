@@ -12,6 +12,7 @@
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/lauf.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/spielordner/installieren.hpp"
@@ -54,8 +55,9 @@ int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std:
 // The run itself; an error means ExitFehler.
 kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
                                std::ostream& aus);
-// Replaces the patcher itself with the offered newer version.
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
+// Replaces the patcher itself with the offered newer version, in the run
+// begun for this call.
+kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
                                  std::ostream& aus);
 
 // The check block; `installiert` is the release remembered for this folder.

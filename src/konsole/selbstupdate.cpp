@@ -10,23 +10,14 @@
 
 namespace kelvora::konsole {
 
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
-                                 std::ostream& aus) {
-  const std::string manifestURL =
-      a.ManifestURL.empty() ? std::string(kern::StandardManifestURL) : a.ManifestURL;
-  aus << kern::format("Manifest: %s\n", manifestURL) << std::flush;
-
+kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h, std::ostream& aus) {
   // No client folder, no progress display and nothing to cancel.
-  kern::Ablauf ablauf;
-  ablauf.ManifestURL = manifestURL;
-  ablauf.Lader = h.Lader;
-  ablauf.KonfigPfad = a.KonfigPfad;
-  ablauf.Meldung = [&aus](const std::string& m) { aus << m << '\n' << std::flush; };
+  aus << kern::format("Manifest: %s\n", lauf.Parameter().url()) << std::flush;
 
   kern::SelbstUpdate su;
   su.Exe = h.Exe;
   su.Probe = h.Probe;
-  const kern::PatcherBericht bericht = KELVORA_TRY(ablauf.AktualisierePatcher(ctx, su));
+  const kern::PatcherBericht bericht = KELVORA_TRY(kern::AktualisierePatcher(lauf, ctx, su));
   aus << kern::format(
       "Fertig: Patcher auf Version %s aktualisiert (%s). Die vorige Version liegt bis zum nächsten Start als "
       "%s "
