@@ -20,6 +20,7 @@
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/einstellungen/konfig.hpp"
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/spielordner/sperre.hpp"
 

@@ -205,7 +205,7 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
   EXPECT_EQ(test::standVon(ordner), original);
   kern::Konfig erwartet;
   erwartet.Ordner = test::patcherPfad(ordner);
-  erwartet.MerkeStand(url(), zeit);
+  erwartet.MerkeStand(url(), zeit, kern::EingebauterSchluesselbund().value().IDs().first);
   // Both go through this system's reader, which makes a Windows patcher's
   // folder (a Windows path) absolute in its own way.
   const fs::path erwartetDatei = tmp / "erwartet.json";
