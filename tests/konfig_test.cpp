@@ -301,7 +301,7 @@ TEST_F(KonfigTest, SperreHauptschluessel) {
 // Blocking a main key forgets the times it vouched for and those that name
 // no key; a record read before the block and saved after it (by another
 // process) does not bring them back. Older patchers keep reading the times.
-TEST_F(KonfigTest, GesperrterSchluesselVerbuergtKeineZeitenMehr) {
+TEST_F(KonfigTest, BlockedKeyVouchesForNoTimesAnyMore) {
   const std::string haupt = "https://kelvora.example/manifest.json";
   const std::string alt = "file:///srv/alt/manifest.json";
   const std::string reserve = "file:///srv/reserve/manifest.json";

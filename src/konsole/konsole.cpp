@@ -1,5 +1,7 @@
 #include "konsole/konsole.hpp"
 
+#include "konsole/selbstupdate.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/laeufe/lauf.hpp"
 #include "kern/grundlagen/format.hpp"

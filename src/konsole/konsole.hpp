@@ -16,6 +16,7 @@
 #include "kern/netz/laden.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "konsole/drucken.hpp"
 
 namespace kelvora::konsole {
 
@@ -55,16 +56,4 @@ int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std:
 // The run itself; an error means ExitFehler.
 kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
                                std::ostream& aus);
-// Replaces the patcher itself with the offered newer version, in the run
-// begun for this call.
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
-                                 std::ostream& aus);
-
-// The check block; `installiert` is the release remembered for this folder.
-void druckePruefung(std::ostream& aus, const kern::Pruefung& p, std::string_view installiert);
-// One line per kind of change that happened.
-void druckeErgebnis(std::ostream& aus, const kern::Ergebnis& e);
-// The line about a newer patcher, when one is offered.
-void druckeAngebot(std::ostream& aus, const std::optional<kern::PatcherDatei>& angebot);
-
 }  // namespace kelvora::konsole

@@ -1,12 +1,9 @@
-// The console self-update: the patcher replaces its own executable with the
-// newer version the signed manifest offers, without a window, without
-// touching a client folder and without starting the new version.
+#include "konsole/selbstupdate.hpp"
+
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "kern/laeufe/ablauf.hpp"
 #include "kern/system/pfad.hpp"
-#include "konsole/konsole.hpp"
 
 namespace kelvora::konsole {
 
