@@ -257,7 +257,8 @@ TEST_F(KonfigTest, ManifestStaendeLesen) {
       // The key that vouched for a time; an ID that is none, or that names no
       // remembered time, is dropped alone.
       {R"({"manifest_staende": {"x": "2026-03-01T00:00:00Z", "y": "2026-03-02T00:00:00Z"},
-           "manifest_staende_schluessel": {"x": ")" + a + R"(", "y": "KEIN-SCHLUESSEL", "z": ")" + b + R"("}})",
+           "manifest_staende_schluessel": {"x": ")" +
+           a + R"(", "y": "KEIN-SCHLUESSEL", "z": ")" + b + R"("}})",
        {{"x", {"2026-03-01T00:00:00Z", a}}, {"y", {"2026-03-02T00:00:00Z", ""}}},
        ""},
       {R"({"manifest_staende": {"x": "2026-03-01T00:00:00Z"}, "manifest_staende_schluessel": ["x"]})",
@@ -311,19 +312,20 @@ TEST_F(KonfigTest, BlockedKeyVouchesForNoTimesAnyMore) {
   k.MerkeStand(alt, "2026-12-01T00:00:00Z", "");
   k.MerkeStand(reserve, "2026-11-01T00:00:00Z", std::string(idB));
   ASSERT_TRUE(k.Speichere(pfad));
-  EXPECT_EQ(leseDatei(pfad), "{\n"
-                             "  \"ordner\": \"/spiel\",\n"
-                             "  \"manifest_staende\": {\n"
-                             "    \"file:///srv/alt/manifest.json\": \"2026-12-01T00:00:00Z\",\n"
-                             "    \"file:///srv/reserve/manifest.json\": \"2026-11-01T00:00:00Z\",\n"
-                             "    \"https://kelvora.example/manifest.json\": \"2099-01-01T00:00:00Z\"\n"
-                             "  },\n"
-                             "  \"manifest_staende_schluessel\": {\n"
-                             "    \"file:///srv/reserve/manifest.json\": \"" +
-                                 std::string(idB) +
-                                 "\",\n"
-                                 "    \"https://kelvora.example/manifest.json\": \"" +
-                                 std::string(idA) + "\"\n  }\n}\n");
+  EXPECT_EQ(leseDatei(pfad),
+            "{\n"
+            "  \"ordner\": \"/spiel\",\n"
+            "  \"manifest_staende\": {\n"
+            "    \"file:///srv/alt/manifest.json\": \"2026-12-01T00:00:00Z\",\n"
+            "    \"file:///srv/reserve/manifest.json\": \"2026-11-01T00:00:00Z\",\n"
+            "    \"https://kelvora.example/manifest.json\": \"2099-01-01T00:00:00Z\"\n"
+            "  },\n"
+            "  \"manifest_staende_schluessel\": {\n"
+            "    \"file:///srv/reserve/manifest.json\": \"" +
+                std::string(idB) +
+                "\",\n"
+                "    \"https://kelvora.example/manifest.json\": \"" +
+                std::string(idA) + "\"\n  }\n}\n");
 
   ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
   const std::map<std::string, ManifestStand> uebrig = {{reserve, {"2026-11-01T00:00:00Z", std::string(idB)}}};

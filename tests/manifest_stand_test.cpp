@@ -169,33 +169,33 @@ TEST_F(ManifestStandTest, FutureDatedReleaseBlocksNewerOnesAtMostADay) {
 // guards the reserve key's releases.
 TEST_F(ManifestStandTest, ReserveKeyRescueForgetsTheBlockedKeysTimes) {
   for (const std::string& vonSchluessel : {haupt.id(), std::string()}) {
-  SCOPED_TRACE(vonSchluessel.empty() ? "time without a key" : "time of the main key");
-  fs::remove_all(tmp / "konfig");
-  Konfig vorher;  // as a stolen main key left it, through a patcher that remembered any time
-  vorher.Ordner = "/spiel";
-  vorher.MerkeStand(ablauf.url(), "2099-01-01T00:00:00Z", vonSchluessel);
-  ASSERT_TRUE(vorher.Speichere(ablauf.KonfigPfad));
+    SCOPED_TRACE(vonSchluessel.empty() ? "time without a key" : "time of the main key");
+    fs::remove_all(tmp / "konfig");
+    Konfig vorher;  // as a stolen main key left it, through a patcher that remembered any time
+    vorher.Ordner = "/spiel";
+    vorher.MerkeStand(ablauf.url(), "2099-01-01T00:00:00Z", vonSchluessel);
+    ASSERT_TRUE(vorher.Speichere(ablauf.KonfigPfad));
 
-  veroeffentliche("2026-12-10T10:00:00Z", "host haupt");
-  const Status abgelehnt = aktualisiere();
-  ASSERT_FALSE(abgelehnt);
-  EXPECT_EQ(abgelehnt.error().text(), aelterFehler("2026-12-10T10:00:00Z", "2099-01-01T00:00:00Z"));
+    veroeffentliche("2026-12-10T10:00:00Z", "host haupt");
+    const Status abgelehnt = aktualisiere();
+    ASSERT_FALSE(abgelehnt);
+    EXPECT_EQ(abgelehnt.error().text(), aelterFehler("2026-12-10T10:00:00Z", "2099-01-01T00:00:00Z"));
 
-  ablage.lege(test::veroeffentliche(freigabe("2026-12-10T11:00:00Z", "host rettung"), reserve));
-  ASSERT_TRUE(aktualisiere());
-  EXPECT_EQ(host(), "host rettung");
-  const Konfig danach = *LadeKonfig(ablauf.KonfigPfad);
-  EXPECT_EQ(danach.GesperrteHaupt, std::vector<std::string>{haupt.id()});
-  EXPECT_EQ(danach.ManifestStaende,
-            (std::map<std::string, ManifestStand>{{ablauf.url(), {"2026-12-10T11:00:00Z", reserve.id()}}}));
-  EXPECT_EQ(danach.Ordner, "/spiel");
+    ablage.lege(test::veroeffentliche(freigabe("2026-12-10T11:00:00Z", "host rettung"), reserve));
+    ASSERT_TRUE(aktualisiere());
+    EXPECT_EQ(host(), "host rettung");
+    const Konfig danach = *LadeKonfig(ablauf.KonfigPfad);
+    EXPECT_EQ(danach.GesperrteHaupt, std::vector<std::string>{haupt.id()});
+    EXPECT_EQ(danach.ManifestStaende,
+              (std::map<std::string, ManifestStand>{{ablauf.url(), {"2026-12-10T11:00:00Z", reserve.id()}}}));
+    EXPECT_EQ(danach.Ordner, "/spiel");
 
-  // An older release signed with the reserve key is refused like any other.
-  ablage.lege(test::veroeffentliche(freigabe("2026-12-01T00:00:00Z", "host alt"), reserve));
-  const Status alt = aktualisiere();
-  ASSERT_FALSE(alt);
-  EXPECT_EQ(alt.error().text(), aelterFehler("2026-12-01T00:00:00Z", "2026-12-10T11:00:00Z"));
-  EXPECT_EQ(host(), "host rettung");
+    // An older release signed with the reserve key is refused like any other.
+    ablage.lege(test::veroeffentliche(freigabe("2026-12-01T00:00:00Z", "host alt"), reserve));
+    const Status alt = aktualisiere();
+    ASSERT_FALSE(alt);
+    EXPECT_EQ(alt.error().text(), aelterFehler("2026-12-01T00:00:00Z", "2026-12-10T11:00:00Z"));
+    EXPECT_EQ(host(), "host rettung");
   }
 }
 

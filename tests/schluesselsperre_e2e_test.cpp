@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/gebaute_schluessel.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
@@ -37,20 +37,16 @@ using Dateien = std::vector<std::pair<std::string, std::string>>;
 const Dateien diebesgut = {{"ovlex_us.txt", "Lexikon\n"}, {"ovhost.txt", "login.dieb.example\n"}};
 const Dateien rettung = {{"ovlex_us.txt", "Lexikon\n"}, {"ovhost.txt", "login.kelvora.example\n"}};
 
-class SchluesselsperreE2E : public ::testing::Test {
+class SchluesselsperreE2E : public test::MitGebautenSchluesseln {
  protected:
   void SetUp() override {
-    if (kern::eingebauteSchluessel[0].empty()) {
-      GTEST_SKIP() << "plain build without keys; scripts/test runs this in a keyed build";
-    }
-    const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
-    ASSERT_NE(schluessel, nullptr) << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
-    hauptKey = std::string(schluessel) + "/haupt.key";
-    reserveKey = std::string(schluessel) + "/reserve.key";
+    MitGebautenSchluesseln::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // A client folder as the player had it, before any of the releases.
     fs::create_directories(ordner);
-    test::schreibeDatei(ordner / "ovgame.exe", "MZ spiel");
-    test::schreibeDatei(ordner / "ovhost.txt", "login.kelvora.example\n");
-
+    for (const auto& [name, inhalt] :
+         {std::pair{"ovgame.exe", "MZ spiel"}, {"ovhost.txt", "login.kelvora.example\n"}})
+      test::schreibeDatei(ordner / name, inhalt);
     fenster.KonfigPfad = konfig.string();
     fenster.ManifestURL = ablage.adresse("/r/manifest.json");
     fenster.P.OrdnerWaehlen = [this] { return kern::Resultat<std::string>(ordner.string()); };
@@ -61,22 +57,14 @@ class SchluesselsperreE2E : public ::testing::Test {
   test::Veroeffentlichung paket(const Dateien& dateien, const std::string& key, const std::string& release,
                                 const std::string& zeit = {}) {
     const fs::path aus = tmp / ("paket-" + release);
-    fs::create_directories(aus / "quellen");
-    std::vector<std::string> args = {"paket", "--privat", key, "--release", release, "--ausgabe", aus.string()};
-    for (const auto& [name, inhalt] : dateien) {
-      test::schreibeDatei(aus / "quellen" / name, inhalt);
-      args.push_back((aus / "quellen" / name).string());
-    }
-    const test::Lauf lauf = test::fuehreAus(KELVORA_RELEASE_EXE, args);
-    EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
-    test::Veroeffentlichung v{test::leseDatei(aus / "manifest.json"), test::leseDatei(aus / "manifest.json.sig"),
-                              "kelvora-" + release + ".zip", test::leseDatei(aus / ("kelvora-" + release + ".zip"))};
+    test::Veroeffentlichung v = test::paketMitWerkzeug(aus, dateien, key, release);
     if (zeit.empty()) return v;
     const std::string alt = "\"created\": \"" + kern::ParseManifest(v.manifest)->Created + "\"";
     v.manifest.replace(v.manifest.find(alt), alt.size(), "\"created\": \"" + zeit + "\"");
     test::schreibeDatei(aus / "manifest.json", v.manifest);
     const test::Lauf signiert = test::fuehreAus(
-        KELVORA_RELEASE_EXE, {"signieren", "--privat", key, "--zukunft-erlauben", (aus / "manifest.json").string()});
+        KELVORA_RELEASE_EXE,
+        {"signieren", "--privat", key, "--zukunft-erlauben", (aus / "manifest.json").string()});
     EXPECT_EQ(signiert.code, 0) << signiert.aus << signiert.fehler;
     v.signatur = test::leseDatei(aus / "manifest.json.sig");
     return v;
@@ -84,15 +72,10 @@ class SchluesselsperreE2E : public ::testing::Test {
 
   // A console run of the real patcher on the fixture's folder and settings.
   test::Lauf konsole(const std::vector<std::string>& mehr) const {
-    std::vector<std::string> args = {"--konsole",
-                                     "--konfig",
-                                     test::patcherPfad(konfig),
-                                     "--ordner",
-                                     test::patcherPfad(ordner),
-                                     "--manifest-url",
-                                     test::patcherAdresse(ablage.adresse("/r/manifest.json"))};
-    args.insert(args.end(), mehr.begin(), mehr.end());
-    return test::fuehrePatcherAus(KELVORA_PATCHER_EXE, args);
+    return test::fuehrePatcherAus(
+        KELVORA_PATCHER_EXE,
+        test::konsolenArgumente(konfig, ordner, test::patcherAdresse(ablage.adresse("/r/manifest.json")),
+                                mehr));
   }
 
   // One page command to the window's controller; true when it succeeded.
@@ -109,7 +92,6 @@ class SchluesselsperreE2E : public ::testing::Test {
   test::TempOrdner tmp;
   const fs::path ordner = tmp / "Orvandel";
   const fs::path konfig = tmp / "einstellungen" / "patcher.json";
-  std::string hauptKey, reserveKey;
   test::Ablage ablage;
   // The window's side: its controller with the built-in keys, as the window
   // of this build would make it.

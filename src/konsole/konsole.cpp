@@ -3,8 +3,8 @@
 #include "konsole/selbstupdate.hpp"
 
 #include "kelvora/konstanten.hpp"
-#include "kern/laeufe/lauf.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/laeufe/lauf.hpp"
 #include "kern/spielordner/dateien.hpp"
 
 namespace kelvora::konsole {
@@ -21,7 +21,8 @@ struct Konsolenlauf {
 };
 
 // Saving the settings is never an error of the run: a failure becomes a note.
-void zeigeNichtGemerkt(std::ostream& aus, const kern::Fehler& nichtGemerkt, kern::Muster<kern::Fehler> hinweis) {
+void zeigeNichtGemerkt(std::ostream& aus, const kern::Fehler& nichtGemerkt,
+                       kern::Muster<kern::Fehler> hinweis) {
   if (nichtGemerkt) aus << kern::format_detail::formatiereMit(hinweis.text, nichtGemerkt);
 }
 
@@ -104,7 +105,8 @@ kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const
   if (ordner.empty()) return kern::Fehler::neu("kein Orvandel-Ordner bekannt; bitte mit --ordner angeben");
   KELVORA_PRUEFE(kern::PruefeOrdner(ordner));
   if (ordner != gemerkt && !a.NurPruefen) {
-    zeigeNichtGemerkt(aus, l.lauf.MerkeOrdner(ordner).fehler(), "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
+    zeigeNichtGemerkt(aus, l.lauf.MerkeOrdner(ordner).fehler(),
+                      "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
   } else {
     l.lauf.SetzeOrdner(ordner);
   }

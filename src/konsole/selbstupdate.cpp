@@ -1,13 +1,14 @@
 #include "konsole/selbstupdate.hpp"
 
-#include "kern/selbstupdate/selbstupdate.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/system/pfad.hpp"
 
 namespace kelvora::konsole {
 
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h, std::ostream& aus) {
+kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
+                                 std::ostream& aus) {
   // No client folder, no progress display and nothing to cancel.
   aus << kern::format("Manifest: %s\n", lauf.Parameter().url()) << std::flush;
 

@@ -46,7 +46,8 @@ Status liesStaende(const json::Wert& wert, Konfig& k) {
   KELVORA_PRUEFE(json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
     if (staende.art != json::Wert::Art::Objekt) return ok();
     for (const auto& [adresse, erstellt] : staende.objekt) {
-      if (erstellt.art == json::Wert::Art::Text) nimmSpaeteren(k.ManifestStaende, adresse, {erstellt.text, ""});
+      if (erstellt.art == json::Wert::Art::Text)
+        nimmSpaeteren(k.ManifestStaende, adresse, {erstellt.text, ""});
     }
     return ok();
   }));
@@ -198,8 +199,9 @@ std::string kodiere(const Konfig& k) {
     for (const auto& [adresse, stand] : k.ManifestStaende) s.schluessel(adresse).text(stand.Erstellt);
     s.objektEnde();
   }
-  const bool mitSchluesseln = std::any_of(k.ManifestStaende.begin(), k.ManifestStaende.end(),
-                                          [](const auto& eintrag) { return !eintrag.second.Schluessel.empty(); });
+  const bool mitSchluesseln =
+      std::any_of(k.ManifestStaende.begin(), k.ManifestStaende.end(),
+                  [](const auto& eintrag) { return !eintrag.second.Schluessel.empty(); });
   if (mitSchluesseln) {
     s.schluessel("manifest_staende_schluessel").objektAnfang();
     for (const auto& [adresse, stand] : k.ManifestStaende) {
@@ -243,7 +245,8 @@ Status Konfig::Speichere(const std::string& pfad) const {
   // one owner. This merge is for another process that saved meanwhile: its
   // blocks stay, a newer release it remembered is not taken back, and a time
   // whose key it blocked goes.
-  for (const auto& [adresse, stand] : aufDerPlatte.ManifestStaende) neu.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
+  for (const auto& [adresse, stand] : aufDerPlatte.ManifestStaende)
+    neu.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
   vergissUngueltigeStaende(neu);
   // The markers go first, so every ID the file lists has its marker on disk.
   for (const std::string& id : neu.GesperrteHaupt)
@@ -273,7 +276,8 @@ std::string Konfig::StandVon(const std::string& adresse) const {
   return it == ManifestStaende.end() || !Zaehlt(it->second) ? std::string() : it->second.Erstellt;
 }
 
-bool Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt, const std::string& schluessel) {
+bool Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt,
+                        const std::string& schluessel) {
   const std::optional<Zeitpunkt> neu = liesRfc3339(erstellt);
   if (!neu) return false;
   auto [it, eingefuegt] = ManifestStaende.try_emplace(adresse, ManifestStand{erstellt, schluessel});

@@ -1,11 +1,11 @@
 #include "kern/laeufe/ablauf.hpp"
 
 #include "kelvora/konstanten.hpp"
+#include "kern/laeufe/aktualisieren.hpp"
+#include "kern/laeufe/lauf.hpp"
 #include "kern/netz/quelle.hpp"
 #include "kern/spielordner/dateien.hpp"
 #include "kern/system/dateisystem.hpp"
-#include "kern/laeufe/aktualisieren.hpp"
-#include "kern/laeufe/lauf.hpp"
 
 namespace kelvora::kern {
 

@@ -113,8 +113,9 @@ void Lauf::merkeStand(const Manifest& m, const Rolle& rolle) {
 void Lauf::sichereStaende() {
   if (gemerkt_.empty()) return;
   if (Status s = speichere(); !s) {
-    ablauf_.melde("Hinweis: Dass diese Veröffentlichung angenommen wurde, konnte nicht gespeichert werden: %v",
-                  s.error());
+    ablauf_.melde(
+        "Hinweis: Dass diese Veröffentlichung angenommen wurde, konnte nicht gespeichert werden: %v",
+        s.error());
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include "kern/grundlagen/format.hpp"
 
-
 namespace kelvora::kern {
 
 Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, const std::string& erstellt) {

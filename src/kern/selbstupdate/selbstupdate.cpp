@@ -248,7 +248,8 @@ Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, con
   return bericht;
 }
 
-Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx, const SelbstUpdate& su) {
+Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx,
+                                             const SelbstUpdate& su) {
   Lauf lauf(ablauf);
   return AktualisierePatcher(lauf, ctx, su);
 }

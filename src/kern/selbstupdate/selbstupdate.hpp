@@ -50,7 +50,8 @@ void schreibeJson(json::Schreiber& s, const PatcherBericht& b);
 // is remembered and saved.
 Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, const SelbstUpdate& su);
 // The same as a run of its own.
-Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx, const SelbstUpdate& su);
+Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx,
+                                             const SelbstUpdate& su);
 
 // The previous version after the swap, until the next start: the executable's path and this.
 inline constexpr std::string_view PatcherAltEndung = ".alt";
