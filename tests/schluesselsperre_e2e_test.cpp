@@ -80,7 +80,8 @@ class SchluesselsperreE2E : public test::MitGebautenSchluesseln {
 
   // One page command to the window's controller; true when it succeeded.
   ::testing::AssertionResult seite(const std::string& befehl) {
-    const steuerung::Antwort a = fenster.Bearbeite(kern::Kontext::hintergrund(), {.ID = 1, .Befehl = befehl});
+    const steuerung::Antwort a =
+        fenster.Bearbeite(kern::Kontext::hintergrund(), {.ID = 1, .Befehl = befehl, .Daten = ""});
     if (a.OK) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << befehl << ": " << a.Fehler;
   }
