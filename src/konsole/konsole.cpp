@@ -6,6 +6,7 @@
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/lauf.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "konsole/fortschrittsanzeige.hpp"
 
 namespace kelvora::konsole {
 
@@ -56,7 +57,18 @@ kern::Resultat<int> nurPruefen(Konsolenlauf& l) {
 kern::Resultat<int> aktualisiere(Konsolenlauf& l) {
   // The release recorded before the run, for the check block.
   const std::string vorher = l.lauf.Installiert();
+  // On a terminal the download shows its progress; every line of the run
+  // clears it first, and it is gone before the result is printed.
+  Fortschrittsanzeige anzeige("Download");
+  l.lauf.SetzeFortschritt(anzeige.fn());
+  l.lauf.SetzeMeldung([&anzeige, &aus = l.aus](const std::string& m) {
+    anzeige.raeume();
+    aus << m << '\n' << std::flush;
+  });
   const kern::Aktualisierung a = l.lauf.Aktualisiere(l.ctx);
+  anzeige.raeume();
+  l.lauf.SetzeFortschritt({});
+  l.lauf.SetzeMeldung([&aus = l.aus](const std::string& m) { aus << m << '\n' << std::flush; });
   const std::optional<kern::Bericht>& bericht = a.Bericht;
   if (bericht && bericht->Pruefung && !bericht->Geaendert) druckePruefung(l.aus, *bericht->Pruefung, vorher);
   if (bericht) {

@@ -5,6 +5,7 @@
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/echtheit/manifest.hpp"
 
 namespace kelvora::test {
 
@@ -34,7 +35,8 @@ Veroeffentlichung paketMitWerkzeug(const std::filesystem::path& aus,
   Veroeffentlichung v;
   v.manifest = leseDatei(aus / "manifest.json");
   v.signatur = leseDatei(aus / "manifest.json.sig");
-  v.zipName = "kelvora-" + release + ".zip";
+  // The tool names the ZIP after its content.
+  v.zipName = kern::ParseManifestFuer(v.manifest, kern::HoechsteVersion).value().Zip.Name;
   v.zip = leseDatei(aus / v.zipName);
   return v;
 }

@@ -31,6 +31,12 @@ Status Lauf::MerkeOrdner(std::string ordner) {
 
 void Lauf::SetzeVorDemErsetzen(std::function<bool()> frage) { ablauf_.VorDemErsetzen = std::move(frage); }
 
+void Lauf::SetzeMeldung(std::function<void(const std::string&)> meldung) {
+  ablauf_.Meldung = std::move(meldung);
+}
+
+void Lauf::SetzeFortschritt(FortschrittFn fortschritt) { ablauf_.Fortschritt = std::move(fortschritt); }
+
 Resultat<Pruefung> Lauf::Pruefe(const Kontext& ctx) { return pruefe(*this, ctx); }
 
 Aktualisierung Lauf::Aktualisiere(const Kontext& ctx) {

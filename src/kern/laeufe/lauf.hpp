@@ -65,6 +65,9 @@ class Lauf {
 
   // Asks `frage` for the go-ahead right before files are replaced.
   void SetzeVorDemErsetzen(std::function<bool()> frage);
+  // Where the run's messages and its download progress go from now on.
+  void SetzeMeldung(std::function<void(const std::string&)> meldung);
+  void SetzeFortschritt(FortschrittFn fortschritt);
 
   // Checks the run's folder against the signed manifest.
   Resultat<Pruefung> Pruefe(const Kontext& ctx);
