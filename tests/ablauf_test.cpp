@@ -19,6 +19,7 @@
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/spielordner/sperre.hpp"

@@ -198,12 +198,12 @@ TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
   const std::string a = "https://kelvora.example/manifest.json";
   const std::string b = "file:///srv/release/manifest.json";
   Konfig k;
-  EXPECT_TRUE(k.MerkeStand(a, "2026-12-01T10:00:00Z"));
-  EXPECT_FALSE(k.MerkeStand(a, "2026-11-01T10:00:00Z"));       // older: ignored
-  EXPECT_FALSE(k.MerkeStand(a, "2026-12-01T11:30:00+02:00"));  // 09:30 UTC, older: ignored
-  EXPECT_FALSE(k.MerkeStand(a, "2026-12-01T11:00:00+01:00"));  // the same moment: kept as it was
-  EXPECT_FALSE(k.MerkeStand(b, "kein Datum"));                 // invalid: ignored
-  EXPECT_TRUE(k.MerkeStand(b, "2026-12-02T00:00:00.5Z"));
+  EXPECT_TRUE(k.MerkeStand(a, "2026-12-01T10:00:00Z", ""));
+  EXPECT_FALSE(k.MerkeStand(a, "2026-11-01T10:00:00Z", ""));       // older: ignored
+  EXPECT_FALSE(k.MerkeStand(a, "2026-12-01T11:30:00+02:00", ""));  // 09:30 UTC, older: ignored
+  EXPECT_FALSE(k.MerkeStand(a, "2026-12-01T11:00:00+01:00", ""));  // the same moment: kept as it was
+  EXPECT_FALSE(k.MerkeStand(b, "kein Datum", ""));                 // invalid: ignored
+  EXPECT_TRUE(k.MerkeStand(b, "2026-12-02T00:00:00.5Z", ""));
   EXPECT_EQ(k.StandVon(a), "2026-12-01T10:00:00Z");
   EXPECT_EQ(k.StandVon(b), "2026-12-02T00:00:00.5Z");
   EXPECT_EQ(k.StandVon("https://anders.example/manifest.json"), "");
@@ -222,8 +222,8 @@ TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
   // when saved, and a later time in the record wins over the disk.
   Konfig alt;
   alt.Ordner = "/spiel";
-  alt.MerkeStand(a, "2026-06-01T00:00:00Z");
-  alt.MerkeStand(b, "2027-01-01T00:00:00Z");
+  alt.MerkeStand(a, "2026-06-01T00:00:00Z", "");
+  alt.MerkeStand(b, "2027-01-01T00:00:00Z", "");
   ASSERT_TRUE(alt.Speichere(pfad));
   const Konfig geladen = lade();
   EXPECT_EQ(geladen.Ordner, "/spiel");
@@ -232,26 +232,45 @@ TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
 }
 
 TEST_F(KonfigTest, ManifestStaendeLesen) {
+  using Staende = std::map<std::string, ManifestStand>;
+  const std::string a(idA), b(idB);
   struct {
     std::string inhalt;
-    std::map<std::string, std::string> staende;
+    Staende staende;
     std::string ordner;
   } const faelle[] = {
       // Invalid times and nulls are dropped; the rest of the file counts.
       {R"({"ordner": "/o", "Manifest_Staende": {"x": "2026-01-01T00:00:00Z", "y": "gestern", "z": null}})",
-       {{"x", "2026-01-01T00:00:00Z"}},
+       {{"x", {"2026-01-01T00:00:00Z", ""}}},
        "/o"},
       // A later member of the same name is read after the earlier one; the later time stays.
       {R"({"manifest_staende": {"x": "2026-05-01T00:00:00Z"}, "MANIFEST_STAENDE": {"x": "2026-01-01T00:00:00Z"}})",
-       {{"x", "2026-05-01T00:00:00Z"}},
+       {{"x", {"2026-05-01T00:00:00Z", ""}}},
        ""},
       // Entries of the wrong type are dropped one by one, a member that is no
       // object whole; the folder and the other times stay.
       {R"({"ordner": "/o", "manifest_staende": ["x"]})", {}, "/o"},
       {R"({"ordner": "/o", "manifest_staende": {"file:///x": 5}})", {}, "/o"},
       {R"({"ordner": "/o", "manifest_staende": {"a": 5, "b": "2026-02-01T00:00:00Z", "c": {}, "d": true}})",
-       {{"b", "2026-02-01T00:00:00Z"}},
+       {{"b", {"2026-02-01T00:00:00Z", ""}}},
        "/o"},
+      // The key that vouched for a time; an ID that is none, or that names no
+      // remembered time, is dropped alone.
+      {R"({"manifest_staende": {"x": "2026-03-01T00:00:00Z", "y": "2026-03-02T00:00:00Z"},
+           "manifest_staende_schluessel": {"x": ")" +
+           a + R"(", "y": "KEIN-SCHLUESSEL", "z": ")" + b + R"("}})",
+       {{"x", {"2026-03-01T00:00:00Z", a}}, {"y", {"2026-03-02T00:00:00Z", ""}}},
+       ""},
+      {R"({"manifest_staende": {"x": "2026-03-01T00:00:00Z"}, "manifest_staende_schluessel": ["x"]})",
+       {{"x", {"2026-03-01T00:00:00Z", ""}}},
+       ""},
+      // With a main key blocked, its times and those that name no key no longer count.
+      {R"({"gesperrte_hauptschluessel": [")" + a +
+           R"("], "manifest_staende": {"haupt": "2099-01-01T00:00:00Z", "alt": "2099-01-01T00:00:00Z",
+           "reserve": "2026-12-01T00:00:00Z"}, "manifest_staende_schluessel": {"haupt": ")" +
+           a + R"(", "reserve": ")" + b + R"("}})",
+       {{"reserve", {"2026-12-01T00:00:00Z", b}}},
+       ""},
   };
   fs::create_directories(ordner);
   for (const auto& f : faelle) {
@@ -280,25 +299,56 @@ TEST_F(KonfigTest, SperreHauptschluessel) {
                                  std::string(idB) + "\"\n  ]\n}\n");
 }
 
-// Blocking the main key forgets the times it vouched for, once: a second
-// block of the same key keeps what was remembered since.
-TEST_F(KonfigTest, NeueSperreVergisstDieGemerktenZeiten) {
-  const std::string a = "https://kelvora.example/manifest.json";
+// Blocking a main key forgets the times it vouched for and those that name
+// no key; a record read before the block and saved after it (by another
+// process) does not bring them back. Older patchers keep reading the times.
+TEST_F(KonfigTest, BlockedKeyVouchesForNoTimesAnyMore) {
+  const std::string haupt = "https://kelvora.example/manifest.json";
+  const std::string alt = "file:///srv/alt/manifest.json";
+  const std::string reserve = "file:///srv/reserve/manifest.json";
   Konfig k;
   k.Ordner = "/spiel";
-  k.MerkeStand(a, "2099-01-01T00:00:00Z");
-  k.MerkeStand("file:///srv/manifest.json", "2026-12-01T00:00:00Z");
+  k.MerkeStand(haupt, "2099-01-01T00:00:00Z", std::string(idA));
+  k.MerkeStand(alt, "2026-12-01T00:00:00Z", "");
+  k.MerkeStand(reserve, "2026-11-01T00:00:00Z", std::string(idB));
   ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(leseDatei(pfad),
+            "{\n"
+            "  \"ordner\": \"/spiel\",\n"
+            "  \"manifest_staende\": {\n"
+            "    \"file:///srv/alt/manifest.json\": \"2026-12-01T00:00:00Z\",\n"
+            "    \"file:///srv/reserve/manifest.json\": \"2026-11-01T00:00:00Z\",\n"
+            "    \"https://kelvora.example/manifest.json\": \"2099-01-01T00:00:00Z\"\n"
+            "  },\n"
+            "  \"manifest_staende_schluessel\": {\n"
+            "    \"file:///srv/reserve/manifest.json\": \"" +
+                std::string(idB) +
+                "\",\n"
+                "    \"https://kelvora.example/manifest.json\": \"" +
+                std::string(idA) + "\"\n  }\n}\n");
 
   ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
+  const std::map<std::string, ManifestStand> uebrig = {{reserve, {"2026-11-01T00:00:00Z", std::string(idB)}}};
   Konfig gesperrt = lade();
-  EXPECT_TRUE(gesperrt.ManifestStaende.empty());
+  EXPECT_EQ(gesperrt.ManifestStaende, uebrig);
   EXPECT_EQ(gesperrt.Ordner, "/spiel");
+  EXPECT_EQ(gesperrt.StandVon(haupt), "");
 
-  gesperrt.MerkeStand(a, "2026-12-10T00:00:00Z");
+  // The record read before the block, saved after it.
+  ASSERT_TRUE(k.Speichere(pfad));
+  EXPECT_EQ(lade().ManifestStaende, uebrig);
+  // In memory too the blocked key's time no longer counts, and a later time
+  // of any age takes its place.
+  k.GesperrteHaupt = {std::string(idA)};
+  EXPECT_EQ(k.StandVon(haupt), "");
+  EXPECT_TRUE(k.MerkeStand(haupt, "2026-12-10T00:00:00Z", std::string(idB)));
+  EXPECT_EQ(k.StandVon(haupt), "2026-12-10T00:00:00Z");
+
+  // Times vouched for since stay through a second block of the same key.
+  gesperrt.MerkeStand(haupt, "2026-12-10T00:00:00Z", std::string(idB));
   ASSERT_TRUE(gesperrt.Speichere(pfad));
   ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
-  EXPECT_EQ(lade().StandVon(a), "2026-12-10T00:00:00Z");
+  EXPECT_EQ(lade().StandVon(haupt), "2026-12-10T00:00:00Z");
 }
 
 // A folder remembered as a relative path reads back absolute, and the release

@@ -17,6 +17,7 @@
 
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/gebaute_schluessel.hpp"
 #include "hilfe/https_server.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/pruefsumme.hpp"
@@ -50,16 +51,11 @@ const Dateien neu = {{"ovlex_us.txt", "Lexikon, übersetzt\n"},
                      {"ovhost.txt", "login.kelvora.example\n"},
                      {"ovstr_us.txt", "Zeichenketten, übersetzt\n"}};
 
-class KonsoleE2E : public ::testing::Test {
+class KonsoleE2E : public test::MitGebautenSchluesseln {
  protected:
   void SetUp() override {
-    if (kern::eingebauteSchluessel[0].empty()) {
-      GTEST_SKIP() << "plain build without keys; scripts/test runs this in a keyed build";
-    }
-    const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
-    ASSERT_NE(schluessel, nullptr) << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
-    hauptKey = std::string(schluessel) + "/haupt.key";
-    reserveKey = std::string(schluessel) + "/reserve.key";
+    MitGebautenSchluesseln::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::create_directories(ordner);
     test::schreibeDatei(ordner / "ovgame.exe", "MZ spiel");
     test::schreibeDatei(ordner / "ovlex_us.txt", "Lexicon, English\n");
@@ -70,23 +66,7 @@ class KonsoleE2E : public ::testing::Test {
   // A release made by the release tool from `dateien`, signed with `key`.
   test::Veroeffentlichung paket(const Dateien& dateien, const std::string& key,
                                 const std::string& r = release, const std::vector<std::string>& mehr = {}) {
-    const fs::path aus = tmp / ("paket-" + std::to_string(++pakete));
-    fs::create_directories(aus / "quellen");
-    std::vector<std::string> args = {"paket", "--privat", key, "--release", r, "--ausgabe", aus.string()};
-    args.insert(args.end(), mehr.begin(), mehr.end());
-    for (const auto& [name, inhalt] : dateien) {
-      test::schreibeDatei(aus / "quellen" / name, inhalt);
-      args.push_back((aus / "quellen" / name).string());
-    }
-    const test::Lauf lauf = test::fuehreAus(KELVORA_RELEASE_EXE, args);
-    EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
-    test::Veroeffentlichung v;
-    v.manifest = test::leseDatei(aus / "manifest.json");
-    v.signatur = test::leseDatei(aus / "manifest.json.sig");
-    // The tool names the ZIP after its content.
-    v.zipName = kern::ParseManifestFuer(v.manifest, kern::HoechsteVersion).value().Zip.Name;
-    v.zip = test::leseDatei(aus / v.zipName);
-    return v;
+    return test::paketMitWerkzeug(tmp / ("paket-" + std::to_string(++pakete)), dateien, key, r, mehr);
   }
   // The signature file the release tool writes for `manifest` with `key`,
   // whatever its creation time.
@@ -104,15 +84,7 @@ class KonsoleE2E : public ::testing::Test {
   }
   std::vector<std::string> argumente(const std::vector<std::string>& mehr,
                                      const std::string& manifestURL = {}) const {
-    std::vector<std::string> args = {"--konsole",
-                                     "--konfig",
-                                     test::patcherPfad(konfig),
-                                     "--ordner",
-                                     test::patcherPfad(ordner),
-                                     "--manifest-url",
-                                     manifestURL.empty() ? url() : manifestURL};
-    args.insert(args.end(), mehr.begin(), mehr.end());
-    return args;
+    return test::konsolenArgumente(konfig, ordner, manifestURL.empty() ? url() : manifestURL, mehr);
   }
   test::Lauf patcher(const std::vector<std::string>& mehr, const std::string& manifestURL = {}) const {
     return test::fuehrePatcherAus(KELVORA_PATCHER_EXE, argumente(mehr, manifestURL));
@@ -145,7 +117,6 @@ class KonsoleE2E : public ::testing::Test {
   // The Windows build gets a folder whose path holds umlauts, as many players' do.
   const fs::path ordner = tmp / (test::windowsPatcher() ? "Orvandel Größe" : "Orvandel");
   const fs::path konfig = tmp / "einstellungen" / "patcher.json";
-  std::string hauptKey, reserveKey;
   test::Stand original;
   int pakete = 0;
   test::Ablage ablage;
@@ -218,7 +189,7 @@ TEST_F(KonsoleE2E, CheckUpdateAgainAndUndo) {
   EXPECT_EQ(test::standVon(ordner), original);
   kern::Konfig erwartet;
   erwartet.Ordner = test::patcherPfad(ordner);
-  erwartet.MerkeStand(url(), zeit);
+  erwartet.MerkeStand(url(), zeit, kern::EingebauterSchluesselbund().value().IDs().first);
   // Both go through this system's reader, which makes a Windows patcher's
   // folder (a Windows path) absolute in its own way.
   const fs::path erwartetDatei = tmp / "erwartet.json";

@@ -173,7 +173,7 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   EXPECT_EQ(lauf(a), ExitOK);
   erwartet.Installiert = "2026.12-test";
   erwartet.InstOrdner = auftrag.Ordner;
-  erwartet.MerkeStand(auftrag.ManifestURL, "2026-12-01T10:00:00Z");
+  erwartet.MerkeStand(auftrag.ManifestURL, "2026-12-01T10:00:00Z", haupt.id());
   EXPECT_EQ(konfig(), erwartet);
 
   // An undo that put something back forgets the release, but not how new the

@@ -189,34 +189,39 @@ TEST_F(ManifestStandTest, RememberedTimeStaysWithinADayOfTheClockAtTheEnd) {
 }
 
 // The first release signed with the reserve key blocks the main key and
-// forgets the times it vouched for, even one that lies far ahead; from then on
-// the memory guards the reserve key's releases.
+// forgets the times it vouched for, even one that lies far ahead, and one an
+// older patcher remembered without naming its key; from then on the memory
+// guards the reserve key's releases.
 TEST_F(ManifestStandTest, ReserveKeyRescueForgetsTheBlockedKeysTimes) {
-  Konfig vorher;  // as a stolen main key left it, through a patcher that remembered any time
-  vorher.Ordner = "/spiel";
-  vorher.MerkeStand(ablauf.url(), "2099-01-01T00:00:00Z");
-  ASSERT_TRUE(vorher.Speichere(ablauf.KonfigPfad));
+  for (const std::string& vonSchluessel : {haupt.id(), std::string()}) {
+    SCOPED_TRACE(vonSchluessel.empty() ? "time without a key" : "time of the main key");
+    fs::remove_all(tmp / "konfig");
+    Konfig vorher;  // as a stolen main key left it, through a patcher that remembered any time
+    vorher.Ordner = "/spiel";
+    vorher.MerkeStand(ablauf.url(), "2099-01-01T00:00:00Z", vonSchluessel);
+    ASSERT_TRUE(vorher.Speichere(ablauf.KonfigPfad));
 
-  veroeffentliche("2026-12-10T10:00:00Z", "host haupt");
-  const Status abgelehnt = aktualisiere();
-  ASSERT_FALSE(abgelehnt);
-  EXPECT_EQ(abgelehnt.error().text(), aelterFehler("2026-12-10T10:00:00Z", "2099-01-01T00:00:00Z"));
+    veroeffentliche("2026-12-10T10:00:00Z", "host haupt");
+    const Status abgelehnt = aktualisiere();
+    ASSERT_FALSE(abgelehnt);
+    EXPECT_EQ(abgelehnt.error().text(), aelterFehler("2026-12-10T10:00:00Z", "2099-01-01T00:00:00Z"));
 
-  ablage.lege(test::veroeffentliche(freigabe("2026-12-10T11:00:00Z", "host rettung"), reserve));
-  ASSERT_TRUE(aktualisiere());
-  EXPECT_EQ(host(), "host rettung");
-  const Konfig danach = *LadeKonfig(ablauf.KonfigPfad);
-  EXPECT_EQ(danach.GesperrteHaupt, std::vector<std::string>{haupt.id()});
-  EXPECT_EQ(danach.ManifestStaende,
-            (std::map<std::string, std::string>{{ablauf.url(), "2026-12-10T11:00:00Z"}}));
-  EXPECT_EQ(danach.Ordner, "/spiel");
+    ablage.lege(test::veroeffentliche(freigabe("2026-12-10T11:00:00Z", "host rettung"), reserve));
+    ASSERT_TRUE(aktualisiere());
+    EXPECT_EQ(host(), "host rettung");
+    const Konfig danach = *LadeKonfig(ablauf.KonfigPfad);
+    EXPECT_EQ(danach.GesperrteHaupt, std::vector<std::string>{haupt.id()});
+    EXPECT_EQ(danach.ManifestStaende,
+              (std::map<std::string, ManifestStand>{{ablauf.url(), {"2026-12-10T11:00:00Z", reserve.id()}}}));
+    EXPECT_EQ(danach.Ordner, "/spiel");
 
-  // An older release signed with the reserve key is refused like any other.
-  ablage.lege(test::veroeffentliche(freigabe("2026-12-01T00:00:00Z", "host alt"), reserve));
-  const Status alt = aktualisiere();
-  ASSERT_FALSE(alt);
-  EXPECT_EQ(alt.error().text(), aelterFehler("2026-12-01T00:00:00Z", "2026-12-10T11:00:00Z"));
-  EXPECT_EQ(host(), "host rettung");
+    // An older release signed with the reserve key is refused like any other.
+    ablage.lege(test::veroeffentliche(freigabe("2026-12-01T00:00:00Z", "host alt"), reserve));
+    const Status alt = aktualisiere();
+    ASSERT_FALSE(alt);
+    EXPECT_EQ(alt.error().text(), aelterFehler("2026-12-01T00:00:00Z", "2026-12-10T11:00:00Z"));
+    EXPECT_EQ(host(), "host rettung");
+  }
 }
 
 // A manifest this patcher is too old for is checked all the same: an older
@@ -239,7 +244,7 @@ TEST_F(ManifestStandTest, ManifestDemandingANewerPatcherIsCheckedToo) {
   EXPECT_EQ(p.error().text(), erwartet);
   EXPECT_FALSE(PatcherAngebot(p.error()));
   const SelbstUpdate su{(tmp / "kelvora-patcher").string(), {}, {}};
-  Resultat<PatcherBericht> selbst = ablauf.AktualisierePatcher(Kontext::hintergrund(), su);
+  Resultat<PatcherBericht> selbst = AktualisierePatcher(ablauf, Kontext::hintergrund(), su);
   ASSERT_FALSE(selbst);
   EXPECT_EQ(selbst.error().text(), erwartet);
 

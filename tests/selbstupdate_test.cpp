@@ -131,7 +131,7 @@ class SelbstUpdateTest : public ::testing::Test {
     if (su.Exe.empty()) su.Exe = exe;
     Ablauf lauf = laufFuer(url);
     lauf.Meldung = [this](const std::string& m) { this->meldungen.push_back(m); };
-    return lauf.AktualisierePatcher(Kontext::hintergrund(), su);
+    return AktualisierePatcher(lauf, Kontext::hintergrund(), su);
   }
 
   TempOrdner patcher;
@@ -229,7 +229,7 @@ TEST_F(SelbstUpdateTest, ACancelAfterTheGoAheadHasNoEffect) {
   };
   SelbstUpdate su;
   su.Exe = exe;
-  auto bericht = lauf.AktualisierePatcher(ctx, su);
+  auto bericht = AktualisierePatcher(lauf, ctx, su);
   ASSERT_TRUE(bericht) << bericht.error().text();
   EXPECT_EQ(leseDatei(exe + ".alt"), alteBytes);
 }
@@ -381,7 +381,7 @@ TEST_F(SelbstUpdateTest, AnExecutableThatCannotBeCopiedIsNamedAsSuch) {
     Ablauf lauf = laufFuer(dateiUrl);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = lauf.AktualisierePatcher(Kontext::hintergrund(), su);
+    auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
     return r ? "aktualisiert" : r.error().text();
   });
   if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
@@ -445,7 +445,7 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
     if (f.vorbereiten) f.vorbereiten(lauf, ctx);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = lauf.AktualisierePatcher(ctx, su);
+    auto r = AktualisierePatcher(lauf, ctx, su);
     ASSERT_FALSE(r);
     EXPECT_TRUE(ist(r.error(), *f.sentinel)) << r.error().text();
     EXPECT_THAT(r.error().text(), StartsWith(f.meldung));
@@ -470,7 +470,7 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
     Ablauf lauf = laufFuer(dateiUrl);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = lauf.AktualisierePatcher(Kontext::hintergrund(), su);
+    auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
     return r ? "aktualisiert" : format("%t|%s", ist(r.error(), ErrKeineSchreibrechte), r.error().text());
   });
   if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
@@ -486,7 +486,7 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
 
 TEST_F(SelbstUpdateTest, WithoutItsOwnPathTheSelfUpdateDoesNotStart) {
   Ablauf lauf = laufFuer("https://127.0.0.1:1/nie/manifest.json");
-  auto r = lauf.AktualisierePatcher(Kontext::hintergrund(), SelbstUpdate{});
+  auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), SelbstUpdate{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "interner Fehler: Pfad der eigenen Exe unbekannt");
 }
@@ -602,7 +602,7 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
         (void)oeffneDatei((marken / "probe").string(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         return StandardProbe(ctx, pfad);
       };
-      auto r = laufFuer(url).AktualisierePatcher(Kontext::hintergrund(), su);
+      auto r = AktualisierePatcher(laufFuer(url), Kontext::hintergrund(), su);
       if (!r) {
         std::cerr << "self-update failed: " << r.error().text() << std::endl;
         _exit(1);

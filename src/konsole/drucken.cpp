@@ -1,6 +1,7 @@
+#include "konsole/drucken.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "konsole/konsole.hpp"
 
 namespace kelvora::konsole {
 

@@ -1,8 +1,10 @@
 #include "konsole/konsole.hpp"
 
+#include "konsole/selbstupdate.hpp"
+
 #include "kelvora/konstanten.hpp"
-#include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/laeufe/lauf.hpp"
 #include "kern/spielordner/dateien.hpp"
 #include "konsole/fortschrittsanzeige.hpp"
 
@@ -10,56 +12,39 @@ namespace kelvora::konsole {
 
 namespace {
 
-// One run's shared pieces: where it prints, what it was asked, the settings as read.
-struct Lauf {
+// One console run's shared pieces: where it prints, what it was asked, the run.
+struct Konsolenlauf {
   const kern::Kontext& ctx;
   const Auftrag& auftrag;
   const Hilfen& hilfen;
   std::ostream& aus;
-  kern::Konfig konfig;
-  std::string ordner;
+  kern::Lauf lauf;
 };
 
 // Saving the settings is never an error of the run: a failure becomes a note.
-void speichere(Lauf& l, kern::Muster<kern::Fehler> hinweis) {
-  if (kern::Status s = l.konfig.Speichere(l.auftrag.KonfigPfad); !s) {
-    l.aus << kern::format_detail::formatiereMit(hinweis.text, s.error());
-  }
+void zeigeNichtGemerkt(std::ostream& aus, const kern::Fehler& nichtGemerkt,
+                       kern::Muster<kern::Fehler> hinweis) {
+  if (nichtGemerkt) aus << kern::format_detail::formatiereMit(hinweis.text, nichtGemerkt);
 }
 
-kern::Resultat<int> rueckgaengig(Lauf& l) {
-  auto [ergebnis, err] = kern::Rueckgaengig(l.ordner);
-  druckeErgebnis(l.aus, ergebnis);
-  const bool etwas = !ergebnis.Wiederhergest.empty() || !ergebnis.Entfernt.empty();
-  // Recorded before the error counts: what was put back is no longer installed.
-  if (etwas) {
-    l.konfig.Installiert.clear();
-    l.konfig.InstOrdner.clear();
-    speichere(l, "Hinweis: Einstellungen konnten nicht aktualisiert werden: %v\n");
-  }
-  if (err) return err;
+kern::Resultat<int> rueckgaengig(Konsolenlauf& l) {
+  const kern::Rueckgabe r = l.lauf.Rueckgaengig();
+  druckeErgebnis(l.aus, r.Ergebnis);
+  zeigeNichtGemerkt(l.aus, r.NichtGemerkt, "Hinweis: Einstellungen konnten nicht aktualisiert werden: %v\n");
+  if (r.Fehler) return r.Fehler;
+  const bool etwas = !r.Ergebnis.Wiederhergest.empty() || !r.Ergebnis.Entfernt.empty();
   l.aus << (etwas ? "Fertig: Stand vor dem Patcher wiederhergestellt.\n"
                   : "Nichts rückgängig zu machen: keine Sicherung des Patchers gefunden.\n");
   return ExitOK;
 }
 
-kern::Ablauf ablaufFuer(const Lauf& l, const std::string& manifestURL) {
-  kern::Ablauf a;
-  a.Ordner = l.ordner;
-  a.ManifestURL = manifestURL;
-  a.Lader = l.hilfen.Lader;
-  a.KonfigPfad = l.auftrag.KonfigPfad;
-  a.Meldung = [&aus = l.aus](const std::string& m) { aus << m << '\n' << std::flush; };
-  return a;
-}
-
-kern::Resultat<int> nurPruefen(Lauf& l, const kern::Ablauf& a) {
-  kern::Resultat<kern::Pruefung> p = a.Pruefe(l.ctx);
+kern::Resultat<int> nurPruefen(Konsolenlauf& l) {
+  kern::Resultat<kern::Pruefung> p = l.lauf.Pruefe(l.ctx);
   if (!p) {
     druckeAngebot(l.aus, kern::PatcherAngebot(p.error()));
     return p.error();
   }
-  druckePruefung(l.aus, *p, l.konfig.InstalliertIn(l.ordner));
+  druckePruefung(l.aus, *p, l.lauf.Installiert());
   druckeAngebot(l.aus, p->PatcherUpdate);
   if (p->UpdateNoetig) {
     l.aus << "Ergebnis: Update verfügbar (nur geprüft, nichts geändert).\n";
@@ -69,39 +54,36 @@ kern::Resultat<int> nurPruefen(Lauf& l, const kern::Ablauf& a) {
   return ExitOK;
 }
 
-kern::Resultat<int> aktualisiere(Lauf& l, kern::Ablauf a) {
+kern::Resultat<int> aktualisiere(Konsolenlauf& l) {
+  // The release recorded before the run, for the check block.
+  const std::string vorher = l.lauf.Installiert();
   // On a terminal the download shows its progress; every line of the run
   // clears it first, and it is gone before the result is printed.
   Fortschrittsanzeige anzeige("Download");
-  a.Fortschritt = anzeige.fn();
-  a.Meldung = [&anzeige, meldung = std::move(a.Meldung)](const std::string& m) {
+  l.lauf.SetzeFortschritt(anzeige.fn());
+  l.lauf.SetzeMeldung([&anzeige, &aus = l.aus](const std::string& m) {
     anzeige.raeume();
-    meldung(m);
-  };
-  auto [bericht, err] = a.Aktualisiere(l.ctx);
+    aus << m << '\n' << std::flush;
+  });
+  const kern::Aktualisierung a = l.lauf.Aktualisiere(l.ctx);
   anzeige.raeume();
-  if (bericht && bericht->Pruefung && !bericht->Geaendert) {
-    druckePruefung(l.aus, *bericht->Pruefung, l.konfig.InstalliertIn(l.ordner));
-  }
+  l.lauf.SetzeFortschritt({});
+  l.lauf.SetzeMeldung([&aus = l.aus](const std::string& m) { aus << m << '\n' << std::flush; });
+  const std::optional<kern::Bericht>& bericht = a.Bericht;
+  if (bericht && bericht->Pruefung && !bericht->Geaendert) druckePruefung(l.aus, *bericht->Pruefung, vorher);
   if (bericht) {
     druckeErgebnis(l.aus, bericht->Ergebnis);
     if (bericht->Pruefung) druckeAngebot(l.aus, bericht->Pruefung->PatcherUpdate);
   }
-  if (err) {
-    druckeAngebot(l.aus, kern::PatcherAngebot(err));
-    return err;
+  if (a.Fehler) {
+    druckeAngebot(l.aus, kern::PatcherAngebot(a.Fehler));
+    return a.Fehler;
   }
-  // Without an error the core always reports a check.
-  const std::string release = bericht->Pruefung->Manifest.Release;
-  l.aus << (bericht->Geaendert ? kern::format("Fertig: Stand %s installiert.\n", release)
-                               : kern::format("Alle Dateien sind aktuell (Stand %s).\n", release));
-  if (l.konfig.Installiert != release || l.konfig.InstOrdner != l.ordner) {
-    l.konfig.Installiert = release;
-    l.konfig.InstOrdner = l.ordner;
-    speichere(l, "Hinweis: Stand konnte nicht gemerkt werden: %v\n");
-  }
+  l.aus << (bericht->Geaendert ? kern::format("Fertig: Stand %s installiert.\n", a.Installiert)
+                               : kern::format("Alle Dateien sind aktuell (Stand %s).\n", a.Installiert));
+  zeigeNichtGemerkt(l.aus, a.NichtGemerkt, "Hinweis: Stand konnte nicht gemerkt werden: %v\n");
   if (!l.auftrag.Spielen) return ExitOK;
-  KELVORA_PRUEFE(kern::StarteSpiel(l.ordner, l.hilfen.Starter));
+  KELVORA_PRUEFE(kern::StarteSpiel(l.lauf.Parameter().Ordner, l.hilfen.Starter));
   l.aus << "Orvandel wird gestartet (ovgame.exe patchme).\n";
   return ExitOK;
 }
@@ -119,28 +101,32 @@ int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std:
 
 kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
                                std::ostream& aus) {
-  kern::Resultat<kern::Konfig> konfig = kern::LadeKonfig(a.KonfigPfad);
-  if (!konfig) return kern::fehler("Einstellungen nicht lesbar: %w", konfig.error());
-  if (a.SelbstUpdate) return selbstUpdate(ctx, a, h, aus);
+  kern::Ablauf parameter;
+  parameter.Ordner = a.Ordner;
+  parameter.ManifestURL = a.ManifestURL;
+  parameter.Lader = h.Lader;
+  parameter.KonfigPfad = a.KonfigPfad;
+  parameter.Meldung = [&aus](const std::string& m) { aus << m << '\n' << std::flush; };
+  Konsolenlauf l{ctx, a, h, aus, KELVORA_TRY(kern::Lauf::Beginne(std::move(parameter)))};
+  if (a.SelbstUpdate) return selbstUpdate(ctx, l.lauf, h, aus);
 
-  Lauf l{ctx, a, h, aus, std::move(*konfig), a.Ordner};
-  if (l.ordner.empty()) l.ordner = l.konfig.Ordner;
+  const std::string gemerkt = l.lauf.Einstellungen().Ordner;
+  std::string ordner = l.lauf.Parameter().Ordner;
   // A check only reports, so it never stops to ask.
-  if (l.ordner.empty() && h.OrdnerWaehlen && !a.NurPruefen) l.ordner = KELVORA_TRY(h.OrdnerWaehlen());
-  if (l.ordner.empty()) return kern::Fehler::neu("kein Orvandel-Ordner bekannt; bitte mit --ordner angeben");
-  KELVORA_PRUEFE(kern::PruefeOrdner(l.ordner));
-  if (l.ordner != l.konfig.Ordner && !a.NurPruefen) {
-    l.konfig.Ordner = l.ordner;
-    speichere(l, "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
+  if (ordner.empty() && h.OrdnerWaehlen && !a.NurPruefen) ordner = KELVORA_TRY(h.OrdnerWaehlen());
+  if (ordner.empty()) return kern::Fehler::neu("kein Orvandel-Ordner bekannt; bitte mit --ordner angeben");
+  KELVORA_PRUEFE(kern::PruefeOrdner(ordner));
+  if (ordner != gemerkt && !a.NurPruefen) {
+    zeigeNichtGemerkt(aus, l.lauf.MerkeOrdner(ordner).fehler(),
+                      "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
+  } else {
+    l.lauf.SetzeOrdner(ordner);
   }
-  aus << kern::format("Ordner:   %s\n", kern::anzeigbar(l.ordner));
+  aus << kern::format("Ordner:   %s\n", kern::anzeigbar(ordner));
   if (a.Rueckgaengig) return rueckgaengig(l);
 
-  const std::string manifestURL =
-      a.ManifestURL.empty() ? std::string(kern::StandardManifestURL) : a.ManifestURL;
-  const kern::Ablauf ablauf = ablaufFuer(l, manifestURL);
-  aus << kern::format("Manifest: %s\n", kern::anzeigbar(manifestURL)) << std::flush;
-  return a.NurPruefen ? nurPruefen(l, ablauf) : aktualisiere(l, ablauf);
+  aus << kern::format("Manifest: %s\n", kern::anzeigbar(l.lauf.Parameter().url())) << std::flush;
+  return a.NurPruefen ? nurPruefen(l) : aktualisiere(l);
 }
 
 }  // namespace kelvora::konsole

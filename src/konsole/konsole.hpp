@@ -12,9 +12,11 @@
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/lauf.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "konsole/drucken.hpp"
 
 namespace kelvora::konsole {
 
@@ -54,15 +56,4 @@ int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std:
 // The run itself; an error means ExitFehler.
 kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
                                std::ostream& aus);
-// Replaces the patcher itself with the offered newer version.
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
-                                 std::ostream& aus);
-
-// The check block; `installiert` is the release remembered for this folder.
-void druckePruefung(std::ostream& aus, const kern::Pruefung& p, std::string_view installiert);
-// One line per kind of change that happened.
-void druckeErgebnis(std::ostream& aus, const kern::Ergebnis& e);
-// The line about a newer patcher, when one is offered.
-void druckeAngebot(std::ostream& aus, const std::optional<kern::PatcherDatei>& angebot);
-
 }  // namespace kelvora::konsole

@@ -1,32 +1,21 @@
-// The console self-update: the patcher replaces its own executable with the
-// newer version the signed manifest offers, without a window, without
-// touching a client folder and without starting the new version.
-#include "kern/selbstupdate/selbstupdate.hpp"
+#include "konsole/selbstupdate.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "kern/laeufe/ablauf.hpp"
+#include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/system/pfad.hpp"
-#include "konsole/konsole.hpp"
 
 namespace kelvora::konsole {
 
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
+kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
                                  std::ostream& aus) {
-  const std::string manifestURL =
-      a.ManifestURL.empty() ? std::string(kern::StandardManifestURL) : a.ManifestURL;
-  aus << kern::format("Manifest: %s\n", manifestURL) << std::flush;
-
   // No client folder, no progress display and nothing to cancel.
-  kern::Ablauf ablauf;
-  ablauf.ManifestURL = manifestURL;
-  ablauf.Lader = h.Lader;
-  ablauf.KonfigPfad = a.KonfigPfad;
-  ablauf.Meldung = [&aus](const std::string& m) { aus << m << '\n' << std::flush; };
+  aus << kern::format("Manifest: %s\n", lauf.Parameter().url()) << std::flush;
 
   kern::SelbstUpdate su;
   su.Exe = h.Exe;
   su.Probe = h.Probe;
-  const kern::PatcherBericht bericht = KELVORA_TRY(ablauf.AktualisierePatcher(ctx, su));
+  const kern::PatcherBericht bericht = KELVORA_TRY(kern::AktualisierePatcher(lauf, ctx, su));
   aus << kern::format(
       "Fertig: Patcher auf Version %s aktualisiert (%s). Die vorige Version liegt bis zum nächsten Start als "
       "%s "

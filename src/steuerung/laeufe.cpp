@@ -9,10 +9,9 @@
 
 namespace kelvora::steuerung {
 
-kern::Ablauf Steuerung::ablauf(const kern::Konfig& k) const {
+kern::Ablauf Steuerung::ablauf() const {
   kern::Ablauf a;
-  a.Ordner = k.Ordner;
-  a.ManifestURL = ManifestURL.empty() ? std::string(kern::StandardManifestURL) : ManifestURL;
+  a.ManifestURL = ManifestURL;
   a.Lader = std::make_shared<const kern::Lader>(Lader);
   a.KonfigPfad = KonfigPfad;
   a.Meldung = meldungAn(Fortschritt);
@@ -20,9 +19,9 @@ kern::Ablauf Steuerung::ablauf(const kern::Konfig& k) const {
   return a;
 }
 
-Steuerung::Ausgang Steuerung::pruefen(const kern::Kontext& ctx, kern::Konfig k) {
+Steuerung::Ausgang Steuerung::pruefen(const kern::Kontext& ctx, kern::Lauf& lauf) {
   Operation op = beginne(ctx);
-  auto pruefung = ablauf(k).Pruefe(op.kontext());
+  auto pruefung = lauf.Pruefe(op.kontext());
   if (!pruefung) {
     // A manifest this patcher is too old for may still offer the newer patcher.
     if (auto angebot = kern::PatcherAngebot(pruefung.error())) {
@@ -33,45 +32,40 @@ Steuerung::Ausgang Steuerung::pruefen(const kern::Kontext& ctx, kern::Konfig k) 
   Antwortdaten d;
   d.objekt("pruefung", *pruefung)
       .texte("hinweise", pruefung->Hinweise)
-      .text("installiert", k.InstalliertIn(k.Ordner))
-      .wahrheit("sicherung", kern::HatSicherung(k.Ordner));
+      .text("installiert", lauf.Installiert())
+      .wahrheit("sicherung", kern::HatSicherung(lauf.Parameter().Ordner));
   if (pruefung->PatcherUpdate) d.objekt("patcher_update", *pruefung->PatcherUpdate);
   return d;
 }
 
-Steuerung::Ausgang Steuerung::spielen(const kern::Kontext&, kern::Konfig k) {
-  return {Antwortdaten(), kern::StarteSpiel(k.Ordner, P.Starter).fehler()};
+Steuerung::Ausgang Steuerung::spielen(const kern::Kontext&, kern::Lauf& lauf) {
+  return {Antwortdaten(), kern::StarteSpiel(lauf.Parameter().Ordner, P.Starter).fehler()};
 }
 
-Steuerung::Ausgang Steuerung::aktualisieren(const kern::Kontext& ctx, kern::Konfig k) {
+Steuerung::Ausgang Steuerung::aktualisieren(const kern::Kontext& ctx, kern::Lauf& lauf) {
   if (NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
   Operation op = beginne(ctx);
-  kern::Ablauf a = ablauf(k);
-  a.VorDemErsetzen = vorDemErsetzen(op.kontext());
-  auto [bericht, fehler] = a.Aktualisiere(op.kontext());
+  // The run asks this operation for the go-ahead before it replaces files.
+  lauf.SetzeVorDemErsetzen(vorDemErsetzen(op.kontext()));
+  const kern::Aktualisierung a = lauf.Aktualisiere(op.kontext());
+  const std::string& ordner = lauf.Parameter().Ordner;
 
   Antwortdaten d;
-  if (fehler) {
-    d.wahrheit("sicherung", kern::HatSicherung(k.Ordner));
-    if (bericht) d.objekt("bericht", *bericht);
-    if (auto angebot = kern::PatcherAngebot(fehler)) d.objekt("patcher_update", *angebot);
-    return {std::move(d), fehler};
+  if (a.Fehler) {
+    d.wahrheit("sicherung", kern::HatSicherung(ordner));
+    if (a.Bericht) d.objekt("bericht", *a.Bericht);
+    if (auto angebot = kern::PatcherAngebot(a.Fehler)) d.objekt("patcher_update", *angebot);
+    return {std::move(d), a.Fehler};
   }
   // A successful run always reports the check it ended with.
-  const auto& pruefung = bericht->Pruefung;
-  const std::string release = pruefung ? pruefung->Manifest.Release : "";
-  d.objekt("bericht", *bericht)
-      .texte("hinweise", bericht->Hinweise)
-      .text("installiert", release)
-      .wahrheit("sicherung", kern::HatSicherung(k.Ordner));
+  const auto& pruefung = a.Bericht->Pruefung;
+  d.objekt("bericht", *a.Bericht)
+      .texte("hinweise", a.Bericht->Hinweise)
+      .text("installiert", a.Installiert)
+      .wahrheit("sicherung", kern::HatSicherung(ordner));
   if (pruefung && pruefung->PatcherUpdate) d.objekt("patcher_update", *pruefung->PatcherUpdate);
-
-  if (k.Installiert != release || k.InstOrdner != k.Ordner) {
-    k.Installiert = release;
-    k.InstOrdner = k.Ordner;
-    if (auto gespeichert = k.Speichere(KonfigPfad); !gespeichert) {
-      d.text("hinweis", "Der installierte Stand konnte nicht gemerkt werden: " + gespeichert.error().text());
-    }
+  if (a.NichtGemerkt) {
+    d.text("hinweis", "Der installierte Stand konnte nicht gemerkt werden: " + a.NichtGemerkt.text());
   }
   return d;
 }

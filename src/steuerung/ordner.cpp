@@ -25,9 +25,11 @@ Antwortdaten Steuerung::ordnerDaten(const kern::Konfig& k) const {
   return d;
 }
 
-Steuerung::Ausgang Steuerung::start(const kern::Kontext&, kern::Konfig k) { return ordnerDaten(k); }
+Steuerung::Ausgang Steuerung::start(const kern::Kontext&, kern::Lauf& lauf) {
+  return ordnerDaten(lauf.Einstellungen());
+}
 
-Steuerung::Ausgang Steuerung::ordnerWaehlen(const kern::Kontext&, kern::Konfig k) {
+Steuerung::Ausgang Steuerung::ordnerWaehlen(const kern::Kontext&, kern::Lauf& lauf) {
   if (!P.OrdnerWaehlen) return kern::Fehler::neu("Ordnerdialog nicht verfügbar");
   auto gewaehlt = P.OrdnerWaehlen();
   if (!gewaehlt) return gewaehlt.error();
@@ -38,11 +40,10 @@ Steuerung::Ausgang Steuerung::ordnerWaehlen(const kern::Kontext&, kern::Konfig k
     nurOrdner.Ordner = *gewaehlt;
     return ordnerDaten(nurOrdner);
   }
-  k.Ordner = *gewaehlt;
-  if (auto gespeichert = k.Speichere(KonfigPfad); !gespeichert) {
-    return kern::fehler("Ordner konnte nicht gemerkt werden: %w", gespeichert.error());
+  if (auto gemerkt = lauf.MerkeOrdner(*gewaehlt); !gemerkt) {
+    return kern::fehler("Ordner konnte nicht gemerkt werden: %w", gemerkt.error());
   }
-  return ordnerDaten(k);
+  return ordnerDaten(lauf.Einstellungen());
 }
 
 }  // namespace kelvora::steuerung

@@ -7,7 +7,7 @@
 
 namespace kelvora::steuerung {
 
-Steuerung::Ausgang Steuerung::patcherAktualisieren(const kern::Kontext& ctx, kern::Konfig k) {
+Steuerung::Ausgang Steuerung::patcherAktualisieren(const kern::Kontext& ctx, kern::Lauf& lauf) {
   if (NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
   if (Exe.empty()) {
     return kern::Fehler::neu(
@@ -15,13 +15,12 @@ Steuerung::Ausgang Steuerung::patcherAktualisieren(const kern::Kontext& ctx, ker
         std::string(kern::Webseite) + " laden");
   }
   Operation op = beginne(ctx);
-  kern::Ablauf a = ablauf(k);
-  a.VorDemErsetzen = vorDemErsetzen(op.kontext());
+  lauf.SetzeVorDemErsetzen(vorDemErsetzen(op.kontext()));
   kern::SelbstUpdate su;
   su.Exe = Exe;
   su.Probe = P.Probe;
   su.Neustart = P.Neustart;
-  auto bericht = a.AktualisierePatcher(op.kontext(), su);
+  auto bericht = kern::AktualisierePatcher(lauf, op.kontext(), su);
   if (!bericht) {
     if (kern::ist(bericht.error(), kern::ErrKeinNeuererPatcher)) {
       return {Antwortdaten().wahrheit("kein_patcher_update", true), bericht.error()};

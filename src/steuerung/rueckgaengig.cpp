@@ -5,25 +5,20 @@
 
 namespace kelvora::steuerung {
 
-Steuerung::Ausgang Steuerung::rueckgaengig(const kern::Kontext& ctx, kern::Konfig k) {
+Steuerung::Ausgang Steuerung::rueckgaengig(const kern::Kontext& ctx, kern::Lauf& lauf) {
   if (NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
-  if (auto geprueft = kern::PruefeOrdner(k.Ordner); !geprueft) return geprueft.error();
+  const std::string& ordner = lauf.Parameter().Ordner;
+  if (auto geprueft = kern::PruefeOrdner(ordner); !geprueft) return geprueft.error();
   Operation op = beginne(ctx);
   op.unumkehrbar();
 
-  auto [ergebnis, fehler] = kern::Rueckgaengig(k.Ordner);
+  const kern::Rueckgabe r = lauf.Rueckgaengig();
   Antwortdaten d;
-  d.objekt("ergebnis", ergebnis).wahrheit("sicherung", kern::HatSicherung(k.Ordner));
-  // The recorded release is gone as soon as one file went back, even when a
-  // later one failed.
-  if (!ergebnis.Wiederhergest.empty() || !ergebnis.Entfernt.empty()) {
-    k.Installiert.clear();
-    k.InstOrdner.clear();
-    if (auto gespeichert = k.Speichere(KonfigPfad); !gespeichert) {
-      d.text("hinweis", "Die Einstellungen konnten nicht aktualisiert werden: " + gespeichert.error().text());
-    }
+  d.objekt("ergebnis", r.Ergebnis).wahrheit("sicherung", kern::HatSicherung(ordner));
+  if (r.NichtGemerkt) {
+    d.text("hinweis", "Die Einstellungen konnten nicht aktualisiert werden: " + r.NichtGemerkt.text());
   }
-  return {std::move(d), fehler};
+  return {std::move(d), r.Fehler};
 }
 
 }  // namespace kelvora::steuerung

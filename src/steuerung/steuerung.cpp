@@ -31,11 +31,12 @@ Steuerung::Ausgang Steuerung::bearbeite(const kern::Kontext& ctx, const Anfrage&
 
   std::unique_lock sperre(mu, std::try_to_lock);
   if (!sperre.owns_lock()) return kern::Fehler(kern::ErrBeschaeftigt);
-  auto k = kern::LadeKonfig(KonfigPfad);
-  if (!k) return kern::fehler("Einstellungen nicht lesbar: %w", k.error());
+  // Every operation is one run on the remembered folder; it reads the settings.
+  auto lauf = kern::Lauf::Beginne(ablauf());
+  if (!lauf) return lauf.error();
   Befehl b = befehl(anfrage.Befehl);
   if (b == nullptr) return kern::fehler("unbekannter Befehl %q", anfrage.Befehl);
-  return (this->*b)(ctx, std::move(*k));
+  return (this->*b)(ctx, *lauf);
 }
 
 Steuerung::Befehl Steuerung::befehl(std::string_view name) {

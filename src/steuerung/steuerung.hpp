@@ -2,7 +2,7 @@
 // page's commands, runs at most one operation on the client folder, the
 // manifest or the patcher at a time, passes messages and download progress on,
 // lets a running operation be cancelled until files are being replaced, and
-// keeps the settings file up to date.
+// shows what each run did to the settings file.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "kern/grundlagen/json.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/lauf.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 
@@ -102,24 +103,24 @@ class Steuerung {
  private:
   struct Ausgang;   // the reply data and the error of one command
   class Operation;  // a begun operation; ends on every way out of its command
-  using Befehl = Ausgang (Steuerung::*)(const kern::Kontext&, kern::Konfig);
+  using Befehl = Ausgang (Steuerung::*)(const kern::Kontext&, kern::Lauf&);
 
   Ausgang bearbeite(const kern::Kontext& ctx, const Anfrage& anfrage);
   Ausgang link(const Anfrage& anfrage);
   static Ausgang lizenz();
   Operation beginne(const kern::Kontext& ctx);
-  kern::Ablauf ablauf(const kern::Konfig& k) const;
+  kern::Ablauf ablauf() const;
   std::function<bool()> vorDemErsetzen(const kern::Kontext& ctx);
   Antwortdaten ordnerDaten(const kern::Konfig& k) const;
   static Befehl befehl(std::string_view name);
 
-  Ausgang start(const kern::Kontext& ctx, kern::Konfig k);
-  Ausgang ordnerWaehlen(const kern::Kontext& ctx, kern::Konfig k);
-  Ausgang rueckgaengig(const kern::Kontext& ctx, kern::Konfig k);
-  Ausgang pruefen(const kern::Kontext& ctx, kern::Konfig k);
-  Ausgang spielen(const kern::Kontext& ctx, kern::Konfig k);
-  Ausgang aktualisieren(const kern::Kontext& ctx, kern::Konfig k);
-  Ausgang patcherAktualisieren(const kern::Kontext& ctx, kern::Konfig k);
+  Ausgang start(const kern::Kontext& ctx, kern::Lauf& lauf);
+  Ausgang ordnerWaehlen(const kern::Kontext& ctx, kern::Lauf& lauf);
+  Ausgang rueckgaengig(const kern::Kontext& ctx, kern::Lauf& lauf);
+  Ausgang pruefen(const kern::Kontext& ctx, kern::Lauf& lauf);
+  Ausgang spielen(const kern::Kontext& ctx, kern::Lauf& lauf);
+  Ausgang aktualisieren(const kern::Kontext& ctx, kern::Lauf& lauf);
+  Ausgang patcherAktualisieren(const kern::Kontext& ctx, kern::Lauf& lauf);
 
   std::mutex mu;   // held by the running operation; only ever tried
   std::mutex amu;  // guards abbrechen and ersetzt; taken after mu, never before

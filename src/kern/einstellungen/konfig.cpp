@@ -25,18 +25,47 @@ constexpr std::string_view TempPraefix = ".patcher-";
 constexpr std::string_view TempEndung = ".json";
 constexpr auto TempAlter = std::chrono::minutes(10);
 
-// The remembered manifest times: an object of address to time text. Entries
-// whose time is not an RFC 3339 text are dropped one by one, and a member that
-// is no object is dropped whole: one bad entry must not cost the folder, the
-// other times and, at the next save, the file.
+// Keeps the later of the time remembered for `adresse` and `stand`.
+void nimmSpaeteren(std::map<std::string, ManifestStand>& staende, const std::string& adresse,
+                   ManifestStand stand) {
+  const std::optional<Zeitpunkt> neu = liesRfc3339(stand.Erstellt);
+  if (!neu) return;
+  auto [it, eingefuegt] = staende.try_emplace(adresse, stand);
+  if (!eingefuegt && liesRfc3339(it->second.Erstellt) < neu) it->second = std::move(stand);
+}
+
+// The remembered manifest times: an object of address to time text, and
+// beside it one of address to the ID of the key that vouched for that time.
+// They are two members so that a patcher that knows only the times keeps
+// reading and honouring them. Entries whose time is not an RFC 3339 text are
+// dropped one by one, and a member that is no object is dropped whole: one bad
+// entry must not cost the folder, the other times and, at the next save, the
+// file. A key ID that is not one, or names an address without a time, is
+// dropped alone.
 Status liesStaende(const json::Wert& wert, Konfig& k) {
-  return json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
+  KELVORA_PRUEFE(json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
     if (staende.art != json::Wert::Art::Objekt) return ok();
     for (const auto& [adresse, erstellt] : staende.objekt) {
-      if (erstellt.art == json::Wert::Art::Text) k.MerkeStand(adresse, erstellt.text);
+      if (erstellt.art == json::Wert::Art::Text)
+        nimmSpaeteren(k.ManifestStaende, adresse, {erstellt.text, ""});
+    }
+    return ok();
+  }));
+  return json::jedesFeld(wert, "manifest_staende_schluessel", [&k](const json::Wert& ids) -> Status {
+    if (ids.art != json::Wert::Art::Objekt) return ok();
+    for (const auto& [adresse, id] : ids.objekt) {
+      const auto stand = k.ManifestStaende.find(adresse);
+      if (stand != k.ManifestStaende.end() && id.art == json::Wert::Art::Text && istSchluesselID(id.text)) {
+        stand->second.Schluessel = id.text;
+      }
     }
     return ok();
   });
+}
+
+// Drops the remembered times that no longer count.
+void vergissUngueltigeStaende(Konfig& k) {
+  std::erase_if(k.ManifestStaende, [&k](const auto& eintrag) { return !k.Zaehlt(eintrag.second); });
 }
 
 // A folder remembered as a relative path is made absolute here, against the
@@ -167,7 +196,17 @@ std::string kodiere(const Konfig& k) {
   }
   if (!k.ManifestStaende.empty()) {
     s.schluessel("manifest_staende").objektAnfang();
-    for (const auto& [adresse, erstellt] : k.ManifestStaende) s.schluessel(adresse).text(erstellt);
+    for (const auto& [adresse, stand] : k.ManifestStaende) s.schluessel(adresse).text(stand.Erstellt);
+    s.objektEnde();
+  }
+  const bool mitSchluesseln =
+      std::any_of(k.ManifestStaende.begin(), k.ManifestStaende.end(),
+                  [](const auto& eintrag) { return !eintrag.second.Schluessel.empty(); });
+  if (mitSchluesseln) {
+    s.schluessel("manifest_staende_schluessel").objektAnfang();
+    for (const auto& [adresse, stand] : k.ManifestStaende) {
+      if (!stand.Schluessel.empty()) s.schluessel(adresse).text(stand.Schluessel);
+    }
     s.objektEnde();
   }
   s.objektEnde();
@@ -194,18 +233,21 @@ Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::str
   return ok();
 }
 
-// Writes `neu` to `pfad`, merged with the blocks already on disk and, when
-// `staendeDerPlatte`, with the times remembered there.
-Status speichere(const std::string& pfad, Konfig neu, bool staendeDerPlatte) {
+}  // namespace
+
+Status Konfig::Speichere(const std::string& pfad) const {
   const std::string ordner = ordnerVon(pfad);
   KELVORA_PRUEFE(legeOrdnerAn(ordner));
   const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
-  neu.GesperrteHaupt = vereinige(neu.GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
-  // A record read before another run remembered a newer release must not
-  // take that memory back.
-  if (staendeDerPlatte) {
-    for (const auto& [adresse, erstellt] : aufDerPlatte.ManifestStaende) neu.MerkeStand(adresse, erstellt);
-  }
+  Konfig neu = *this;
+  neu.GesperrteHaupt = vereinige(GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
+  // Within one process a run reads the settings once and writes them through
+  // one owner. This merge is for another process that saved meanwhile: its
+  // blocks stay, a newer release it remembered is not taken back, and a time
+  // whose key it blocked goes.
+  for (const auto& [adresse, stand] : aufDerPlatte.ManifestStaende)
+    neu.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
+  vergissUngueltigeStaende(neu);
   // The markers go first, so every ID the file lists has its marker on disk.
   for (const std::string& id : neu.GesperrteHaupt)
     KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
@@ -213,16 +255,13 @@ Status speichere(const std::string& pfad, Konfig neu, bool staendeDerPlatte) {
   return ersetzeDatei(ordner, pfad, kodiere(neu));
 }
 
-}  // namespace
-
 Resultat<Konfig> LadeKonfig(const std::string& pfad) {
   Konfig k = KELVORA_TRY(ladeKonfigDatei(pfad));
   const std::vector<std::string> markiert = KELVORA_TRY(markierteIDs(pfad));
   k.GesperrteHaupt = vereinige(k.GesperrteHaupt, markiert);
+  vergissUngueltigeStaende(k);
   return k;
 }
-
-Status Konfig::Speichere(const std::string& pfad) const { return speichere(pfad, *this, true); }
 
 bool Konfig::HauptGesperrt(std::string_view id) const {
   return std::find(GesperrteHaupt.begin(), GesperrteHaupt.end(), id) != GesperrteHaupt.end();
@@ -234,29 +273,33 @@ std::string Konfig::InstalliertIn(std::string_view ordner) const {
 
 std::string Konfig::StandVon(const std::string& adresse) const {
   const auto it = ManifestStaende.find(adresse);
-  return it == ManifestStaende.end() ? std::string() : it->second;
+  return it == ManifestStaende.end() || !Zaehlt(it->second) ? std::string() : it->second.Erstellt;
 }
 
-bool Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt) {
+bool Konfig::MerkeStand(const std::string& adresse, const std::string& erstellt,
+                        const std::string& schluessel) {
   const std::optional<Zeitpunkt> neu = liesRfc3339(erstellt);
   if (!neu) return false;
-  auto [it, eingefuegt] = ManifestStaende.try_emplace(adresse, erstellt);
+  auto [it, eingefuegt] = ManifestStaende.try_emplace(adresse, ManifestStand{erstellt, schluessel});
   if (eingefuegt) return true;
-  if (!(liesRfc3339(it->second) < neu)) return false;
-  it->second = erstellt;
+  // A time that no longer counts is replaced whatever it says.
+  if (Zaehlt(it->second) && !(liesRfc3339(it->second.Erstellt) < neu)) return false;
+  it->second = ManifestStand{erstellt, schluessel};
   return true;
+}
+
+bool Konfig::Zaehlt(const ManifestStand& stand) const {
+  // Before the first block only main keys could vouch for a time; after it, a
+  // time that names no key may be one the blocked key vouched for.
+  if (stand.Schluessel.empty()) return GesperrteHaupt.empty();
+  return !HauptGesperrt(stand.Schluessel);
 }
 
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {
   if (!istSchluesselID(id)) return Fehler::neu("interner Fehler: ungültige Schlüssel-ID " + std::string(id));
   Konfig k = KELVORA_TRY(LadeKonfig(pfad));
-  // Until now only the main key could vouch for a remembered time, and a
-  // stolen key may have signed any of them, up to one far in the future that
-  // would refuse every rescue release.
-  const bool neu = !k.HauptGesperrt(id);
-  if (neu) k.ManifestStaende.clear();
   k.GesperrteHaupt = vereinige(k.GesperrteHaupt, {std::string(id)});
-  return speichere(pfad, std::move(k), !neu);
+  return k.Speichere(pfad);
 }
 
 std::string SperrMarkierung(std::string_view pfad, std::string_view id) {

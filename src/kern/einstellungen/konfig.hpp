@@ -14,6 +14,16 @@
 
 namespace kelvora::kern {
 
+// A remembered manifest time and the ID of the key that vouched for it: the
+// one whose signature the manifest carried. Times from older patchers carry no
+// ID ("").
+struct ManifestStand {
+  std::string Erstellt;
+  std::string Schluessel;
+
+  bool operator==(const ManifestStand&) const = default;
+};
+
 struct Konfig {
   std::string Ordner;       // the client folder chosen last; read back absolute
   std::string Installiert;  // the release last recorded as installed in InstOrdner
@@ -23,21 +33,28 @@ struct Konfig {
   // Per manifest address, the `created` time of the newest manifest that an
   // update or a self-update acted on. A server can then not hand back an older,
   // still validly signed release. Only valid RFC 3339 times are kept; a bad
-  // entry in the file is dropped alone.
-  std::map<std::string, std::string> ManifestStaende;
+  // entry in the file is dropped alone. A time whose key is blocked does not
+  // count and is dropped when read or saved: a stolen key may have vouched
+  // for a time far ahead that would refuse every rescue release. A time
+  // without a key ID counts only while no main key is blocked, since it may
+  // be one the blocked key vouched for.
+  std::map<std::string, ManifestStand> ManifestStaende;
 
-  // Writes the settings to `pfad`, merged with the blocks already on disk;
-  // this record itself is not changed.
+  // Writes the settings to `pfad`, merged with the blocks and the remembered
+  // times already on disk; this record itself is not changed.
   Status Speichere(const std::string& pfad) const;
   // True when `id` is blocked.
   bool HauptGesperrt(std::string_view id) const;
   // Installiert when it was recorded for exactly this folder text, else "".
   std::string InstalliertIn(std::string_view ordner) const;
-  // The remembered `created` time for `adresse`, or "".
+  // The remembered `created` time for `adresse` that still counts, or "".
   std::string StandVon(const std::string& adresse) const;
-  // Remembers `erstellt` for `adresse` unless the same or a later time is
-  // remembered already; an invalid time is ignored. True when it changed.
-  bool MerkeStand(const std::string& adresse, const std::string& erstellt);
+  // Remembers `erstellt`, vouched for by the key `schluessel`, for `adresse`
+  // unless the same or a later time that still counts is remembered already;
+  // an invalid time is ignored. True when it changed.
+  bool MerkeStand(const std::string& adresse, const std::string& erstellt, const std::string& schluessel);
+  // Whether a remembered time still counts: its key is not blocked.
+  bool Zaehlt(const ManifestStand& stand) const;
 
   bool operator==(const Konfig&) const = default;
 };
@@ -47,8 +64,8 @@ struct Konfig {
 Resultat<std::string> StandardKonfigPfad();
 // The file and the markers merged. A missing or damaged file reads as empty settings.
 Resultat<Konfig> LadeKonfig(const std::string& pfad);
-// Blocks the main key `id` in the file and by its marker. A block that is new
-// also forgets every remembered manifest time: the blocked key vouched for them.
+// Blocks the main key `id` in the file and by its marker. The times that key
+// vouched for no longer count from then on.
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id);
 // The marker file of a blocked ID beside the settings file `pfad`.
 std::string SperrMarkierung(std::string_view pfad, std::string_view id);

@@ -1,8 +1,9 @@
+#include "kern/laeufe/aktualisieren.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/aufschub.hpp"
-#include "kern/laeufe/ablauf.hpp"
-#include "kern/laeufe/manifest_stand.hpp"
-#include "kern/netz/quelle.hpp"
+#include "kern/laeufe/lauf.hpp"
+#include "kern/laeufe/pruefen.hpp"
 #include "kern/spielordner/sperre.hpp"
 #include "kern/spielordner/zip.hpp"
 #include "kern/system/dateisystem.hpp"
@@ -27,18 +28,20 @@ kern::Pruefung nachDerInstallation(const kern::Pruefung& vorher, std::vector<Dat
 
 }  // namespace
 
-std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ctx) const {
-  if (Status s = PruefeOrdner(Ordner); !s) return {std::nullopt, s.error()};
-  Resultat<Frei> frei = Sperre(Ordner);
+std::pair<std::optional<Bericht>, Fehler> aktualisiere(Lauf& lauf, const Kontext& ctx) {
+  const Ablauf& a = lauf.Parameter();
+  const std::string& ordner = a.Ordner;
+  if (Status s = PruefeOrdner(ordner); !s) return {std::nullopt, s.error()};
+  Resultat<Frei> frei = Sperre(ordner);
   if (!frei) return {std::nullopt, frei.error()};
   // Declared first, so it runs last: after the staged files and the ZIP are gone.
   Aufschub entsperren(*frei);
-  if (Status s = PruefeSchreibrecht(Ordner); !s) return {std::nullopt, s.error()};
-  if (Status s = aufraeumen(Ordner); !s) return {std::nullopt, s.error()};
+  if (Status s = PruefeSchreibrecht(ordner); !s) return {std::nullopt, s.error()};
+  if (Status s = aufraeumen(ordner); !s) return {std::nullopt, s.error()};
 
   Bericht b;
   for (int versuch = 1; versuch <= 2; ++versuch) {
-    Resultat<kern::Pruefung> pruefung = Pruefe(ctx);
+    Resultat<kern::Pruefung> pruefung = pruefe(lauf, ctx);
     if (!pruefung) {
       b.Pruefung.reset();
       return {std::move(b), pruefung.error()};
@@ -47,14 +50,14 @@ std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ct
     const kern::Pruefung& p = *b.Pruefung;
     if (!p.UpdateNoetig) {
       b.Hinweise = p.Hinweise;
-      merkeManifestStand(*this, p.Manifest);
+      lauf.merkeStand(p.Manifest, p.Signatur);
       return {std::move(b), {}};
     }
 
-    Resultat<std::string> zip = ladeZip(ctx, p.Manifest);
+    Resultat<std::string> zip = a.ladeZip(ctx, p.Manifest);
     if (!zip) {
       if (ist(zip.error(), ErrAbweichung) && versuch == 1) {
-        melde("Die ZIP passt nicht zum Manifest (%v); Manifest wird neu geladen.", zip.error());
+        a.melde("Die ZIP passt nicht zum Manifest (%v); Manifest wird neu geladen.", zip.error());
         b.NeuGeladen = true;
         continue;
       }
@@ -62,25 +65,25 @@ std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ct
     }
     Aufschub zipLoeschen([pfad = *zip] { (void)entfernen(pfad); });
 
-    melde("ZIP geprüft, Dateien werden entpackt und geprüft.");
-    Resultat<Gestaged> gestaged = EntpackeGeprueft(*zip, p.Manifest, Ordner);
+    a.melde("ZIP geprüft, Dateien werden entpackt und geprüft.");
+    Resultat<Gestaged> gestaged = EntpackeGeprueft(*zip, p.Manifest, ordner);
     if (!gestaged) return {std::move(b), nichtsGeaendert(gestaged.error())};
     // Declared after the ZIP's clean-up, so the staged files go first.
     Aufschub stagingLoeschen([&gestaged] { gestaged->Entferne(); });
 
-    if (ctx.beendet() || (VorDemErsetzen && !VorDemErsetzen())) {
+    if (ctx.beendet() || (a.VorDemErsetzen && !a.VorDemErsetzen())) {
       return {std::move(b), nichtsGeaendert(ErrAbgebrochen)};
     }
     // From here on the run is no longer cancellable.
     b.Hinweise = p.Hinweise;
-    for (const std::string& h : b.Hinweise) melde("%s", h);
+    for (const std::string& h : b.Hinweise) a.melde("%s", h);
 
-    Resultat<kern::Ergebnis> ergebnis = Installieren(Ordner, p.Dateien, *gestaged);
+    Resultat<kern::Ergebnis> ergebnis = Installieren(ordner, p.Dateien, *gestaged);
     if (!ergebnis) return {std::move(b), ergebnis.error()};
     b.Ergebnis = std::move(*ergebnis);
     b.Geaendert = true;
 
-    Resultat<std::vector<DateiStatus>> danach = PruefeDateien(Ordner, p.Manifest);
+    Resultat<std::vector<DateiStatus>> danach = PruefeDateien(ordner, p.Manifest);
     if (!danach) return {std::move(b), danach.error()};
     if (BrauchtUpdate(*danach)) {
       return {std::move(b),
@@ -90,27 +93,11 @@ std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ct
                   " verwenden. Die Originale liegen in den Sicherungen *.vor-kelvora.bak")};
     }
     b.Pruefung = nachDerInstallation(p, std::move(*danach));
-    merkeManifestStand(*this, b.Pruefung->Manifest);
+    lauf.merkeStand(b.Pruefung->Manifest, b.Pruefung->Signatur);
     return {std::move(b), {}};
   }
   // Unreachable: the second attempt always returns.
   return {std::move(b), nichtsGeaendert(ErrAbweichung)};
-}
-
-Resultat<std::string> Ablauf::ladeZip(const Kontext& ctx, const Manifest& m) const {
-  const std::string adresse = KELVORA_TRY(ZipAdresse(url(), m));
-  melde("Lade %s (%d Bytes).", m.Zip.Name, m.Zip.Size);
-  Resultat<OffeneDatei> datei = legeTempAn(Ordner, DownloadPraefix, DownloadEndung);
-  if (!datei) return schreibFehler(Ordner, datei.error());
-  const std::string pfad = datei->pfad();
-  Status geladen = lader().LadeZip(ctx, adresse, m.Zip, schreibeIn(datei->fd(), pfad), Fortschritt);
-  const Status geschlossen = datei->schliessen();
-  if (geladen && !geschlossen) geladen = schreibFehler(Ordner, geschlossen.error());
-  if (!geladen) {
-    (void)entfernen(pfad);
-    return geladen.error();
-  }
-  return pfad;
 }
 
 }  // namespace kelvora::kern

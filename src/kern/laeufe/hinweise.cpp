@@ -1,4 +1,6 @@
-#include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/hinweise.hpp"
+
+#include "kern/spielordner/installieren.hpp"
 #include "kern/system/pfad.hpp"
 
 namespace kelvora::kern {

@@ -1,6 +1,6 @@
 #include "kern/laeufe/manifest_stand.hpp"
 
-#include "kern/laeufe/ablauf.hpp"
+#include "kern/grundlagen/format.hpp"
 
 namespace kelvora::kern {
 
@@ -31,29 +31,10 @@ Status pruefeVorlauf(const std::string& adresse, const std::string& erstellt, Ze
       adresse, anzeigbar(erstellt), rfc3339(jetzt));
 }
 
-namespace {
-
-// `erstellt`, or the latest time that may be remembered when it lies beyond that.
-std::string begrenzt(const std::string& erstellt, Zeitpunkt jetzt) {
+std::string merkbareZeit(const std::string& erstellt, Zeitpunkt jetzt) {
   const Zeitpunkt grenze = vorlaufGrenze(jetzt);
   const std::optional<Zeitpunkt> zeit = liesRfc3339(erstellt);
   return zeit && grenze < *zeit ? rfc3339(grenze) : erstellt;
-}
-
-Status speichereStand(const Ablauf& ablauf, const Manifest& m) {
-  Konfig konfig = KELVORA_TRY(LadeKonfig(ablauf.KonfigPfad));
-  // The same release fetched again leaves the file alone.
-  if (!konfig.MerkeStand(ablauf.url(), begrenzt(m.Created, ablauf.jetzt()))) return ok();
-  return konfig.Speichere(ablauf.KonfigPfad);
-}
-
-}  // namespace
-
-void merkeManifestStand(const Ablauf& ablauf, const Manifest& m) {
-  if (Status s = speichereStand(ablauf, m); !s) {
-    ablauf.melde("Hinweis: Dass diese Veröffentlichung angenommen wurde, konnte nicht gespeichert werden: %v",
-                 s.error());
-  }
 }
 
 }  // namespace kelvora::kern

@@ -8,14 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "kern/echtheit/manifest.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/zeit.hpp"
 
 namespace kelvora::kern {
-
-struct Ablauf;
 
 // Fails when `erstellt`, a manifest's creation time, lies before the time the
 // settings remember for `adresse`; the same time is the same release fetched
@@ -32,10 +29,8 @@ inline constexpr std::int64_t MaxVorlaufSekunden = 24 * 60 * 60;
 // message names both times and asks to check this computer's clock.
 Status pruefeVorlauf(const std::string& adresse, const std::string& erstellt, Zeitpunkt jetzt);
 
-// Remembers `m`'s creation time for the run's manifest address after the run
-// acted on it successfully, at most MaxVorlaufSekunden ahead of the run's
-// clock (the clock may have moved since the check). A failure to save does not undo that success; it is
-// reported as a note through the run's messages.
-void merkeManifestStand(const Ablauf& ablauf, const Manifest& m);
+// `erstellt`, or the latest time that may be remembered at `jetzt` when it
+// lies beyond that.
+std::string merkbareZeit(const std::string& erstellt, Zeitpunkt jetzt);
 
 }  // namespace kelvora::kern

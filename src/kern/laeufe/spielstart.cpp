@@ -1,4 +1,7 @@
-#include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/spielstart.hpp"
+
+#include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/dateien.hpp"
 #include "kern/system/pfad.hpp"
 
 namespace kelvora::kern {

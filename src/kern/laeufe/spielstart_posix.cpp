@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/spielstart.hpp"
 #include "kern/system/pfad.hpp"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // The game on Windows: started with CreateProcessW in its own folder, detached,
 // so it outlives the patcher.
-#include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/spielstart.hpp"
 #include "kern/system/prozess_windows.hpp"
 
 namespace kelvora::kern {

@@ -12,7 +12,7 @@
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/ablauf.hpp"
-#include "kern/laeufe/manifest_stand.hpp"
+#include "kern/laeufe/pruefen.hpp"
 #include "kern/netz/quelle.hpp"
 #include "kern/selbstupdate/eigene_reste.hpp"
 #include "kern/selbstupdate/vorige_version.hpp"
@@ -37,16 +37,19 @@ constexpr std::size_t kuerzeBytes = 80;
 struct Angebot {
   PatcherDatei datei;
   std::optional<Manifest> manifest;
+  Rolle rolle;  // the key that verified `manifest`
 };
 
-Resultat<Angebot> angebotVon(const Ablauf& a, const Kontext& ctx) {
+Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
+  const Ablauf& a = lauf.Parameter();
   Angebot angebot;
   std::optional<PatcherDatei> datei;
-  GesperrteLadung geladen = a.ladeManifestMitSperre(ctx);
+  GesperrteLadung geladen = ladeManifestMitSperre(lauf, ctx);
   if (!geladen.fehler) {
     datei = geladen.manifest.Patcher;
     if (!geladen.hinweis.empty()) a.melde("%s", geladen.hinweis);
     angebot.manifest = std::move(geladen.manifest);
+    angebot.rolle = std::move(geladen.rolle);
   } else {
     datei = PatcherAngebot(geladen.fehler);
     if (!IstNeuer(datei, PatcherVersion)) return geladen.fehler;
@@ -197,13 +200,14 @@ void schreibeJson(json::Schreiber& s, const PatcherBericht& b) {
   s.objektEnde();
 }
 
-Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const SelbstUpdate& su) const {
+Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, const SelbstUpdate& su) {
+  const Ablauf& a = lauf.Parameter();
   if (su.Exe.empty()) return Fehler::neu("interner Fehler: Pfad der eigenen Exe unbekannt");
   Namen n;
   n.exe = KELVORA_TRY(absolut(su.Exe));
-  const Angebot gefunden = KELVORA_TRY(angebotVon(*this, ctx));
+  const Angebot gefunden = KELVORA_TRY(angebotVon(lauf, ctx));
   const PatcherDatei& angebot = gefunden.datei;
-  const std::string adresse = KELVORA_TRY(PatcherAdresse(url(), angebot));
+  const std::string adresse = KELVORA_TRY(PatcherAdresse(a.url(), angebot));
   n.ordner = ordnerVon(n.exe);
   n.alt = n.exe + std::string(PatcherAltEndung);
 
@@ -223,22 +227,31 @@ Resultat<PatcherBericht> Ablauf::AktualisierePatcher(const Kontext& ctx, const S
         nameVon(n.alt), r.error());
   }
   merkeResteGeraeumt(n.exe);
-  melde("Lade Patcher %s (%d Bytes).", angebot.Version, angebot.Size);
+  a.melde("Lade Patcher %s (%d Bytes).", angebot.Version, angebot.Size);
 
   auto datei = legeTempAn(n.ordner, PatcherNeuPraefix);
   if (!datei) return patcherSchreibFehler(n.ordner, datei.error());
   Download download(datei->pfad());
-  KELVORA_PRUEFE(ladeUndPruefe(*this, ctx, n.ordner, adresse, angebot, std::move(*datei)));
+  KELVORA_PRUEFE(ladeUndPruefe(a, ctx, n.ordner, adresse, angebot, std::move(*datei)));
   // The download is created for the owner only; the executable is for everyone to run.
   (void)sys::setzeRechte(download.pfad(), ExeRechte);
 
   // The last moment to say no; whoever says yes commits to the swap.
-  if (ctx.beendet() || (VorDemErsetzen && !VorDemErsetzen())) {
+  if (ctx.beendet() || (a.VorDemErsetzen && !a.VorDemErsetzen())) {
     return fehler("%w. Der Patcher wurde nicht geändert", ErrAbgebrochen);
   }
   Resultat<PatcherBericht> bericht = tausche(n, download, angebot, su);
-  if (bericht && gefunden.manifest) merkeManifestStand(*this, *gefunden.manifest);
+  if (bericht && gefunden.manifest) {
+    lauf.merkeStand(*gefunden.manifest, gefunden.rolle);
+    lauf.sichereStaende();
+  }
   return bericht;
+}
+
+Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx,
+                                             const SelbstUpdate& su) {
+  Lauf lauf(ablauf);
+  return AktualisierePatcher(lauf, ctx, su);
 }
 
 }  // namespace kelvora::kern

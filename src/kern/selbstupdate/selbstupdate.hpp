@@ -1,5 +1,5 @@
 // The patcher replaces its own executable with the newer version that the
-// signed manifest offers (AktualisierePatcher of Ablauf): download beside the
+// signed manifest offers (AktualisierePatcher): download beside the
 // executable, check, swap, probe the new version, put the old one back when
 // anything after the swap fails, and clear what a self-update left behind at
 // the next start.
@@ -14,6 +14,8 @@
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/json.hpp"
 #include "kern/grundlagen/kontext.hpp"
+#include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/lauf.hpp"
 
 namespace kelvora::kern {
 
@@ -42,6 +44,14 @@ struct PatcherBericht {
 };
 // JSON form: "version", "exe", "neugestartet".
 void schreibeJson(json::Schreiber& s, const PatcherBericht& b);
+
+// Replaces the patcher's own executable with the newer version the run's
+// manifest offers; needs no client folder. After the swap the manifest's time
+// is remembered and saved.
+Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, const SelbstUpdate& su);
+// The same as a run of its own.
+Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx,
+                                             const SelbstUpdate& su);
 
 // The previous version after the swap, until the next start: the executable's path and this.
 inline constexpr std::string_view PatcherAltEndung = ".alt";

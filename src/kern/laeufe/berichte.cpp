@@ -1,4 +1,4 @@
-#include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/berichte.hpp"
 
 namespace kelvora::kern {
 
