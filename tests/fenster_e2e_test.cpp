@@ -563,7 +563,8 @@ TEST_F(FensterE2E, AbgestuerzteSeiteWirdEinmalNeuGeladen) {
     zweiter = webProzesse(heim.pfad());
     return zweiter.size() == 1 && zweiter != erster && fadenzahl(zweiter[0]) >= 8;
   }));
-  EXPECT_TRUE(seiteGemalt(anzeige));
+  // A started process has not necessarily painted the page yet.
+  EXPECT_TRUE(warte([&] { return seiteGemalt(anzeige); }));
   EXPECT_FALSE(test::fensterDa(anzeige, "Kelvora-Patcher"));
 
   for (pid_t p : zweiter) ::kill(p, SIGKILL);
