@@ -4,7 +4,8 @@
 # the page's assets and the controller see the core, the controller also the
 # assets; the console and the window see the core, the assets and the
 # controller but never each other; the entry point sees everything; the
-# publisher's tools see only the core. A folder always sees itself.
+# publisher's tools see the core and the console's progress line. A folder
+# always sees itself.
 #
 # The check reads the sources as text, so it needs no compiler and runs the same
 # with every generator; its stamps go into a folder made at configure time.
@@ -46,7 +47,8 @@ function(kelvora_schichten wurzel)
   kelvora_schicht_pruefen(${wurzel} src/konsole "kern;assets;steuerung;konsole")
   kelvora_schicht_pruefen(${wurzel} src/fenster "kern;assets;steuerung;fenster")
   kelvora_schicht_pruefen(${wurzel} src/main "${KELVORA_SCHICHTEN_ORDNER}")
-  kelvora_schicht_pruefen(${wurzel} tools kern)
+  # The release tool draws its download progress with the console's line.
+  kelvora_schicht_pruefen(${wurzel} tools "kern;konsole")
   get_property(stempel GLOBAL PROPERTY KELVORA_SCHICHTEN_STEMPEL)
   add_custom_target(schichten DEPENDS ${stempel})
 endfunction()
