@@ -23,6 +23,8 @@ struct Fenster : FensterZustand {
   ComZeiger<ICoreWebView2Environment> umgebung;
   ComZeiger<ICoreWebView2Controller> controller;
   ComZeiger<ICoreWebView2> chromium;
+  // The page was loaded anew after its renderer exited; window thread only.
+  bool neuGeladen = false;
 };
 
 // The current window; set before the window exists and never cleared, so
