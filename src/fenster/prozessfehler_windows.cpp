@@ -24,7 +24,8 @@ std::string prozessfehlerText(COREWEBVIEW2_PROCESS_FAILED_KIND art) {
                         ? "der Browser-Prozess der WebView2-Laufzeit ist beendet"
                         : "der Web-Prozess ist erneut ausgefallen";
   return kern::format(
-      "Fehler der Fensteroberfläche (WebView2): %s; das Fenster wird geschlossen.\n\nDer Patcher funktioniert "
+      "Fehler der Fensteroberfläche (WebView2): %s; das Fenster wird geschlossen.\n\nDer Patcher "
+      "funktioniert "
       "auch mit --konsole.",
       was);
 }

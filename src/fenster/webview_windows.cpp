@@ -125,8 +125,9 @@ void anmelden(Fenster& f) {
       &marke);
   (void)w->add_NewWindowRequested(
       Rueckruf<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler>::
-          neu([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) { return beiNeuemFenster(a); })
-              .get(),
+          neu([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) {
+            return beiNeuemFenster(a);
+          }).get(),
       &marke);
 }
 
