@@ -413,6 +413,17 @@ TEST_F(WindowsFenster, MissingRuntimeAsksAndEndsWith3) {
   }
 }
 
+// A window run's option error is the error box, also when the run was
+// started from a console; the run ends with 2.
+TEST_F(WindowsFenster, OptionErrorShowsTheBoxAndEndsWith2) {
+  starte({"--gibt-es-nicht"});
+  ASSERT_TRUE(warte([&] { return !xFenster("Kelvora-Patcher").empty() || lauf->warteAufEnde(0s); }));
+  ASSERT_FALSE(xFenster("Kelvora-Patcher").empty()) << "no box";
+  test::fuehreAus("/usr/bin/xdotool", {"key", "--window", xFenster("Kelvora-Patcher").at(0), "Return"});
+  EXPECT_EQ(lauf->warteAufEnde(60s), 2);
+  EXPECT_TRUE(aufrufe("GetAvailableCoreWebView2BrowserVersionString").empty());
+}
+
 // The window's outer rectangle follows the system DPI (Wine's LogPixels):
 // 900 × 990 logical pixels, scaled, at most the work area, centred in it.
 TEST_F(WindowsFenster, SizeAndPlaceFollowTheDpi) {
@@ -682,6 +693,10 @@ TEST_F(WindowsFensterSpielerweg, CloseWhileFilesAreReplacedShowsTheBoxAndStays) 
 // Schannel or the system's own libraries use are never loaded: not by a
 // console check over HTTPS, not by a window run with a check and the folder
 // dialog. Each planted DLL leaves a mark when any process loads it.
+//
+// Wine by default takes its own build of a system DLL even where a file of
+// that name lies beside the program, and would hide the fault; told to take
+// the file it finds first ("n,b"), it searches as Windows does.
 TEST_F(WindowsFensterSpielerweg, PlantedSystemDllsAreNeverLoaded) {
   const fs::path downloads = tmp / "Downloads";
   fs::create_directories(downloads);
@@ -696,17 +711,22 @@ TEST_F(WindowsFensterSpielerweg, PlantedSystemDllsAreNeverLoaded) {
     return marken;
   };
 
+  std::string reihenfolge = variable("WINEDLLOVERRIDES");
+  if (!reihenfolge.empty()) reihenfolge += ";";
+  reihenfolge += "crypt32,bcrypt,secur32,version,uxtheme=n,b";
+
   const fs::path konsole = downloads / "kelvora-patcher.exe";
   fs::copy_file(variable("KELVORA_TEST_WINDOWS_PATCHER"), konsole);
-  const test::Lauf pruefung = test::fuehreExeAus(
+  const auto [programm, args] = test::exeAufruf(
       konsole.string(), {"--konsole", "--pruefen", "--konfig", test::patcherPfad(konfig), "--ordner",
                          test::patcherPfad(spiel), "--manifest-url", manifest("r1")});
-  EXPECT_EQ(pruefung.code, 1) << pruefung.aus << pruefung.fehler;
+  test::Hintergrundlauf pruefung(programm, args, {{"WINEDLLOVERRIDES", reihenfolge}});
+  EXPECT_EQ(pruefung.warteAufEnde(120s), 1) << "a check that finds the update";
   EXPECT_EQ(geladen(), std::vector<std::string>{});
 
   fs::copy_file(exe, downloads / "kelvora-patcher-fenster.exe");
   exe = (downloads / "kelvora-patcher-fenster.exe").string();
-  starteBisZurSeite({"--manifest-url", manifest("r1")});
+  starteBisZurSeite({"--manifest-url", manifest("r1")}, {{"WINEDLLOVERRIDES", reihenfolge}});
   nachricht(1, "pruefen");
   EXPECT_EQ(warteAufAntwort(1)["ok"], true) << protokollText();
   nachricht(2, "ordner_waehlen");
