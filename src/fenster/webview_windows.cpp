@@ -68,7 +68,8 @@ HRESULT beiNavigation(Fenster& f, ICoreWebView2NavigationCompletedEventArgs* arg
 
 HRESULT beiProzessfehler(Fenster& f, ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND art = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-  if (FAILED(args->get_ProcessFailedKind(&art)) || f.zu.load()) return S_OK;
+  // One box, however many reports follow while it is open.
+  if (FAILED(args->get_ProcessFailedKind(&art)) || f.zu.load() || f.ausgefallen) return S_OK;
   switch (folgeVonProzessfehler(art, f.neuGeladen)) {
     case Prozessfolge::keine:
       break;
@@ -77,6 +78,7 @@ HRESULT beiProzessfehler(Fenster& f, ICoreWebView2ProcessFailedEventArgs* args) 
       (void)f.chromium->Navigate(kern::breit(seitenStart()).c_str());
       break;
     case Prozessfolge::meldenUndSchliessen:
+      f.ausgefallen = true;
       imFensterThread([&f, text = prozessfehlerText(art)] {
         if (f.zu.load()) return;
         Meldung(f.hwnd, text, true);
