@@ -16,7 +16,7 @@ set(kelvora_verzoegert ${CMAKE_BINARY_DIR}/verzoegerte-dlls)
 file(MAKE_DIRECTORY ${kelvora_verzoegert})
 foreach(dll IN LISTS KELVORA_VERZOEGERTE_DLLS)
   find_file(kelvora_importbibliothek lib${dll}.a PATHS /usr/${KELVORA_MINGW}/lib NO_CACHE REQUIRED
-            NO_DEFAULT_PATH)
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   set(verzoegert ${kelvora_verzoegert}/lib${dll}.a)
   if(NOT EXISTS ${verzoegert} OR kelvora_importbibliothek IS_NEWER_THAN ${verzoegert})
     execute_process(COMMAND ${CMAKE_NM} -g --defined-only ${kelvora_importbibliothek}
@@ -31,3 +31,5 @@ foreach(dll IN LISTS KELVORA_VERZOEGERTE_DLLS)
   endif()
 endforeach()
 link_directories(BEFORE ${kelvora_verzoegert})
+# MinGW's delay-load helper, wherever libdelayimp stands in a link line.
+add_link_options(LINKER:-u,__delayLoadHelper2)
