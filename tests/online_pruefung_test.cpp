@@ -68,16 +68,20 @@ class OnlinePruefung : public ::testing::Test {
   }
 
   // A release of all four client files under /<name>/, their content marked
-  // with `release`, offering the patcher 1.2.0 and demanding `mindest`: by
-  // default 1.2.0, above this build's own version, which is the publisher's
-  // choice and must not count against the release.
+  // with `release`, offering the patcher 1.2.0 for Windows and for Linux and
+  // demanding `mindest`: by default 1.2.0, above this build's own version,
+  // which is the publisher's choice and must not count against the release.
   std::string veroeffentliche(const std::string& name, const std::string& release,
-                              const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0") {
+                              const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0",
+                              const std::string& linuxVersion = "1.2.0") {
     const fs::path ordner = quellen / release;
     fs::create_directories(ordner);
-    std::vector<std::string> args = {
-        "--release",         release, "--mindest", mindest, "--patcher", (quellen / "patcher.exe").string(),
-        "--patcher-version", "1.2.0"};
+    std::vector<std::string> args = {"--release", release, "--mindest", mindest};
+    for (kern::Zielsystem system : {kern::Zielsystem::Windows, kern::Zielsystem::Linux}) {
+      const std::string version = system == kern::Zielsystem::Linux ? linuxVersion : "1.2.0";
+      const std::vector<std::string> angebot = angebotsoptionen({patcherDatei(system), version, system});
+      args.insert(args.end(), angebot.begin(), angebot.end());
+    }
     for (std::string_view datei : kern::ErlaubteDateien) {
       schreibeDatei(ordner / datei, std::string(datei) + " von Release " + release + "\n");
       args.push_back((ordner / datei).string());
@@ -88,14 +92,29 @@ class OnlinePruefung : public ::testing::Test {
     return veroeffentliche(name, release, haupt);
   }
 
-  // The manifest under /<name>/ dated `created` and signed anew with `testschluessel`.
-  void datiereUm(const std::string& name, const std::string& created) {
+  // The patcher file offered for `system`, written by schreibePatcher.
+  std::string patcherDatei(kern::Zielsystem system) const {
+    return (quellen / (system == kern::Zielsystem::Linux ? "patcher-linux" : "patcher.exe")).string();
+  }
+  void schreibePatcher() {
+    schreibeDatei(patcherDatei(kern::Zielsystem::Windows), "MZ Kelvora-Patcher 1.2.0");
+    schreibeDatei(patcherDatei(kern::Zielsystem::Linux),
+                  "\x7f"
+                  "ELF Kelvora-Patcher 1.2.0");
+  }
+
+  // The manifest under /<name>/ with `alt` replaced by `neu`, signed anew with `testschluessel`.
+  void aendereManifest(const std::string& name, const std::string& alt, const std::string& neu) {
     const fs::path pfad = releases.ordner(name) / "manifest.json";
     std::string text = leseDatei(pfad);
-    const std::string alt = kern::ParseManifestFuer(text, kern::HoechsteVersion)->Created;
-    text.replace(text.find(alt), alt.size(), created);
+    text.replace(text.find(alt), alt.size(), neu);
     schreibeDatei(pfad, text);
     schreibeDatei(releases.ordner(name) / "manifest.json.sig", testschluessel.signaturdatei(text));
+  }
+  // The manifest under /<name>/ dated `created` and signed anew with `testschluessel`.
+  void datiereUm(const std::string& name, const std::string& created) {
+    const std::string text = leseDatei(releases.ordner(name) / "manifest.json");
+    aendereManifest(name, kern::ParseManifestFuer(text, kern::HoechsteVersion)->Created, created);
   }
 
   Lauf pruefe(std::vector<std::string> args) {
@@ -122,7 +141,7 @@ class OnlinePruefung : public ::testing::Test {
 };
 
 TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const std::string adresse = veroeffentliche("gut");
   // Two keys, the signing one second: the line names the one that signed.
   Lauf lauf = pruefe({"--schluessel", fremd.oeffentlich, "--schluessel", haupt.oeffentlich,
@@ -130,9 +149,17 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
 
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
   const auto ok = zeilenMit(lauf.aus, "OK ");
-  ASSERT_EQ(ok.size(), 9u) << lauf.aus;
-  const char* const namen[] = {"Abruf", "Signatur",   "Manifest",        "Client-Dateien", "Erstellt",
-                               "ZIP",   "ZIP-Inhalt", "Patcher-Angebot", "Zweiter Abruf"};
+  ASSERT_EQ(ok.size(), 10u) << lauf.aus;
+  const char* const namen[] = {"Abruf",
+                               "Signatur",
+                               "Manifest",
+                               "Client-Dateien",
+                               "Erstellt",
+                               "ZIP",
+                               "ZIP-Inhalt",
+                               "Patcher für Windows",
+                               "Patcher für Linux",
+                               "Zweiter Abruf"};
   for (std::size_t i = 0; i < ok.size(); ++i) {
     EXPECT_TRUE(ok[i].starts_with("OK           " + std::string(namen[i]) + ": ")) << ok[i];
   }
@@ -140,7 +167,8 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   EXPECT_NE(ok[6].find("alle 4 Dateien"), std::string::npos) << ok[6];
   EXPECT_NE(ok[2].find("min_patcher 1.2.0"), std::string::npos) << ok[2];
   EXPECT_NE(ok[7].find("Kelvora-Patcher-1.2.0.exe geladen"), std::string::npos) << ok[7];
-  EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
+  EXPECT_NE(ok[8].find("Kelvora-Patcher-1.2.0-linux-x86_64 geladen"), std::string::npos) << ok[8];
+  EXPECT_NE(lauf.aus.find("Ergebnis: alle 10 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
   // In a pipe there is no progress, and nothing stays behind.
   EXPECT_EQ(lauf.fehler, "");
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
@@ -149,7 +177,7 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
 // Progress goes to a person watching, never into a pipe (every other test here
 // reads a pipe and finds standard error empty).
 TEST_F(OnlinePruefung, ProgressShowsOnATerminal) {
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const std::string adresse = veroeffentliche("terminal");
   const std::string befehl = std::string("'") + KELVORA_RELEASE_EXE + "' pruefen-online --schluessel '" +
                              haupt.oeffentlich + "' '" + adresse + "'";
@@ -157,17 +185,18 @@ TEST_F(OnlinePruefung, ProgressShowsOnATerminal) {
   Lauf lauf = fuehreAus("/usr/bin/script", {"-q", "-e", "-c", befehl, "/dev/null"});
 
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
-  for (std::string_view datei : {"kelvora-2026.12.zip", "Kelvora-Patcher-1.2.0.exe"}) {
+  for (std::string_view datei :
+       {"kelvora-2026.12.zip", "Kelvora-Patcher-1.2.0.exe", "Kelvora-Patcher-1.2.0-linux-x86_64"}) {
     EXPECT_NE(lauf.aus.find("\r\033[K" + std::string(datei) + ": 100 % ("), std::string::npos) << lauf.aus;
   }
   // The progress line is cleared before the result is written over it.
   EXPECT_NE(lauf.aus.find("\r\033[KOK           ZIP: "), std::string::npos) << lauf.aus;
-  EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden"), std::string::npos) << lauf.aus;
+  EXPECT_NE(lauf.aus.find("Ergebnis: alle 10 Prüfungen bestanden"), std::string::npos) << lauf.aus;
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
 }
 
 TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const std::string http = "http://127.0.0.1:" + std::to_string(releases.server().port());
 
   struct Fall {
@@ -181,7 +210,7 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
   const Fall faelle[] = {
       {"fehlt",
        [&](const std::string&) { return mitHaupt(releases.server().adresse("/fehlt/manifest.json")); },
-       "Abruf", "Manifest nicht geladen: ", 8},
+       "Abruf", "Manifest nicht geladen: ", 9},
       {"alte-zip",
        [&](const std::string& name) {
          veroeffentliche("alte-zip-vorher", "2026.11");
@@ -199,10 +228,10 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
                        releases.ordner(name) / "manifest.json", fs::copy_options::overwrite_existing);
          return mitHaupt(adresse);
        },
-       "Signatur", "passt nicht zum Manifest", 6},
+       "Signatur", "passt nicht zum Manifest", 7},
       {"fremder-schluessel",
        [&](const std::string& name) { return mitHaupt(veroeffentliche(name, "2026.12", fremd)); }, "Signatur",
-       "unbekannte Schlüssel-ID \"" + schluesselID(fremd.oeffentlich) + "\"", 6},
+       "unbekannte Schlüssel-ID \"" + schluesselID(fremd.oeffentlich) + "\"", 7},
       {"zukunft",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
@@ -221,17 +250,36 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
          fs::remove(releases.ordner(name) / "Kelvora-Patcher-1.2.0.exe");
          return mitHaupt(adresse);
        },
-       "Patcher-Angebot", "Patcher nicht geladen: ", 0},
-      {"angebot-zu-alt",
-       [&](const std::string& name) { return mitHaupt(veroeffentliche(name, "2026.12", haupt, "1.3.0")); },
-       "Patcher-Angebot", "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
+       "Patcher für Windows", "Patcher nicht geladen: ", 0},
+      {"ohne-linux-patcher",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         fs::remove(releases.ordner(name) / "Kelvora-Patcher-1.2.0-linux-x86_64");
+         return mitHaupt(adresse);
+       },
+       "Patcher für Linux", "Patcher nicht geladen: ", 0},
+      {"linux-angebot-zu-alt",
+       [&](const std::string& name) {
+         return mitHaupt(veroeffentliche(name, "2026.12", haupt, "1.2.0", "1.1.0"));
+       },
+       "Patcher für Linux", "das Angebot 1.1.0 ist älter als min_patcher 1.2.0", 0},
+      {"linux-angebot-falsch-benannt",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         aendereManifest(name, "Kelvora-Patcher-1.2.0-linux-x86_64", "Kelvora-Patcher-1.2.0-linux");
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
+       "Manifest",
+       "Manifest: Patcher-Datei \"Kelvora-Patcher-1.2.0-linux\" muss Kelvora-Patcher-1.2.0-linux-x86_64 "
+       "heißen",
+       6},
       {"anderer-patcher",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
          schreibeDatei(releases.ordner(name) / "Kelvora-Patcher-1.2.0.exe", "MZ Kelvora-Patcher 1.1.9");
          return mitHaupt(adresse);
        },
-       "Patcher-Angebot", "Patcher-Datei passt nicht zum Manifest: SHA-256 ", 0},
+       "Patcher für Windows", "Patcher-Datei passt nicht zum Manifest: SHA-256 ", 0},
       {"umleitung-http",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
@@ -315,7 +363,7 @@ TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
   if (kern::eingebauteSchluessel[0].empty() || schluesselOrdner == nullptr) {
     GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
   }
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const Schluesseldatei reserve = vorhandenerSchluessel(fs::path(schluesselOrdner) / "reserve.key");
   Lauf lauf = pruefe({veroeffentliche("eingebaut", "2026.12", reserve)});
 

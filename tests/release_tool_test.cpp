@@ -365,6 +365,7 @@ class Paket : public ReleaseTool {
     schreibeDatei(ordner / "client" / "ovstr_us.txt", pseudoZufall(3 << 20, 1));
     schreibeDatei(ordner / "client" / "ovhost.txt", "host=orvandel.example\r\n");
     schreibeDatei(ordner / "Kelvora-Patcher.exe", pseudoZufall(100000, 2));
+    schreibeDatei(ordner / "kelvora-patcher", pseudoZufall(120000, 3));
   }
 
   Lauf paket(std::vector<std::string> zusatz, const std::string& ausgabe = "aus") {
@@ -380,11 +381,12 @@ class Paket : public ReleaseTool {
 
 TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
   Lauf l = paket({"--release", "2024-05", "--mindest", "1.0.0", "--patcher", "Kelvora-Patcher.exe",
-                  "--patcher-version", "1.2.0", "client/ovstr_us.txt", "client/ovhost.txt"});
+                  "--patcher-version", "1.2.0", "--patcher-linux", "kelvora-patcher",
+                  "--patcher-linux-version", "1.2.1", "client/ovstr_us.txt", "client/ovhost.txt"});
   ASSERT_EQ(l.code, 0) << l.fehler;
   EXPECT_EQ(inhalt(ordner / "aus"),
-            (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe", "kelvora-2024-05.zip", "manifest.json",
-                                      "manifest.json.sig"}));
+            (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe", "Kelvora-Patcher-1.2.1-linux-x86_64",
+                                      "kelvora-2024-05.zip", "manifest.json", "manifest.json.sig"}));
 
   const std::string text = leseDatei(ordner / "aus" / "manifest.json");
   auto rolle = bund->PruefeSignatur(text, leseDatei(ordner / "aus" / "manifest.json.sig"), {});
@@ -410,12 +412,27 @@ TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
   auto zipHash = kern::HashDatei((ordner / "aus" / "kelvora-2024-05.zip").string());
   ASSERT_TRUE(zipHash);
   EXPECT_EQ(m->Zip, (kern::Datei{"kelvora-2024-05.zip", zipHash->SHA256, zipHash->Bytes}));
-  auto exeHash = kern::HashDatei((ordner / "Kelvora-Patcher.exe").string());
-  ASSERT_TRUE(exeHash && m->Patcher);
-  EXPECT_EQ(*m->Patcher,
-            (kern::PatcherDatei{"1.2.0", "Kelvora-Patcher-1.2.0.exe", exeHash->SHA256, exeHash->Bytes}));
-  EXPECT_EQ(leseDatei(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"),
-            leseDatei(ordner / "Kelvora-Patcher.exe"));
+  // Each system's patcher finds its own offer, a copy of the file given for it.
+  struct Angebot {
+    kern::Zielsystem system;
+    std::string quelle;
+    kern::PatcherDatei erwartet;
+  };
+  const Angebot angebote[] = {
+      {kern::Zielsystem::Windows, "Kelvora-Patcher.exe", {"1.2.0", "Kelvora-Patcher-1.2.0.exe", "", 0}},
+      {kern::Zielsystem::Linux, "kelvora-patcher", {"1.2.1", "Kelvora-Patcher-1.2.1-linux-x86_64", "", 0}},
+  };
+  for (Angebot a : angebote) {
+    SCOPED_TRACE(a.quelle);
+    auto hash = kern::HashDatei((ordner / a.quelle).string());
+    ASSERT_TRUE(hash);
+    a.erwartet.SHA256 = hash->SHA256;
+    a.erwartet.Size = hash->Bytes;
+    auto gelesen = kern::ParseManifestFuer(text, kern::HoechsteVersion, a.system);
+    ASSERT_TRUE(gelesen) << gelesen.error().text();
+    EXPECT_EQ(gelesen->Angebot(a.system), a.erwartet);
+    EXPECT_EQ(leseDatei(ordner / "aus" / a.erwartet.Name), leseDatei(ordner / a.quelle));
+  }
 
   auto eintraege = leseZip(ordner / "aus" / "kelvora-2024-05.zip");
   ASSERT_EQ(eintraege.size(), 2u);
@@ -478,6 +495,14 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
        "Manifest: ungültige Patcher-Version \"1.2\""},
       {{"--release", "r", "--patcher", "fehlt.exe", "--patcher-version", "1.2.0", "client/ovhost.txt"},
        "Datei fehlt.exe gibt es nicht"},
+      {{"--release", "r", "--patcher-linux-version", "1.2.0", "client/ovhost.txt"},
+       "die Optionen --patcher-linux und --patcher-linux-version gehören zusammen"},
+      {{"--release", "r", "--patcher-linux", "kelvora-patcher", "--patcher-linux-version", "1.02.0",
+        "client/ovhost.txt"},
+       "Manifest: ungültige Patcher-Version \"1.02.0\""},
+      {{"--release", "r", "--patcher-linux", "fehlt", "--patcher-linux-version", "1.2.0",
+        "client/ovhost.txt"},
+       "Datei fehlt gibt es nicht"},
       {{"--release", "r", "client/ovrun_us.txt"}, "Datei client/ovrun_us.txt gibt es nicht"},
       {{"--release", "r"}, "CLIENTDATEI fehlt"},
       {{"client/ovhost.txt"}, "Option --release fehlt"},

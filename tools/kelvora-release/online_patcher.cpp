@@ -1,6 +1,7 @@
-// The patcher a manifest offers: players whose patcher is too old for the
-// manifest are sent to it, so it must be there, be the file the manifest
-// describes, and itself be new enough for the manifest.
+// The patchers a manifest offers, for Windows and for Linux: players whose
+// patcher is too old for the manifest are sent to their system's offer, so it
+// must be there, be the file the manifest describes, and itself be new enough
+// for the manifest.
 #include "fortschrittsanzeige.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/netz/quelle.hpp"
@@ -30,11 +31,11 @@ kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
   return e.lader.LadePatcher(e.ctx, adresse, p, verwerfen, anzeige.fn());
 }
 
-}  // namespace
-
-Befund pruefePatcherAngebot(Einsatz& e) {
-  const std::optional<kern::PatcherDatei>& p = e.manifest->Patcher;
-  if (!p) return bestanden("das Manifest bietet keinen Patcher an");
+// One system's offer; absent is fine, since a patcher that is new enough
+// never asks for it.
+Befund pruefeAngebot(const Einsatz& e, kern::Zielsystem system, std::string_view wessen) {
+  const std::optional<kern::PatcherDatei>& p = e.manifest->Angebot(system);
+  if (!p) return bestanden(kern::format("das Manifest bietet keinen %s an", wessen));
   if (auto version = pruefeAngebotsversion(*p, e.manifest->MinPatcher); !version) {
     return gescheitert(version.error().text());
   }
@@ -42,6 +43,16 @@ Befund pruefePatcherAngebot(Einsatz& e) {
   return bestanden(
       kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest, Version %s erfüllt min_patcher %s",
                    p->Name, p->Size, p->Version, e.manifest->MinPatcher));
+}
+
+}  // namespace
+
+Befund pruefeWindowsPatcher(Einsatz& e) {
+  return pruefeAngebot(e, kern::Zielsystem::Windows, "Patcher für Windows");
+}
+
+Befund pruefeLinuxPatcher(Einsatz& e) {
+  return pruefeAngebot(e, kern::Zielsystem::Linux, "Patcher für Linux");
 }
 
 }  // namespace kelvora::release

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 #include "aufruf.hpp"
@@ -31,11 +30,28 @@ constexpr std::string_view standardMindest = "1.0.0";
 // Stands for a hash not yet computed while the names and sizes are judged.
 const std::string vorlaeufigerHash(64, '0');
 
+// The options that offer a patcher, a pair for each system.
+struct Angebotsoptionen {
+  kern::Zielsystem system;
+  std::string_view datei;
+  std::string_view version;
+};
+constexpr Angebotsoptionen angebotsoptionen[] = {
+    {kern::Zielsystem::Windows, "patcher", "patcher-version"},
+    {kern::Zielsystem::Linux, "patcher-linux", "patcher-linux-version"},
+};
+
+// An offered patcher: for which system, and the file given.
+struct Patcherquelle {
+  kern::Zielsystem system;
+  std::string pfad;
+};
+
 struct Auftrag {
   std::string privat;
   std::string ausgabe;
   std::vector<std::string> dateien;
-  std::optional<std::string> patcher;
+  std::vector<Patcherquelle> patcher;
 };
 
 Resultat<std::int64_t> groesse(const std::string& pfad) {
@@ -69,24 +85,28 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
     m.Files.push_back({fs::path(pfad).filename().string(), vorlaeufigerHash, size});
     auftrag.dateien.push_back(pfad);
   }
-  if (aufruf.hat("patcher") != aufruf.hat("patcher-version")) {
-    return fehler("%s", "die Optionen --patcher und --patcher-version gehören zusammen");
+  for (const Angebotsoptionen& o : angebotsoptionen) {
+    if (aufruf.hat(o.datei) != aufruf.hat(o.version)) {
+      return fehler("die Optionen --%s und --%s gehören zusammen", o.datei, o.version);
+    }
+    if (!aufruf.hat(o.datei)) continue;
+    const std::string pfad = aufruf.wahlweise(o.datei);
+    const std::string version = aufruf.wahlweise(o.version);
+    const std::int64_t size = KELVORA_TRY(groesse(pfad));
+    m.Angebot(o.system) =
+        kern::PatcherDatei{version, kern::PatcherName(version, o.system), vorlaeufigerHash, size};
+    auftrag.patcher.push_back({o.system, pfad});
   }
-  if (aufruf.hat("patcher")) {
-    auftrag.patcher = aufruf.wahlweise("patcher");
-    std::string version = aufruf.wahlweise("patcher-version");
-    std::int64_t size = KELVORA_TRY(groesse(*auftrag.patcher));
-    m.Patcher = kern::PatcherDatei{version, kern::PatcherName(version), vorlaeufigerHash, size};
-  }
-  KELVORA_PRUEFE(pruefeWiePatcher(manifestText(m), m));
+  KELVORA_PRUEFE(pruefeWiePatcher(manifestText(m)));
   return m;
 }
 
 }  // namespace
 
 Status befehlPaket(Argumente args, std::ostream& aus) {
-  Aufruf aufruf = KELVORA_TRY(
-      leseAufruf(args, {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version"}));
+  Aufruf aufruf =
+      KELVORA_TRY(leseAufruf(args, {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version",
+                                    "patcher-linux", "patcher-linux-version"}));
   Auftrag auftrag;
   auftrag.privat = KELVORA_TRY(aufruf.pflicht("privat"));
   auftrag.ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));
@@ -112,16 +132,17 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
 
   std::vector<Ausgabedatei> fertig;
   fertig.push_back(std::move(zip));
-  if (auftrag.patcher) {
-    auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Patcher->Name).string(), 0644));
-    KELVORA_PRUEFE(kopie.kopiereVon(*auftrag.patcher));
+  for (const Patcherquelle& quelle : auftrag.patcher) {
+    kern::PatcherDatei& angebot = *m.Angebot(quelle.system);
+    auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / angebot.Name).string(), 0644));
+    KELVORA_PRUEFE(kopie.kopiereVon(quelle.pfad));
     KELVORA_PRUEFE(kopie.schliesse());
-    KELVORA_PRUEFE(uebernimmHash(kopie.tempPfad(), m.Patcher->SHA256, m.Patcher->Size));
+    KELVORA_PRUEFE(uebernimmHash(kopie.tempPfad(), angebot.SHA256, angebot.Size));
     fertig.push_back(std::move(kopie));
   }
 
   const std::string text = manifestText(m);
-  KELVORA_PRUEFE(pruefeWiePatcher(text, m));
+  KELVORA_PRUEFE(pruefeWiePatcher(text));
   auto manifest = KELVORA_TRY(Ausgabedatei::neu((ordner / "manifest.json").string(), 0644));
   KELVORA_PRUEFE(manifest.schreibe(text));
   auto sig = KELVORA_TRY(Ausgabedatei::neu((ordner / kern::SignaturDateiname).string(), 0644));

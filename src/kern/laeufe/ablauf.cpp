@@ -39,7 +39,7 @@ Resultat<kern::Pruefung> Ablauf::Pruefe(const Kontext& ctx) const {
   for (std::string& h : hinweiseVorDemErsetzen(Ordner, p.Dateien)) p.Hinweise.push_back(std::move(h));
   p.UpdateNoetig = BrauchtUpdate(p.Dateien);
   p.Signatur = ladung.rolle;
-  if (IstNeuer(ladung.manifest.Patcher, PatcherVersion)) p.PatcherUpdate = ladung.manifest.Patcher;
+  if (IstNeuer(ladung.manifest.Angebot(), PatcherVersion)) p.PatcherUpdate = ladung.manifest.Angebot();
   p.Manifest = std::move(ladung.manifest);
   return p;
 }

@@ -44,7 +44,7 @@ Resultat<Angebot> angebotVon(const Ablauf& a, const Kontext& ctx) {
   std::optional<PatcherDatei> datei;
   GesperrteLadung geladen = a.ladeManifestMitSperre(ctx);
   if (!geladen.fehler) {
-    datei = geladen.manifest.Patcher;
+    datei = geladen.manifest.Angebot();
     if (!geladen.hinweis.empty()) a.melde("%s", geladen.hinweis);
     angebot.manifest = std::move(geladen.manifest);
   } else {
