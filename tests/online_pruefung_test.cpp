@@ -207,6 +207,14 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
     std::string teil;      // in its line
     int uebersprungen;
   };
+  // A good deployment with `datei` missing on the server.
+  const auto ohne = [&](std::string datei) {
+    return [&, datei](const std::string& name) {
+      const std::string adresse = veroeffentliche(name);
+      fs::remove(releases.ordner(name) / datei);
+      return mitHaupt(adresse);
+    };
+  };
   const Fall faelle[] = {
       {"fehlt",
        [&](const std::string&) { return mitHaupt(releases.server().adresse("/fehlt/manifest.json")); },
@@ -244,20 +252,10 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
          return mitHaupt(veroeffentliche(name), {"--vorige-erstellt", "2099-01-01T00:00:00+01:00"});
        },
        "Erstellt", "vor der vorigen Release (2099-01-01T00:00:00+01:00)", 0},
-      {"ohne-patcher",
-       [&](const std::string& name) {
-         const std::string adresse = veroeffentliche(name);
-         fs::remove(releases.ordner(name) / "Kelvora-Patcher-1.2.0.exe");
-         return mitHaupt(adresse);
-       },
-       "Patcher für Windows", "Patcher nicht geladen: ", 0},
-      {"ohne-linux-patcher",
-       [&](const std::string& name) {
-         const std::string adresse = veroeffentliche(name);
-         fs::remove(releases.ordner(name) / "Kelvora-Patcher-1.2.0-linux-x86_64");
-         return mitHaupt(adresse);
-       },
-       "Patcher für Linux", "Patcher nicht geladen: ", 0},
+      {"ohne-patcher", ohne("Kelvora-Patcher-1.2.0.exe"), "Patcher für Windows",
+       "Patcher nicht geladen: ", 0},
+      {"ohne-linux-patcher", ohne("Kelvora-Patcher-1.2.0-linux-x86_64"), "Patcher für Linux",
+       "Patcher nicht geladen: ", 0},
       {"linux-angebot-zu-alt",
        [&](const std::string& name) {
          return mitHaupt(veroeffentliche(name, "2026.12", haupt, "1.2.0", "1.1.0"));
