@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/patcherstart.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
