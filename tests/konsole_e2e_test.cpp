@@ -82,7 +82,8 @@ class KonsoleE2E : public ::testing::Test {
     test::Veroeffentlichung v;
     v.manifest = test::leseDatei(aus / "manifest.json");
     v.signatur = test::leseDatei(aus / "manifest.json.sig");
-    v.zipName = "kelvora-" + r + ".zip";
+    // The tool names the ZIP after its content.
+    v.zipName = kern::ParseManifestFuer(v.manifest, kern::HoechsteVersion).value().Zip.Name;
     v.zip = test::leseDatei(aus / v.zipName);
     return v;
   }
@@ -401,6 +402,43 @@ TEST_F(KonsoleE2E, HeldFolderLockEndsAnUpdateAtOnce) {
   EXPECT_EQ(lauf.aus, kopf() + "FEHLER: " + std::string(kern::ErrLaeuftBereits.text) + "\n");
   EXPECT_EQ(ablage.anzahl("/r/manifest.json"), 0);
   EXPECT_EQ(test::standVon(ordner), original);
+}
+
+// On a terminal a trickling download shows itself: its line on standard error
+// is drawn again in place as bytes come, and blanked out before the next line.
+// Everywhere else (every other test here reads pipes) standard error stays empty.
+TEST_F(KonsoleE2E, ProgressShowsOnATerminalWhileATrickleArrives) {
+  if (test::windowsPatcher()) GTEST_SKIP() << "script(1) gives the Linux patcher its terminal";
+  const test::Veroeffentlichung v = paket(neu, hauptKey);
+  ablage.lege(v);
+  const std::string zip = v.zip;
+  ablage.behandle("/r/" + v.zipName, [zip](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/zip", [zip](std::size_t stelle, httplib::DataSink& s) {
+      if (stelle >= zip.size()) {
+        s.done();
+        return true;
+      }
+      if (stelle > 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return s.write(zip.data() + stelle, std::min<std::size_t>(zip.size() / 4 + 1, zip.size() - stelle));
+    });
+  });
+  std::string befehl = test::shellWort(KELVORA_PATCHER_EXE);
+  for (const std::string& a : argumente({})) befehl += " " + test::shellWort(a);
+  const test::Lauf lauf = test::fuehreAus("/usr/bin/script", {"-q", "-e", "-c", befehl, "/dev/null"});
+
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  const std::string gesamt = std::to_string(v.zip.size()) + " Bytes";
+  std::vector<std::string> zeilen;
+  for (auto stelle = lauf.aus.find("\rDownload: "); stelle != std::string::npos;
+       stelle = lauf.aus.find("\rDownload: ", stelle + 1)) {
+    zeilen.push_back(lauf.aus.substr(stelle + 1, lauf.aus.find_first_of("\r\n", stelle + 1) - stelle - 1));
+  }
+  ASSERT_GE(zeilen.size(), 3u) << lauf.aus;
+  EXPECT_THAT(zeilen.front(), StartsWith("Download: 25 % ("));
+  EXPECT_THAT(zeilen.back(), StartsWith("Download: 100 % (" + gesamt + " von " + gesamt + ", "));
+  // The lines the run prints are those of a pipe, the progress blanked out before them.
+  EXPECT_THAT(lauf.aus, HasSubstr(" \rZIP geprüft, Dateien werden entpackt und geprüft.\r\n"));
+  EXPECT_THAT(lauf.aus, HasSubstr("Fertig: Stand " + release + " installiert.\r\n"));
 }
 
 // A server whose certificate the trust does not cover is never asked for

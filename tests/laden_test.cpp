@@ -17,7 +17,9 @@
 
 #include "hilfe/connect_proxy.hpp"
 #include "hilfe/https_server.hpp"
+#include "hilfe/programmlauf.hpp"
 #include "hilfe/pruefsumme.hpp"
+#include "hilfe/roher_https_server.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
@@ -471,6 +473,46 @@ TEST_F(LadenTest, GrosseDateiWirdGeprueft) {
       EXPECT_EQ(e.fortschritt.size(), (n + 65535) / 65536);
     }
   }
+}
+
+// A cache that stored the gzip answer a browser asked for hands it to
+// everyone, with the compressed length. The patcher gets the file itself:
+// sizes, checksums and caps count the decoded bytes.
+TEST_F(LadenTest, KomprimierteAntwortZaehltEntpackt) {
+  const auto gzip = [this](const std::string& name, const std::string& inhalt) {
+    test::schreibeDatei(ordner / name, inhalt);
+    const test::Lauf lauf = test::fuehreAus("/bin/gzip", {"-c", "-n", (ordner / name).string()});
+    EXPECT_EQ(lauf.code, 0) << lauf.fehler;
+    return lauf.aus;
+  };
+  const auto antwort = [](const std::string& koerper) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Encoding: gzip\r\nContent-Length: " +
+           std::to_string(koerper.size()) + "\r\nConnection: close\r\n\r\n" + koerper;
+  };
+  std::string text;
+  while (text.size() < 300000) text += "Eintrag " + std::to_string(text.size()) + ": übersetzt\n";
+  const test::RoherHttpsServer datei(test::vertrauteTestCA(), antwort(gzip("datei", text)));
+  // Eight MiB of zeros that arrive as a few KiB.
+  const test::RoherHttpsServer bombe(test::vertrauteTestCA(),
+                                     antwort(gzip("bombe", std::string(8 << 20, '\0'))));
+
+  Empfang e;
+  const Datei erwartet{"r.zip", sha256Hex(text), static_cast<std::int64_t>(text.size())};
+  auto r = lader.LadeZip(ctx, datei.adresse("/r.zip"), erwartet, e.ziel(), e.melder());
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_EQ(e.daten, text);
+  ASSERT_FALSE(e.fortschritt.empty());
+  EXPECT_EQ(e.fortschritt.back(), std::make_pair(erwartet.Size, erwartet.Size));
+
+  auto klein = lader.ladeKlein(ctx, datei.adresse("/manifest.json.sig"), 104);
+  ASSERT_TRUE(klein.has_value()) << klein.error().text();
+  EXPECT_EQ(*klein, text.substr(0, 105));
+
+  Empfang b;
+  r = lader.LadeZip(ctx, bombe.adresse("/r.zip"), {"r.zip", sha256Hex("x"), 1000}, b.ziel(), b.melder());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().text(), "ZIP passt nicht zum Manifest: 1001 Bytes geladen, Manifest nennt 1000");
+  EXPECT_EQ(b.daten.size(), 1001u);
 }
 
 TEST_F(LadenTest, PatcherAbweichungUndSchreibfehler) {

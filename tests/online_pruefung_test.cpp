@@ -122,6 +122,16 @@ class OnlinePruefung : public ::testing::Test {
     return fuehreAus(KELVORA_RELEASE_EXE, args);
   }
 
+  // The ZIP the release under /<name>/ names: the tool names it after its content.
+  std::string zipName(const std::string& name) {
+    const std::string text = leseDatei(releases.ordner(name) / "manifest.json");
+    return kern::ParseManifestFuer(text, kern::HoechsteVersion).value().Zip.Name;
+  }
+  std::string erstelltVon(const std::string& name) {
+    const std::string text = leseDatei(releases.ordner(name) / "manifest.json");
+    return kern::ParseManifestFuer(text, kern::HoechsteVersion).value().Created;
+  }
+
   std::vector<std::string> mitHaupt(const std::string& adresse, std::vector<std::string> weitere = {}) {
     weitere.insert(weitere.begin(), {"--schluessel", haupt.oeffentlich});
     weitere.push_back(adresse);
@@ -185,12 +195,12 @@ TEST_F(OnlinePruefung, ProgressShowsOnATerminal) {
   Lauf lauf = fuehreAus("/usr/bin/script", {"-q", "-e", "-c", befehl, "/dev/null"});
 
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
-  for (std::string_view datei :
-       {"kelvora-2026.12.zip", "Kelvora-Patcher-1.2.0.exe", "Kelvora-Patcher-1.2.0-linux-x86_64"}) {
-    EXPECT_NE(lauf.aus.find("\r\033[K" + std::string(datei) + ": 100 % ("), std::string::npos) << lauf.aus;
+  for (const std::string& datei : {zipName("terminal"), std::string("Kelvora-Patcher-1.2.0.exe"),
+                                   std::string("Kelvora-Patcher-1.2.0-linux-x86_64")}) {
+    EXPECT_NE(lauf.aus.find("\r" + datei + ": 100 % ("), std::string::npos) << lauf.aus;
   }
-  // The progress line is cleared before the result is written over it.
-  EXPECT_NE(lauf.aus.find("\r\033[KOK           ZIP: "), std::string::npos) << lauf.aus;
+  // The progress line is blanked out before the result is written over it.
+  EXPECT_NE(lauf.aus.find(" \rOK           ZIP: "), std::string::npos) << lauf.aus;
   EXPECT_NE(lauf.aus.find("Ergebnis: alle 10 Prüfungen bestanden"), std::string::npos) << lauf.aus;
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
 }
@@ -223,8 +233,8 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
        [&](const std::string& name) {
          veroeffentliche("alte-zip-vorher", "2026.11");
          const std::string adresse = veroeffentliche(name);
-         fs::copy_file(releases.ordner("alte-zip-vorher") / "kelvora-2026.11.zip",
-                       releases.ordner(name) / "kelvora-2026.12.zip", fs::copy_options::overwrite_existing);
+         fs::copy_file(releases.ordner("alte-zip-vorher") / zipName("alte-zip-vorher"),
+                       releases.ordner(name) / zipName(name), fs::copy_options::overwrite_existing);
          return mitHaupt(adresse);
        },
        "ZIP", "ZIP passt nicht zum Manifest: ", 1},
@@ -247,6 +257,13 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
          return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
        },
        "Erstellt", "mehr als 24h0m0s nach der Uhr dieses Rechners", 0},
+      {"wie-voriger",
+       [&](const std::string& name) {
+         // The previous release itself, still delivered: its own time is not later.
+         const std::string adresse = veroeffentliche(name);
+         return mitHaupt(adresse, {"--vorige-erstellt", erstelltVon(name)});
+       },
+       "Erstellt", "der Server oder ein Cache davor liefert noch die vorige Release aus", 0},
       {"vor-voriger",
        [&](const std::string& name) {
          return mitHaupt(veroeffentliche(name), {"--vorige-erstellt", "2099-01-01T00:00:00+01:00"});
@@ -281,14 +298,14 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
       {"umleitung-http",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
-         const std::string pfad = "/" + name + "/kelvora-2026.12.zip";
-         fs::remove(releases.ordner(name) / "kelvora-2026.12.zip");
+         const std::string pfad = "/" + name + "/" + zipName(name);
+         fs::remove(releases.ordner(name) / zipName(name));
          releases.server().server().Get(pfad, [http, pfad](const httplib::Request&, httplib::Response& r) {
            r.set_redirect(http + pfad);
          });
          return mitHaupt(adresse);
        },
-       "ZIP", "Weiterleitung nach " + http + "/umleitung-http/kelvora-2026.12.zip abgelehnt", 1},
+       "ZIP", "Weiterleitung nach " + http + "/umleitung-http/kelvora-2026.12-", 1},
       {"cache",
        [&](const std::string& name) {
          // The first fetch gets this release, every later one the next.

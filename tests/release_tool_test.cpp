@@ -384,18 +384,20 @@ TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
                   "--patcher-version", "1.2.0", "--patcher-linux", "kelvora-patcher",
                   "--patcher-linux-version", "1.2.1", "client/ovstr_us.txt", "client/ovhost.txt"});
   ASSERT_EQ(l.code, 0) << l.fehler;
-  EXPECT_EQ(inhalt(ordner / "aus"),
-            (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe", "Kelvora-Patcher-1.2.1-linux-x86_64",
-                                      "kelvora-2024-05.zip", "manifest.json", "manifest.json.sig"}));
-
   const std::string text = leseDatei(ordner / "aus" / "manifest.json");
+  auto m = kern::ParseManifest(text);
+  ASSERT_TRUE(m) << m.error().text();
+  // The ZIP is named after its content.
+  const std::string zip = "kelvora-2024-05-" + m->Zip.SHA256.substr(0, 8) + ".zip";
+  EXPECT_EQ(inhalt(ordner / "aus"), (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe",
+                                                              "Kelvora-Patcher-1.2.1-linux-x86_64", zip,
+                                                              "manifest.json", "manifest.json.sig"}));
+
   auto rolle = bund->PruefeSignatur(text, leseDatei(ordner / "aus" / "manifest.json.sig"), {});
   ASSERT_TRUE(rolle) << rolle.error().text();
   EXPECT_EQ(*rolle, "Hauptschlüssel");
   EXPECT_EQ(release({"pruefen", "--schluessel", pub, "aus/manifest.json"}, ordner.pfad()).code, 0);
 
-  auto m = kern::ParseManifest(text);
-  ASSERT_TRUE(m) << m.error().text();
   EXPECT_EQ(m->Schema, 1);
   EXPECT_EQ(m->Release, "2024-05");
   EXPECT_EQ(m->Client, "zan5");
@@ -409,9 +411,9 @@ TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
     ASSERT_TRUE(hash);
     EXPECT_EQ(m->Files[i], (kern::Datei{namen[i], hash->SHA256, hash->Bytes}));
   }
-  auto zipHash = kern::HashDatei((ordner / "aus" / "kelvora-2024-05.zip").string());
+  auto zipHash = kern::HashDatei((ordner / "aus" / zip).string());
   ASSERT_TRUE(zipHash);
-  EXPECT_EQ(m->Zip, (kern::Datei{"kelvora-2024-05.zip", zipHash->SHA256, zipHash->Bytes}));
+  EXPECT_EQ(m->Zip, (kern::Datei{zip, zipHash->SHA256, zipHash->Bytes}));
   // Each system's patcher finds its own offer, a copy of the file given for it.
   struct Angebot {
     kern::Zielsystem system;
@@ -434,7 +436,7 @@ TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
     EXPECT_EQ(leseDatei(ordner / "aus" / a.erwartet.Name), leseDatei(ordner / a.quelle));
   }
 
-  auto eintraege = leseZip(ordner / "aus" / "kelvora-2024-05.zip");
+  auto eintraege = leseZip(ordner / "aus" / zip);
   ASSERT_EQ(eintraege.size(), 2u);
   for (std::size_t i = 0; i < namen.size(); ++i) {
     SCOPED_TRACE(namen[i]);
@@ -454,7 +456,8 @@ TEST_F(Paket, DefaultsToMinimumOneAndLeavesThePatcherOut) {
   EXPECT_FALSE(m->Patcher);
   EXPECT_EQ(text.find("\"patcher\""), std::string::npos);
   EXPECT_EQ(inhalt(ordner / "aus"),
-            (std::vector<std::string>{"kelvora-r1.zip", "manifest.json", "manifest.json.sig"}));
+            (std::vector<std::string>{"kelvora-r1-" + m->Zip.SHA256.substr(0, 8) + ".zip", "manifest.json",
+                                      "manifest.json.sig"}));
 }
 
 TEST_F(Paket, AcceptsAMinimumAboveItsOwnPatcherVersion) {
@@ -465,6 +468,20 @@ TEST_F(Paket, AcceptsAMinimumAboveItsOwnPatcherVersion) {
   EXPECT_TRUE(kern::ist(m.error(), kern::ErrPatcherZuAlt));
 }
 
+// The longest release label leaves no room for the content's mark in the
+// ZIP name's 64 characters: the release part is cut short instead.
+TEST_F(Paket, ShortensTheReleasePartOfALongZipName) {
+  const std::string lang = "R" + std::string(63, 'a');
+  Lauf l = paket({"--release", lang, "client/ovhost.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  auto m = kern::ParseManifest(leseDatei(ordner / "aus" / "manifest.json"));
+  ASSERT_TRUE(m) << m.error().text();
+  EXPECT_EQ(m->Release, lang);
+  EXPECT_EQ(m->Zip.Name, "kelvora-" + lang.substr(0, 47) + "-" + m->Zip.SHA256.substr(0, 8) + ".zip");
+  EXPECT_EQ(m->Zip.Name.size(), 68u);
+  EXPECT_TRUE(fs::exists(ordner / "aus" / m->Zip.Name));
+}
+
 TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
   schreibeDatei(ordner / "client" / "OVHOST.TXT", "x");
   schreibeDatei(ordner / "client" / "ovlex_us.txt", "");
@@ -472,7 +489,6 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
   schreibeDatei(ordner / "zweit" / "ovhost.txt", "y");
   schreibeDatei(ordner / "offen.pem", leseDatei(ordner / "privat.pem"));
   fs::permissions(ordner / "offen.pem", fs::perms::owner_read | fs::perms::group_read);
-  const std::string lang(60, 'a');
   struct Fall {
     std::vector<std::string> args;
     std::string meldung;
@@ -485,8 +501,6 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
       {{"--release", "r", "client/ovlex_us.txt"}, "Manifest: ungültige Größe 0 für ovlex_us.txt"},
       {{"--release", "-r", "client/ovhost.txt"}, "Manifest: ungültige Release-Kennung \"-r\""},
       {{"--release", "r/1", "client/ovhost.txt"}, "Manifest: ungültige Release-Kennung \"r/1\""},
-      {{"--release", lang, "client/ovhost.txt"},
-       "Manifest: ungültiger ZIP-Name \"kelvora-" + lang + ".zip\""},
       {{"--release", "r", "--mindest", "01.0.0", "client/ovhost.txt"}, "ungültige Mindestversion \"01.0.0\""},
       {{"--release", "r", "--patcher", "Kelvora-Patcher.exe", "client/ovhost.txt"},
        "die Optionen --patcher und --patcher-version gehören zusammen"},
@@ -525,14 +539,21 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
   EXPECT_FALSE(fs::exists(ordner / "aus"));
 }
 
-TEST_F(Paket, ANewReleaseReplacesTheOldOneWithoutLeftovers) {
+// A repacked release gets a ZIP of another name, so a cache that still holds
+// the old ZIP can never pair it with the new manifest. The old ZIP stays: a
+// player behind a cache that still serves the old manifest needs it.
+TEST_F(Paket, ARepackedReleaseGetsANewZipNameAndKeepsTheOldOne) {
   ASSERT_EQ(paket({"--release", "r1", "client/ovhost.txt"}).code, 0);
+  const std::string alt = kern::ParseManifest(leseDatei(ordner / "aus" / "manifest.json")).value().Zip.Name;
   schreibeDatei(ordner / "client" / "ovhost.txt", "host=neu\n");
   Lauf l = paket({"--release", "r1", "client/ovhost.txt", "client/ovstr_us.txt"});
   ASSERT_EQ(l.code, 0) << l.fehler;
-  EXPECT_EQ(inhalt(ordner / "aus"),
-            (std::vector<std::string>{"kelvora-r1.zip", "manifest.json", "manifest.json.sig"}));
-  auto eintraege = leseZip(ordner / "aus" / "kelvora-r1.zip");
+  const std::string neu = kern::ParseManifest(leseDatei(ordner / "aus" / "manifest.json")).value().Zip.Name;
+  EXPECT_NE(neu, alt);
+  std::vector<std::string> erwartet = {alt, neu, "manifest.json", "manifest.json.sig"};
+  std::sort(erwartet.begin(), erwartet.end());
+  EXPECT_EQ(inhalt(ordner / "aus"), erwartet);
+  auto eintraege = leseZip(ordner / "aus" / neu);
   ASSERT_EQ(eintraege.size(), 2u);
   EXPECT_EQ(eintraege[0].daten, "host=neu\n");
   EXPECT_EQ(release({"pruefen", "--schluessel", pub, "aus/manifest.json"}, ordner.pfad()).code, 0);

@@ -4,6 +4,7 @@
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "konsole/fortschrittsanzeige.hpp"
 
 namespace kelvora::konsole {
 
@@ -68,8 +69,17 @@ kern::Resultat<int> nurPruefen(Lauf& l, const kern::Ablauf& a) {
   return ExitOK;
 }
 
-kern::Resultat<int> aktualisiere(Lauf& l, const kern::Ablauf& a) {
+kern::Resultat<int> aktualisiere(Lauf& l, kern::Ablauf a) {
+  // On a terminal the download shows its progress; every line of the run
+  // clears it first, and it is gone before the result is printed.
+  Fortschrittsanzeige anzeige("Download");
+  a.Fortschritt = anzeige.fn();
+  a.Meldung = [&anzeige, meldung = std::move(a.Meldung)](const std::string& m) {
+    anzeige.raeume();
+    meldung(m);
+  };
   auto [bericht, err] = a.Aktualisiere(l.ctx);
+  anzeige.raeume();
   if (bericht && bericht->Pruefung && !bericht->Geaendert) {
     druckePruefung(l.aus, *bericht->Pruefung, l.konfig.InstalliertIn(l.ordner));
   }

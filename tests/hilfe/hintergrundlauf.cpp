@@ -14,7 +14,8 @@
 namespace kelvora::test {
 
 Hintergrundlauf::Hintergrundlauf(const std::string& programm, const std::vector<std::string>& args,
-                                 const std::map<std::string, std::string>& umgebung) {
+                                 const std::map<std::string, std::string>& umgebung,
+                                 const std::string& ausgabe) {
   Kindumgebung env(umgebung);
   std::vector<char*> argv = {const_cast<char*>(programm.c_str())};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -24,8 +25,8 @@ Hintergrundlauf::Hintergrundlauf(const std::string& programm, const std::vector<
   posix_spawn_file_actions_t aktionen;
   posix_spawn_file_actions_init(&aktionen);
   posix_spawn_file_actions_addopen(&aktionen, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&aktionen, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&aktionen, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&aktionen, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);

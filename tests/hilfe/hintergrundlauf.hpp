@@ -15,8 +15,10 @@ namespace kelvora::test {
 
 class Hintergrundlauf {
  public:
+  // Its output goes to `ausgabe` (appended), by default nowhere.
   Hintergrundlauf(const std::string& programm, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& umgebung);
+                  const std::map<std::string, std::string>& umgebung,
+                  const std::string& ausgabe = "/dev/null");
   ~Hintergrundlauf();
   Hintergrundlauf(const Hintergrundlauf&) = delete;
   Hintergrundlauf& operator=(const Hintergrundlauf&) = delete;
@@ -27,6 +29,8 @@ class Hintergrundlauf {
   // Kills the program itself, as a player's power cut or task manager would;
   // what it started lives on until the object goes.
   void toete();
+  // The process, which leads its group.
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -24,6 +24,8 @@ class Ausgabedatei {
 
   const std::string& ziel() const { return ziel_; }
   const std::string& tempPfad() const { return temp_; }
+  // Another final name in the same folder, for a name that depends on the content.
+  void benenne(std::string ziel) { ziel_ = std::move(ziel); }
 
   kern::Status schreibe(std::string_view daten);
   // Copies a file's content, streamed.

@@ -2,9 +2,9 @@
 // patcher is too old for the manifest are sent to their system's offer, so it
 // must be there, be the file the manifest describes, and itself be new enough
 // for the manifest.
-#include "fortschrittsanzeige.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/netz/quelle.hpp"
+#include "konsole/fortschrittsanzeige.hpp"
 #include "online_pruefung.hpp"
 
 namespace kelvora::release {
@@ -25,7 +25,7 @@ kern::Status pruefeAngebotsversion(const kern::PatcherDatei& p, const std::strin
 
 kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
   const std::string adresse = KELVORA_TRY(kern::PatcherAdresse(e.adresse, p));
-  Fortschrittsanzeige anzeige(p.Name);
+  konsole::Fortschrittsanzeige anzeige(p.Name);
   // Only size and SHA-256 matter here; the bytes themselves are not kept.
   const kern::Schreibziel verwerfen = [](std::span<const char>) { return kern::ok(); };
   return e.lader.LadePatcher(e.ctx, adresse, p, verwerfen, anzeige.fn());

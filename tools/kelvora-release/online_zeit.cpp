@@ -1,6 +1,7 @@
 // The manifest's creation time against this computer's clock and, when given,
-// the previous release: a release dated ahead shuts out the ones after it, and
-// one dated before its predecessor is refused by every patcher that has seen that.
+// the previous release: a release dated ahead shuts out the ones after it, one
+// dated before its predecessor is refused by every patcher that has seen that,
+// and one dated exactly as its predecessor is that predecessor, still served.
 #include <chrono>
 
 #include "kern/grundlagen/format.hpp"
@@ -34,14 +35,22 @@ Befund pruefeErstellt(Einsatz& e) {
   if (e.vorigeErstellt.empty()) {
     return bestanden(kern::format("created %s: höchstens %v in der Zukunft", created, vorlauf));
   }
-  if (erstellt < *kern::liesRfc3339(e.vorigeErstellt)) {
+  const kern::Zeitpunkt vorige = *kern::liesRfc3339(e.vorigeErstellt);
+  if (erstellt < vorige) {
     return gescheitert(kern::format(
         "created %s liegt vor der vorigen Release (%s); Patcher, die jene kennen, lehnen dieses Manifest ab",
         created, e.vorigeErstellt));
   }
-  return bestanden(
-      kern::format("created %s: höchstens %v in der Zukunft und nicht vor der vorigen Release (%s)", created,
-                   vorlauf, e.vorigeErstellt));
+  // Every release is signed anew with its own time, so the same time is the
+  // previous release itself: the upload did not arrive, or a cache still has the old pair.
+  if (erstellt == vorige) {
+    return gescheitert(
+        kern::format("created %s ist der Zeitpunkt der vorigen Release (%s): der Server oder "
+                     "ein Cache davor liefert noch die vorige Release aus",
+                     created, e.vorigeErstellt));
+  }
+  return bestanden(kern::format("created %s: höchstens %v in der Zukunft und nach der vorigen Release (%s)",
+                                created, vorlauf, e.vorigeErstellt));
 }
 
 }  // namespace kelvora::release

@@ -27,6 +27,8 @@ using kern::Resultat;
 using kern::Status;
 
 constexpr std::string_view standardMindest = "1.0.0";
+// The manifest's rule allows at most this many characters before ".zip".
+constexpr std::size_t maxZipStamm = 64;
 // Stands for a hash not yet computed while the names and sizes are judged.
 const std::string vorlaeufigerHash(64, '0');
 
@@ -61,6 +63,16 @@ Resultat<std::int64_t> groesse(const std::string& pfad) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+// The ZIP is named after its content: a repacked release never reuses a name
+// under which a cache may still hold other bytes. The release part is cut
+// short where the whole name would break the manifest's rule.
+std::string zipName(std::string_view release, std::string_view sha256) {
+  const std::string kennung = "-" + std::string(sha256.substr(0, 8));
+  const std::string_view anfang = "kelvora-";
+  const std::size_t platz = maxZipStamm - anfang.size() - kennung.size();
+  return std::string(anfang) + std::string(release.substr(0, platz)) + kennung + ".zip";
+}
+
 Status uebernimmHash(const std::string& pfad, std::string& sha256, std::int64_t& size) {
   kern::Hash hash = KELVORA_TRY(kern::HashDatei(pfad));
   sha256 = hash.SHA256;
@@ -78,7 +90,7 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
   m.Created = kern::jetztRfc3339();
   m.Client = "zan5";
   m.MinPatcher = aufruf.hat("mindest") ? aufruf.wahlweise("mindest") : std::string(standardMindest);
-  m.Zip = {"kelvora-" + m.Release + ".zip", vorlaeufigerHash, 1};
+  m.Zip = {zipName(m.Release, vorlaeufigerHash), vorlaeufigerHash, 1};
   if (aufruf.argumente.empty()) return fehler("%s fehlt", "CLIENTDATEI");
   for (const std::string& pfad : aufruf.argumente) {
     std::int64_t size = KELVORA_TRY(groesse(pfad));
@@ -129,6 +141,8 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
   // source that changes meanwhile cannot make the manifest disagree with it.
   m.Files = KELVORA_TRY(beschreibeZip(zip.tempPfad()));
   KELVORA_PRUEFE(uebernimmHash(zip.tempPfad(), m.Zip.SHA256, m.Zip.Size));
+  m.Zip.Name = zipName(m.Release, m.Zip.SHA256);
+  zip.benenne((ordner / m.Zip.Name).string());
 
   std::vector<Ausgabedatei> fertig;
   fertig.push_back(std::move(zip));

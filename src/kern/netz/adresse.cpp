@@ -47,14 +47,6 @@ Resultat<std::size_t> schemaLaenge(std::string_view roh) {
   return ende;
 }
 
-std::string kleinbuchstaben(std::string_view s) {
-  std::string klein(s);
-  for (char& c : klein) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return klein;
-}
-
 // RFC 3986, 5.2.4.
 std::string entfernepunktSegmente(std::string_view pfad) {
   std::string ausgabe;
@@ -200,6 +192,14 @@ std::string Adresse::pfadDekodiert() const {
     }
   }
   return klar;
+}
+
+std::string kleinbuchstaben(std::string_view s) {
+  std::string klein(s);
+  for (char& c : klein) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return klein;
 }
 
 }  // namespace kelvora::kern

@@ -38,6 +38,9 @@ std::string verdeckeText(std::string_view roh);
 // The error text describes what is malformed.
 Resultat<Adresse> zerlegeAdresse(std::string_view roh);
 
+// `s` with the ASCII letters A to Z in lower case, as schemes and host names compare.
+std::string kleinbuchstaben(std::string_view s);
+
 // Resolves `ref` against the absolute address `basis` (RFC 3986, 5.2.2).
 Adresse loeseAuf(const Adresse& basis, const Adresse& ref);
 

@@ -11,6 +11,7 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/netz/statustext.hpp"
 #include "kern/system/vertrauen.hpp"
 
 namespace kelvora::kern {
@@ -25,14 +26,6 @@ constexpr int pollMillisekunden = 20;
 void curlEinmalStarten() {
   static std::once_flag einmal;
   std::call_once(einmal, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The first of the variables that is set, upper case first as Go's clients read them.
-std::string umgebung(const char* gross, const char* klein) {
-  for (const char* name : {gross, klein}) {
-    if (const char* wert = std::getenv(name); wert != nullptr && *wert != '\0') return wert;
-  }
-  return {};
 }
 
 bool beginntOhneGross(std::string_view zeile, std::string_view praefix) {
@@ -71,6 +64,7 @@ HttpAbruf::HttpAbruf(const Kontext& ctx, const Adresse& adresse, const HttpKlien
       ctx_(ctx),
       url_(adresse.text()),
       anzeige_(adresse.verdeckt()),
+      proxy_(proxyFuer(adresse)),
       klient_(klient),
       beiWarten_(std::move(beiWarten)) {
   puffer_.reserve(2 * pufferGrenze);
@@ -78,7 +72,11 @@ HttpAbruf::HttpAbruf(const Kontext& ctx, const Adresse& adresse, const HttpKlien
 
 HttpAbruf::~HttpAbruf() = default;
 
-Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const { return fehler("Get %q: %w", anzeige_, ursache); }
+Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const {
+  // Through a proxy, the proxy may be the one that failed: it is named, its credentials never.
+  if (proxy_) return fehler("über Proxy %s: Get %q: %w", proxy_->anzeige, anzeige_, ursache);
+  return fehler("Get %q: %w", anzeige_, ursache);
+}
 
 Status HttpAbruf::start() {
   curlEinmalStarten();
@@ -93,19 +91,20 @@ Status HttpAbruf::start() {
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // HTTP/2 where the server offers it (and libcurl was built with it), else HTTP/1.1.
+  curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  // Every transfer compression libcurl can undo is accepted and undone, so a
+  // compressed answer (a server's or a cache's choice) arrives as the file itself.
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, curl_->kopf);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   setzeVertrauen(e);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(klient_.TLSFrist.count()));
-  // Only the https proxy variables count (libcurl alone would also take ALL_PROXY);
-  // an empty text turns libcurl's own look-up off.
-  const std::string proxy = umgebung("HTTPS_PROXY", "https_proxy");
-  const std::string ohneProxy = umgebung("NO_PROXY", "no_proxy");
-  curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(e, CURLOPT_NOPROXY, ohneProxy.empty() ? nullptr : ohneProxy.c_str());
+  // The proxy is chosen for this address alone (proxywahl); an empty text
+  // turns libcurl's own look-up of the environment off.
+  curl_easy_setopt(e, CURLOPT_PROXY, proxy_ ? proxy_->url.c_str() : "");
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(pufferGrenze));
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->fehlerText);
@@ -122,6 +121,8 @@ Status HttpAbruf::start() {
 }
 
 std::int64_t HttpAbruf::laenge() const {
+  // A compressed answer declares the length of what was sent, not of the file.
+  if (kodiert_) return -1;
   curl_off_t n = -1;
   if (curl_easy_getinfo(curl_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK) return -1;
   return n;
@@ -193,9 +194,15 @@ std::size_t HttpAbruf::kopfzeile(char* daten, std::size_t groesse, std::size_t a
     a->status_ =
         leer == std::string_view::npos ? std::string() : std::string(ohneRand(zeile.substr(leer + 1)));
     a->location_.clear();
+    a->kodiert_ = false;
     a->code_ = std::atoi(a->status_.c_str());
+    // HTTP/2 sends no reason phrase; the status reads as over HTTP/1.1.
+    if (!a->status_.empty() && a->status_.find(' ') == std::string::npos) a->status_ = statusText(a->code_);
   } else if (beginntOhneGross(zeile, "location:")) {
     a->location_ = std::string(ohneRand(zeile.substr(9)));
+  } else if (beginntOhneGross(zeile, "content-encoding:")) {
+    const std::string_view kodierung = ohneRand(zeile.substr(17));
+    a->kodiert_ = !kodierung.empty() && !beginntOhneGross(kodierung, "identity");
   } else if (ohneRand(zeile).empty() && a->code_ >= 200) {
     // Interim 1xx answers are followed by the real one.
     a->kopfFertig_ = true;

@@ -7,18 +7,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/netz/adresse.hpp"
+#include "kern/netz/proxywahl.hpp"
 
 namespace kelvora::kern {
 
 // The settings of the HTTPS client. Certificates are always verified against
 // the system's roots and OpenSSL's SSL_CERT_FILE / SSL_CERT_DIR; proxies come
-// from HTTPS_PROXY / https_proxy and NO_PROXY / no_proxy.
+// from HTTPS_PROXY / https_proxy and NO_PROXY / no_proxy (proxywahl.hpp).
 struct HttpKlient {
   // Connecting including the TLS handshake.
   std::chrono::milliseconds TLSFrist{std::chrono::seconds(20)};
@@ -44,7 +46,8 @@ class HttpAbruf {
   // The status line as received without the protocol: "404 Not Found".
   const std::string& status() const { return status_; }
   const std::string& weiterleitung() const { return location_; }
-  // The declared Content-Length, -1 when there is none.
+  // The declared Content-Length; -1 when there is none, or when the answer
+  // came compressed (the data read are the decompressed file).
   std::int64_t laenge() const;
 
   // Reads body data into `ziel`; 0 at the end.
@@ -65,6 +68,7 @@ class HttpAbruf {
   Kontext ctx_;
   std::string url_;
   std::string anzeige_;  // the address for messages, password hidden
+  std::optional<Proxy> proxy_;
   HttpKlient klient_;
   Warteschritt beiWarten_;
   std::chrono::steady_clock::time_point beginn_;
@@ -73,6 +77,7 @@ class HttpAbruf {
   int code_ = 0;
   std::string status_;
   std::string location_;
+  bool kodiert_ = false;  // a Content-Encoding other than identity
 
   std::string puffer_;
   std::size_t gelesen_ = 0;
