@@ -1,8 +1,8 @@
 # The core in folders by concern, from the bottom up. Each folder is one
-# static library that links only the folders it builds on, and each build
-# checks that no source includes a header from a folder it does not build on.
-# Siblings (the network, the client folder and the settings) do not see each
-# other.
+# static library that links only the folders it builds on; the target
+# `schichten` (cmake/Schichten.cmake) checks that no source includes a header
+# from a folder it does not build on. Siblings (the network, the client folder
+# and the settings) do not see each other.
 set(KELVORA_KERN_SCHICHTEN grundlagen system echtheit netz spielordner einstellungen laeufe selbstupdate)
 set(KELVORA_KERN_UNTER_grundlagen)
 set(KELVORA_KERN_UNTER_system grundlagen)
@@ -25,28 +25,13 @@ function(kelvora_kern_sichtbar schicht ergebnis)
 endfunction()
 
 function(kelvora_kern_bibliotheken)
-  set(alle_quellen)
   foreach(schicht ${KELVORA_KERN_SCHICHTEN})
     file(GLOB quellen CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/kern/${schicht}/*.cpp)
-    file(GLOB koepfe CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/kern/${schicht}/*.hpp)
     kelvora_nur_dieses_system(quellen)
     add_library(kelvora_kern_${schicht} STATIC ${quellen})
     target_compile_options(kelvora_kern_${schicht} PRIVATE ${KELVORA_WARNUNGEN})
     foreach(unter ${KELVORA_KERN_UNTER_${schicht}})
       target_link_libraries(kelvora_kern_${schicht} PUBLIC kelvora_kern_${unter})
     endforeach()
-
-    kelvora_kern_sichtbar(${schicht} sichtbar)
-    string(REPLACE ";" "," sichtbar "${sichtbar}")
-    set(stempel ${CMAKE_BINARY_DIR}/kern_schichten/${schicht}.geprueft)
-    add_custom_command(
-      OUTPUT ${stempel}
-      COMMAND ${CMAKE_COMMAND} -DSCHICHT=${schicht} -DSICHTBAR=${sichtbar} -DSTEMPEL=${stempel}
-              "-DDATEIEN=${quellen};${koepfe}" -P ${CMAKE_SOURCE_DIR}/cmake/KernSchichtPruefen.cmake
-      DEPENDS ${quellen} ${koepfe} ${CMAKE_SOURCE_DIR}/cmake/KernSchichtPruefen.cmake
-      COMMENT "Checking that src/kern/${schicht} includes only the folders below it"
-      VERBATIM)
-    add_custom_target(kelvora_kern_${schicht}_schicht DEPENDS ${stempel})
-    add_dependencies(kelvora_kern_${schicht} kelvora_kern_${schicht}_schicht)
   endforeach()
 endfunction()

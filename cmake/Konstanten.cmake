@@ -24,6 +24,12 @@ set(KELVORA_GENERIERT ${CMAKE_BINARY_DIR}/generiert)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/konstanten.hpp.in ${KELVORA_GENERIERT}/kelvora/konstanten.hpp @ONLY)
 set(KELVORA_BAUKONSTANTEN ${KELVORA_GENERIERT}/kelvora/baukonstanten.cpp)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/baukonstanten.cpp.in ${KELVORA_BAUKONSTANTEN} @ONLY)
-# The Linux patcher names its version in an ELF note of its own file.
-set(KELVORA_VERSIONSNOTIZ ${KELVORA_GENERIERT}/kelvora/versionsnotiz.cpp)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/versionsnotiz.cpp.in ${KELVORA_VERSIONSNOTIZ} @ONLY)
+# The Linux patcher names its version in an ELF note of its own file;
+# kelvora_versionsnotiz(<var> <version>) sets <var> to the source of that note.
+set(KELVORA_VERSIONSNOTIZ_VORLAGE ${CMAKE_CURRENT_LIST_DIR}/versionsnotiz.cpp.in)
+function(kelvora_versionsnotiz var version)
+  set(KELVORA_VERSION ${version})
+  set(quelle ${KELVORA_GENERIERT}/versionsnotiz/${version}.cpp)
+  configure_file(${KELVORA_VERSIONSNOTIZ_VORLAGE} ${quelle} @ONLY)
+  set(${var} ${quelle} PARENT_SCOPE)
+endfunction()

@@ -348,7 +348,8 @@ TEST(PruefeDateien, UnlesbareDateiOderOrdnerAlsUnprivilegierterNutzer) {
       Resultat<std::vector<DateiStatus>> st = PruefeDateien(fall.ordner.string(), m);
       return st ? "gelesen" : format("%t|%s", istZugriffVerweigert(st.error()), st.error().text());
     });
-    if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+    ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
+                         << antwort.error();
     EXPECT_EQ(*antwort, "true|" + fall.erwartet);
   }
 }
@@ -418,7 +419,8 @@ TEST(PruefeSchreibrecht, OhneRechtDerHinweisJeNachOrdner) {
                 : format("%t|%t|%s", ist(st.error(), ErrKeineSchreibrechte), istZugriffVerweigert(st.error()),
                          st.error().text());
     });
-    if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+    ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
+                         << antwort.error();
     // The refusal itself is neither shown nor wrapped: the hint says what to do.
     EXPECT_EQ(*antwort, "true|false|keine Schreibrechte in " + o.string() + ". " + fall.hinweis +
                             " Der Patcher fordert bewusst keine Administratorrechte an.");

@@ -97,9 +97,7 @@ class EchteServerE2E : public ::testing::Test {
     s_ = nullptr;
   }
   void SetUp() override {
-    if (kern::eingebauteSchluessel[0].empty()) {
-      GTEST_SKIP() << "plain build without keys; scripts/test runs this in a keyed build";
-    }
+    ASSERT_FALSE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build with the test keys";
     ASSERT_NE(std::getenv("KELVORA_TEST_SCHLUESSEL"), nullptr)
         << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
     ASSERT_NE(s_, nullptr) << startfehler_;

@@ -1,6 +1,6 @@
 // A build trusts exactly the two keys it was configured with. A plain build has
-// none; scripts/test therefore runs this file a second time in a build made with
-// keys from the release tool, and passes their private halves in
+// none; the test tree therefore builds this file a second time with the test
+// keys the release tool made, and passes their private halves in
 // KELVORA_TEST_SCHLUESSEL (a folder holding haupt.key and reserve.key).
 #include <gtest/gtest.h>
 
@@ -37,8 +37,7 @@ TEST(EingebauteSchluessel, ExactlyTheConfiguredOnesOrNone) {
 }
 
 TEST(EingebauteSchluessel, TheReleaseToolsSignaturesPassWithTheirRoles) {
-  if (eingebauteSchluessel[0].empty())
-    GTEST_SKIP() << "plain build without keys; scripts/test repeats this in a keyed build";
+  ASSERT_FALSE(eingebauteSchluessel[0].empty()) << "runs only in the build with the test keys";
   const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
   ASSERT_NE(schluessel, nullptr) << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
   auto bund = EingebauterSchluesselbund();

@@ -73,7 +73,7 @@ class FensterE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* p : {"Xvfb", "WebKitWebDriver", "dbus-run-session"}) {
-      if (!programmDa(p)) GTEST_SKIP() << p << " fehlt (scripts/setup installiert es)";
+      ASSERT_TRUE(programmDa(p)) << p << " fehlt (scripts/setup installiert es)";
     }
     ASSERT_FALSE(xvfb.anzeige().empty()) << "Xvfb startet nicht";
     for (const char* o : {"konfig", "cache", "daten", "laufzeit", "spiel"}) fs::create_directories(heim / o);
@@ -247,18 +247,17 @@ TEST_F(FensterE2E, NurDerObersteRahmenDerSeiteWirdGehoert) {
   EXPECT_EQ(test::leseDatei(marke), "gestartet\n");
 }
 
-// A player's way through the page against a real signed release: the keyed
-// build of scripts/test runs it with the private keys in KELVORA_TEST_SCHLUESSEL.
+// A player's way through the page against a real signed release: it runs in
+// the build with the test keys, their private halves in KELVORA_TEST_SCHLUESSEL.
 class FensterSpielerweg : public FensterE2E {
  protected:
   void SetUp() override {
     const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
-    if (kern::eingebauteSchluessel[0].empty() || schluessel == nullptr) {
-      GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
-    }
+    ASSERT_FALSE(kern::eingebauteSchluessel[0].empty()) << "läuft nur im Build mit den Testschlüsseln";
+    ASSERT_NE(schluessel, nullptr) << "braucht den Ordner der Testschlüssel in KELVORA_TEST_SCHLUESSEL";
     privat = std::string(schluessel) + "/haupt.key";
     FensterE2E::SetUp();
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     umgebung["SSL_CERT_FILE"] = std::getenv("SSL_CERT_FILE") ? std::getenv("SSL_CERT_FILE") : "";
     // The game is a script here: started directly, it leaves a mark.
     test::schreibeDatei(heim / "spiel" / "ovgame.exe",
@@ -437,7 +436,7 @@ TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
 // away, and the client files stay as they were.
 TEST_F(FensterSpielerweg, PatcherAngebotErsetztDasProgrammUndStartetNeu) {
   const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
-  if (neu == nullptr) GTEST_SKIP() << "braucht KELVORA_TEST_NEUER_PATCHER aus scripts/test";
+  ASSERT_NE(neu, nullptr) << "braucht den neueren Patcher in KELVORA_TEST_NEUER_PATCHER";
   const std::string neueVersion = test::versionVon(neu);
   const std::string url = releases.veroeffentliche("r1", privat, test::PatcherAngebot{neu, neueVersion});
   // A copy of its own, as the replacement changes the executable's file.

@@ -1,12 +1,12 @@
 // The download progress a person sees on a terminal: what is drawn, when it
 // is drawn again, and that a pipe gets nothing.
-#include "konsole/fortschrittsanzeige.hpp"
+#include "kern/netz/fortschrittsanzeige.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-namespace kelvora::konsole {
+namespace kelvora::kern {
 namespace {
 
 using namespace std::chrono_literals;
@@ -38,7 +38,7 @@ TEST(Fortschrittsanzeige, RedrawsInPlaceOnANewPercentOrAfterAQuarterSecond) {
   auto jetzt = std::chrono::steady_clock::time_point{} + 10s;
   {
     Fortschrittsanzeige anzeige(aus, true, "Download", [&jetzt] { return jetzt; });
-    const kern::FortschrittFn fn = anzeige.fn();
+    const FortschrittFn fn = anzeige.fn();
     ASSERT_TRUE(fn);
     const auto schritt = [&](std::chrono::milliseconds spaeter, std::int64_t geladen) {
       jetzt += spaeter;
@@ -61,4 +61,4 @@ TEST(Fortschrittsanzeige, RedrawsInPlaceOnANewPercentOrAfterAQuarterSecond) {
 }
 
 }  // namespace
-}  // namespace kelvora::konsole
+}  // namespace kelvora::kern

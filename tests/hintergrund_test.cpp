@@ -96,7 +96,7 @@ TEST(HintergrundAufraeumen, VersionProbeLeavesEverythingAndAnyOtherStartClears) 
 // when asked to, then prints the path the program finds for itself.
 TEST(ExePfad, GibAus) {
   const char* auftrag = std::getenv("KELVORA_TEST_EXEPFAD");
-  if (auftrag == nullptr) GTEST_SKIP() << "runs only inside ExePfad.NachDemErsetzen";
+  ASSERT_NE(auftrag, nullptr) << "runs only inside ExePfad.NachDemErsetzen";
   const fs::path selbst = fs::read_symlink("/proc/self/exe");
   if (std::string(auftrag) == "ersetzen") {
     schreibeDatei(selbst.parent_path() / "neu", "neue Version");

@@ -452,7 +452,8 @@ TEST_F(KonfigTest, OhneSchreibrechtBleibtAllesWieEsWar) {
       const Status st = fall.aktion();
       return st ? "gespeichert" : format("%t|%s", istZugriffVerweigert(st.error()), st.error().text());
     });
-    if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+    ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
+                         << antwort.error();
     EXPECT_TRUE(antwort->starts_with("true|" + fall.erwartetAnfang)) << *antwort;
     EXPECT_TRUE(antwort->ends_with(": permission denied")) << *antwort;
     EXPECT_EQ(leseDatei(pfad), vorher);

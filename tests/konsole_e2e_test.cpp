@@ -1,8 +1,9 @@
 // The real patcher executable of a keyed build, run on the command line
 // against a real HTTPS server with a test CA, with releases made by the real
 // release tool, real client folders and a settings file of the test's own.
-// A plain build has no keys and skips these; scripts/test runs them in the
-// keyed build and passes the private halves in KELVORA_TEST_SCHLUESSEL.
+// A plain build has no keys: these run in the build with the test keys, their
+// private halves in KELVORA_TEST_SCHLUESSEL, and under Wine against the
+// Windows build (KELVORA_TEST_WINDOWS_PATCHER).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -55,7 +56,7 @@ class KonsoleE2E : public test::MitGebautenSchluesseln {
  protected:
   void SetUp() override {
     MitGebautenSchluesseln::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     fs::create_directories(ordner);
     test::schreibeDatei(ordner / "ovgame.exe", "MZ spiel");
     test::schreibeDatei(ordner / "ovlex_us.txt", "Lexicon, English\n");
@@ -247,7 +248,7 @@ TEST_F(KonsoleE2E, SpielenStartsTheGameAndReturnsWithoutWaiting) {
 // cmd. Wine draws that console on a terminal, which `script` provides; the
 // drawing is read back as text. (A Linux process simply keeps its terminal.)
 TEST_F(KonsoleE2E, FromACommandPromptTheLinesAndTheExitCodeArriveThere) {
-  if (!test::windowsPatcher()) GTEST_SKIP() << "only the Windows build attaches to a console";
+  ASSERT_TRUE(test::windowsPatcher()) << "only the Windows build attaches to a console";
   const test::Veroeffentlichung v = paket(neu, hauptKey);
   ablage.lege(v);
   // A terminal wide enough that no line wraps.
@@ -264,8 +265,8 @@ TEST_F(KonsoleE2E, FromACommandPromptTheLinesAndTheExitCodeArriveThere) {
 // until Enter is pressed in it. The desktop's part is played by a small
 // Windows program that reads the window's text and presses Enter.
 TEST_F(KonsoleE2E, FromTheDesktopItOpensAConsoleAndWaitsForEnter) {
-  if (!test::windowsPatcher()) GTEST_SKIP() << "only the Windows build opens a console of its own";
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "Wine draws the console window on an X display";
+  ASSERT_TRUE(test::windowsPatcher()) << "only the Windows build opens a console of its own";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "Wine draws the console window on an X display";
   const test::Veroeffentlichung v = paket(neu, hauptKey);
   ablage.lege(v);
   std::vector<std::string> args = {test::patcherPfad(std::getenv("KELVORA_TEST_WINDOWS_PATCHER"))};
@@ -390,7 +391,7 @@ TEST_F(KonsoleE2E, HeldFolderLockEndsAnUpdateAtOnce) {
 // is drawn again in place as bytes come, and blanked out before the next line.
 // Everywhere else (every other test here reads pipes) standard error stays empty.
 TEST_F(KonsoleE2E, ProgressShowsOnATerminalWhileATrickleArrives) {
-  if (test::windowsPatcher()) GTEST_SKIP() << "script(1) gives the Linux patcher its terminal";
+  ASSERT_FALSE(test::windowsPatcher()) << "script(1) gives the Linux patcher its terminal";
   const test::Veroeffentlichung v = paket(neu, hauptKey);
   ablage.lege(v);
   const std::string zip = v.zip;

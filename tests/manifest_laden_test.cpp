@@ -159,7 +159,7 @@ TEST_F(LadeManifestTest, SignaturUndManifestGeprueft) {
 }
 
 TEST_F(LadeManifestTest, OhneSchluesselbundWirdNichtsGeladen) {
-  if (!eingebauteSchluessel[0].empty()) GTEST_SKIP() << "this build has built-in keys";
+  ASSERT_TRUE(eingebauteSchluessel[0].empty()) << "runs only in the build without keys";
   biete("/a/manifest.json", manifestText());
   const Lader eingebaut;
   auto r = eingebaut.LadeManifest(Kontext::hintergrund(), server.adresse("/a/manifest.json"), keineSperren);

@@ -410,12 +410,11 @@ TEST_F(OnlinePruefung, WrongUseEndsWithTwoBeforeAnythingIsFetched) {
 }
 
 // Without --schluessel the keys built into this build judge, as a player's
-// patcher does; scripts/test runs these in its keyed build as well.
+// patcher does; these run in the build with the test keys.
 TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
   const char* schluesselOrdner = std::getenv("KELVORA_TEST_SCHLUESSEL");
-  if (kern::eingebauteSchluessel[0].empty() || schluesselOrdner == nullptr) {
-    GTEST_SKIP() << "braucht den Build mit Schlüsseln aus scripts/test und KELVORA_TEST_SCHLUESSEL";
-  }
+  ASSERT_FALSE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build with the test keys";
+  ASSERT_NE(schluesselOrdner, nullptr) << "needs the test keys' folder in KELVORA_TEST_SCHLUESSEL";
   schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
   const Schluesseldatei eingebaut = vorhandenerSchluessel(fs::path(schluesselOrdner) / "reserve.key");
   const std::string adresse = veroeffentliche("eingebaut", "2026.12", eingebaut);
@@ -439,7 +438,7 @@ TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
 }
 
 TEST_F(OnlinePruefung, WithoutBuiltInKeysTheKeysMustBeGiven) {
-  if (!kern::eingebauteSchluessel[0].empty()) GTEST_SKIP() << "this build has keys built in";
+  ASSERT_TRUE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build without keys";
   Lauf lauf = pruefe({releases.server().adresse("/nie/manifest.json")});
   EXPECT_EQ(lauf.code, 2);
   EXPECT_EQ(lauf.aus, "");

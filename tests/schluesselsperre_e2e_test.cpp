@@ -41,7 +41,7 @@ class SchluesselsperreE2E : public test::MitGebautenSchluesseln {
  protected:
   void SetUp() override {
     MitGebautenSchluesseln::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     // A client folder as the player had it, before any of the releases.
     fs::create_directories(ordner);
     for (const auto& [name, inhalt] :

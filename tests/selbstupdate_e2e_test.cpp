@@ -1,9 +1,9 @@
 // The console self-update of the real executable: a keyed patcher replaces
 // itself with a real newer build that the release tool published on a
 // loopback HTTPS server. A plain build has no keys and accepts no manifest;
-// scripts/test runs this file in its keyed build and passes the private keys
-// in KELVORA_TEST_SCHLUESSEL and the newer patcher in KELVORA_TEST_NEUER_PATCHER.
-// scripts/test-windows runs it once more against the Windows build under Wine
+// this file runs in the build with the test keys, their private halves in
+// KELVORA_TEST_SCHLUESSEL and the newer patcher in KELVORA_TEST_NEUER_PATCHER,
+// and once more against the Windows build under Wine
 // (KELVORA_TEST_WINDOWS_PATCHER), with a newer Windows build.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -45,10 +45,9 @@ class SelbstUpdateE2E : public ::testing::Test {
   void SetUp() override {
     const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
     const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
-    if (kern::eingebauteSchluessel[0].empty() || schluessel == nullptr || neu == nullptr) {
-      GTEST_SKIP() << "needs the keyed build of scripts/test with KELVORA_TEST_SCHLUESSEL and "
-                      "KELVORA_TEST_NEUER_PATCHER";
-    }
+    ASSERT_FALSE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build with the test keys";
+    ASSERT_NE(schluessel, nullptr) << "needs the test keys' folder in KELVORA_TEST_SCHLUESSEL";
+    ASSERT_NE(neu, nullptr) << "needs the newer patcher in KELVORA_TEST_NEUER_PATCHER";
     privat = std::string(schluessel) + "/haupt.key";
     neuer = neu;
     neueVersion = test::versionVon(neuer);

@@ -1,8 +1,8 @@
 // The self-update on real folders with real executables: releases made by the
 // release tool and served over HTTPS on 127.0.0.1, the running patcher played
 // by a copy of the built executable, new versions played by small programs
-// (scripts) or, where scripts/test provides it, by a real patcher built with a
-// newer version (KELVORA_TEST_NEUER_PATCHER).
+// (scripts) or by the test tree's real patcher with a newer version
+// (KELVORA_TEST_NEUER_PATCHER).
 #include "kern/selbstupdate/selbstupdate.hpp"
 
 #include <fcntl.h>
@@ -173,8 +173,7 @@ TEST_F(SelbstUpdateTest, SwapsInTheNewVersionAndKeepsTheOldBesideIt) {
 
 TEST_F(SelbstUpdateTest, RealNewerPatcherAnswersWithItsVersionAtTheExecutablesPath) {
   const char* neuer = std::getenv("KELVORA_TEST_NEUER_PATCHER");
-  if (neuer == nullptr)
-    GTEST_SKIP() << "scripts/test builds a newer patcher and names it in KELVORA_TEST_NEUER_PATCHER";
+  ASSERT_NE(neuer, nullptr) << "needs the newer patcher in KELVORA_TEST_NEUER_PATCHER";
   const std::string version = versionVon(neuer);
   const std::string url =
       releases.veroeffentliche("echt", haupt.privat, test::PatcherAngebot{neuer, version});
@@ -384,7 +383,8 @@ TEST_F(SelbstUpdateTest, AnExecutableThatCannotBeCopiedIsNamedAsSuch) {
     auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
     return r ? "aktualisiert" : r.error().text();
   });
-  if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+  ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
+                       << antwort.error();
   EXPECT_EQ(*antwort, "Patcher nicht ersetzt: kelvora-patcher ließ sich nicht kopieren (open " + exe +
                           ": permission denied). Der Patcher wurde nicht geändert");
   EXPECT_EQ(abdruck(patcher.pfad()), abdruck(Stand{{"kelvora-patcher", alteBytes}}));
@@ -473,7 +473,8 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
     auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
     return r ? "aktualisiert" : format("%t|%s", ist(r.error(), ErrKeineSchreibrechte), r.error().text());
   });
-  if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+  ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
+                       << antwort.error();
   EXPECT_EQ(*antwort,
             "true|keine Schreibrechte im Ordner des Patchers (" + patcher.pfad().string() +
                 "); die neue Version kann dort nicht abgelegt werden. Bitte die neue Version von " +
@@ -581,8 +582,7 @@ TEST_F(SelbstUpdateTest, TheProcesssOwnCleanUpGivesWayToItsSelfUpdate) {
 
 TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath) {
   const char* neuer = std::getenv("KELVORA_TEST_NEUER_PATCHER");
-  if (neuer == nullptr)
-    GTEST_SKIP() << "scripts/test builds a newer patcher and names it in KELVORA_TEST_NEUER_PATCHER";
+  ASSERT_NE(neuer, nullptr) << "needs the newer patcher in KELVORA_TEST_NEUER_PATCHER";
   const std::string neueBytes = leseDatei(neuer);
   const std::string neueVersion = versionVon(neuer);
   const std::string url =

@@ -286,7 +286,8 @@ TEST_F(SperreTest, OhneSchreibrechtKeineSperreUndDerHinweis) {
       return format("%t|%t|%s", ist(frei.error(), ErrKeineSchreibrechte), istSperrFehler(frei.error()),
                     frei.error().text());
     });
-    if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+    ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
+                         << antwort.error();
     const std::string hinweis = fall.programme ? "Der Ordner liegt unter „Programme“" : "Bitte Schreibrechte";
     EXPECT_TRUE(antwort->starts_with("true|false|keine Schreibrechte in " + o.string() + ". " + hinweis))
         << *antwort;
@@ -303,7 +304,8 @@ TEST_F(SperreTest, PatcherSperreOhneSchreibrechtSagtWasZuTunIst) {
     if (frei) return "gesperrt";
     return format("%t|%s", ist(frei.error(), ErrKeineSchreibrechte), frei.error().text());
   });
-  if (!antwort) GTEST_SKIP() << "cannot switch to an unprivileged user: " << antwort.error();
+  ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
+                       << antwort.error();
   EXPECT_EQ(*antwort,
             "true|keine Schreibrechte im Ordner des Patchers (" + ordner +
                 "); die neue Version kann dort nicht abgelegt werden. Bitte die neue Version von " +
@@ -329,7 +331,8 @@ TEST_F(SperreTest, SperrdateiEinesAnderenBenutzers) {
   fs::permissions(sperrDatei, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                   fs::perms::others_read);
   auto liegengeblieben = test::alsUnprivilegiert(nimm);
-  if (!liegengeblieben) GTEST_SKIP() << "cannot switch to an unprivileged user: " << liegengeblieben.error();
+  ASSERT_TRUE(liegengeblieben) << "cannot switch to an unprivileged user (the tests run as root): "
+                               << liegengeblieben.error();
   EXPECT_EQ(*liegengeblieben, "gesperrt");
   EXPECT_FALSE(fs::exists(sperrDatei));
 

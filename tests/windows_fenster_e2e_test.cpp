@@ -2,9 +2,9 @@
 // patcher that carries the stand-in WebView2 runtime (tests/windows/
 // webview2_attrappe) in place of Microsoft's loader. The stand-in records every
 // call of the host in <control folder>/protokoll.jsonl and plays the page's
-// side from <control folder>/auftraege. scripts/test-windows runs these with
-// KELVORA_TEST_ATTRAPPE_PATCHER (and the Wine and key variables of the
-// console's end-to-end tests); elsewhere they are skipped.
+// side from <control folder>/auftraege. They are registered only in a test
+// tree that knows the Windows tree, which passes KELVORA_TEST_ATTRAPPE_PATCHER
+// (and the Wine and key variables of the console's end-to-end tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,7 +96,8 @@ class WindowsFenster : public ::testing::Test {
  protected:
   void SetUp() override {
     exe = variable("KELVORA_TEST_ATTRAPPE_PATCHER");
-    if (exe.empty()) GTEST_SKIP() << "scripts/test-windows runs these with KELVORA_TEST_ATTRAPPE_PATCHER";
+    ASSERT_FALSE(exe.empty())
+        << "needs the patcher with the stand-in runtime in KELVORA_TEST_ATTRAPPE_PATCHER";
     ASSERT_TRUE(fs::exists(exe)) << exe
                                  << " fehlt: der Windows-Testbaum baut kelvora-patcher-attrappe.exe mit "
                                     "kelvora_patcher_mit_lader aus dem Patcher und der WebView2-Attrappe";
@@ -464,10 +465,10 @@ class WindowsFensterSpielerweg : public WindowsFenster {
  protected:
   void SetUp() override {
     const std::string schluessel = variable("KELVORA_TEST_SCHLUESSEL");
-    if (kern::eingebauteSchluessel[0].empty() || schluessel.empty())
-      GTEST_SKIP() << "needs the keyed build of scripts/test-windows and KELVORA_TEST_SCHLUESSEL";
+    ASSERT_FALSE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build with the test keys";
+    ASSERT_FALSE(schluessel.empty()) << "needs the test keys' folder in KELVORA_TEST_SCHLUESSEL";
     WindowsFenster::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    if (HasFatalFailure()) return;
     privat = schluessel + "/haupt.key";
   }
   std::string manifest(const std::string& name) {

@@ -1,8 +1,9 @@
 // The resources of the Windows executables, read back from the built files
 // with MinGW's windres as a compiled resource file: the icon groups the shell
 // and the window show, the version record and the application manifest.
-// scripts/test-windows runs it with KELVORA_TEST_WINDOWS_PATCHER (and
-// KELVORA_TEST_ATTRAPPE_PATCHER for the test copy); elsewhere it is skipped.
+// It is registered only in a test tree that knows the Windows tree, which
+// passes KELVORA_TEST_WINDOWS_PATCHER (and KELVORA_TEST_ATTRAPPE_PATCHER for
+// the test copy).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +76,7 @@ TEST(WindowsRessourcen, IconsVersionAndManifestInBothExecutables) {
   for (const char* name : {"KELVORA_TEST_WINDOWS_PATCHER", "KELVORA_TEST_ATTRAPPE_PATCHER"}) {
     if (const char* wert = std::getenv(name); wert != nullptr && *wert != '\0') exes.emplace_back(wert);
   }
-  if (exes.empty()) GTEST_SKIP() << "scripts/test-windows runs this with KELVORA_TEST_WINDOWS_PATCHER";
+  ASSERT_FALSE(exes.empty()) << "needs the Windows patcher in KELVORA_TEST_WINDOWS_PATCHER";
   test::TempOrdner tmp;
   for (const std::string& exe : exes) {
     SCOPED_TRACE(exe);

@@ -5,8 +5,8 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/lauf.hpp"
+#include "kern/netz/fortschrittsanzeige.hpp"
 #include "kern/spielordner/dateien.hpp"
-#include "konsole/fortschrittsanzeige.hpp"
 
 namespace kelvora::konsole {
 
@@ -59,7 +59,7 @@ kern::Resultat<int> aktualisiere(Konsolenlauf& l) {
   const std::string vorher = l.lauf.Installiert();
   // On a terminal the download shows its progress; every line of the run
   // clears it first, and it is gone before the result is printed.
-  Fortschrittsanzeige anzeige("Download");
+  kern::Fortschrittsanzeige anzeige("Download");
   l.lauf.SetzeFortschritt(anzeige.fn());
   l.lauf.SetzeMeldung([&anzeige, &aus = l.aus](const std::string& m) {
     anzeige.raeume();

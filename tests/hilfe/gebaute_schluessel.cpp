@@ -10,9 +10,7 @@
 namespace kelvora::test {
 
 void MitGebautenSchluesseln::SetUp() {
-  if (kern::eingebauteSchluessel[0].empty()) {
-    GTEST_SKIP() << "plain build without keys; scripts/test runs this in a keyed build";
-  }
+  ASSERT_FALSE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build with the test keys";
   const char* schluessel = std::getenv("KELVORA_TEST_SCHLUESSEL");
   ASSERT_NE(schluessel, nullptr) << "a keyed test build needs KELVORA_TEST_SCHLUESSEL";
   hauptKey = std::string(schluessel) + "/haupt.key";

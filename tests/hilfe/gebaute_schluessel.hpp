@@ -13,8 +13,8 @@
 
 namespace kelvora::test {
 
-// Skips in a plain build, which has no keys; in a keyed build it needs the
-// private halves in the folder KELVORA_TEST_SCHLUESSEL names (scripts/test).
+// Fails in a plain build, which has no keys; in the build with the test keys it
+// needs their private halves in the folder KELVORA_TEST_SCHLUESSEL names.
 class MitGebautenSchluesseln : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -341,12 +341,12 @@ TEST(WindowsNeustart, TheNewVersionGetsTheSameArguments) {
   EXPECT_EQ(leseInhalt(protokoll).value(), erwartet);
 }
 
-// The second process's side; skipped in a normal run.
+// The second process's side, run only when the first starts it.
 class Kind : public ::testing::Test {
  protected:
   void SetUp() override {
     ordner = umgebung(L"KELVORA_KIND_ORDNER");
-    if (ordner.empty()) GTEST_SKIP() << "only as the second process";
+    ASSERT_FALSE(ordner.empty()) << "runs only as the second process";
   }
   void halteBisEnde() {
     schreibe(verbinde(ordner, "bereit"), "");

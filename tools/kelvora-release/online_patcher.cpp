@@ -3,8 +3,8 @@
 // describes, and itself be new enough for the manifest.
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/netz/fortschrittsanzeige.hpp"
 #include "kern/netz/quelle.hpp"
-#include "konsole/fortschrittsanzeige.hpp"
 #include "online_pruefung.hpp"
 
 namespace kelvora::release {
@@ -39,7 +39,7 @@ Befund ohneAngebot(const std::string& mindest) {
 
 kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
   const std::string adresse = KELVORA_TRY(kern::PatcherAdresse(e.adresse, p));
-  konsole::Fortschrittsanzeige anzeige(p.Name);
+  kern::Fortschrittsanzeige anzeige(p.Name);
   // Only size and SHA-256 matter here; the bytes themselves are not kept.
   const kern::Schreibziel verwerfen = [](std::span<const char>) { return kern::ok(); };
   return e.lader.LadePatcher(e.ctx, adresse, p, verwerfen, anzeige.fn());

@@ -4,10 +4,10 @@
 #include <fcntl.h>
 
 #include "kern/grundlagen/format.hpp"
+#include "kern/netz/fortschrittsanzeige.hpp"
 #include "kern/netz/quelle.hpp"
 #include "kern/spielordner/zip.hpp"
 #include "kern/system/dateisystem.hpp"
-#include "konsole/fortschrittsanzeige.hpp"
 #include "online_pruefung.hpp"
 
 namespace kelvora::release {
@@ -20,7 +20,7 @@ Befund pruefeZip(Einsatz& e) {
   auto datei = kern::oeffneDatei(pfad, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (!datei) return gescheitert(kern::format("%s nicht angelegt: %v", pfad, datei.error()));
   kern::Status geladen = [&] {
-    konsole::Fortschrittsanzeige anzeige(zip.Name);
+    kern::Fortschrittsanzeige anzeige(zip.Name);
     return e.lader.LadeZip(e.ctx, *adresse, zip, kern::schreibeIn(datei->fd(), pfad), anzeige.fn());
   }();
   const kern::Status geschlossen = datei->schliessen();

@@ -1,10 +1,10 @@
-#include "konsole/fortschrittsanzeige.hpp"
+#include "kern/netz/fortschrittsanzeige.hpp"
 
 #include <iostream>
 
 #include "kern/grundlagen/format.hpp"
 
-namespace kelvora::konsole {
+namespace kelvora::kern {
 
 namespace {
 
@@ -14,7 +14,7 @@ constexpr std::chrono::milliseconds zeichenAbstand{250};
 }  // namespace
 
 std::string groesseText(std::int64_t bytes) {
-  if (bytes < 1024) return kern::format("%d Bytes", bytes);
+  if (bytes < 1024) return format("%d Bytes", bytes);
   constexpr const char* einheiten[] = {"KiB", "MiB", "GiB", "TiB"};
   std::int64_t einheit = 1024;
   std::size_t i = 0;
@@ -23,7 +23,7 @@ std::string groesseText(std::int64_t bytes) {
     ++i;
   }
   const std::int64_t zehntel = bytes * 10 / einheit;
-  return kern::format("%d,%d %s", zehntel / 10, zehntel % 10, einheiten[i]);
+  return format("%d,%d %s", zehntel / 10, zehntel % 10, einheiten[i]);
 }
 
 Fortschrittsanzeige::Fortschrittsanzeige(std::ostream& ziel, bool terminal, std::string_view was, Uhr uhr)
@@ -34,7 +34,7 @@ Fortschrittsanzeige::Fortschrittsanzeige(std::string_view was)
 
 Fortschrittsanzeige::~Fortschrittsanzeige() { raeume(); }
 
-kern::FortschrittFn Fortschrittsanzeige::fn() {
+FortschrittFn Fortschrittsanzeige::fn() {
   if (!terminal_) return {};
   return [this](std::int64_t geladen, std::int64_t gesamt) { zeige(geladen, gesamt); };
 }
@@ -54,8 +54,8 @@ void Fortschrittsanzeige::zeige(std::int64_t geladen, std::int64_t gesamt) {
   gezeichnet_ = jetzt;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt - beginn_).count();
   const std::int64_t rate = ms > 0 ? geladen * 1000 / ms : geladen;
-  zeichne(kern::format("%s: %d %% (%s von %s, %s/s)", was_, prozent, groesseText(geladen),
-                       groesseText(gesamt), groesseText(rate)));
+  zeichne(format("%s: %d %% (%s von %s, %s/s)", was_, prozent, groesseText(geladen), groesseText(gesamt),
+                 groesseText(rate)));
 }
 
 void Fortschrittsanzeige::zeichne(const std::string& text) {
@@ -66,4 +66,4 @@ void Fortschrittsanzeige::zeichne(const std::string& text) {
   breite_ = text.size() + rest;
 }
 
-}  // namespace kelvora::konsole
+}  // namespace kelvora::kern

@@ -13,7 +13,7 @@
 
 #include "kern/netz/laden.hpp"
 
-namespace kelvora::konsole {
+namespace kelvora::kern {
 
 class Fortschrittsanzeige {
  public:
@@ -32,7 +32,7 @@ class Fortschrittsanzeige {
   Fortschrittsanzeige& operator=(const Fortschrittsanzeige&) = delete;
 
   // The callback for a download; empty when nothing is drawn.
-  kern::FortschrittFn fn();
+  FortschrittFn fn();
   // Clears the line, so that the next output starts on an empty one.
   void raeume();
 
@@ -56,4 +56,4 @@ bool fehlerausgabeIstTerminal();
 // "708 Bytes", "1,5 KiB", "200,0 MiB", "3,2 GiB": one decimal, German comma.
 std::string groesseText(std::int64_t bytes);
 
-}  // namespace kelvora::konsole
+}  // namespace kelvora::kern

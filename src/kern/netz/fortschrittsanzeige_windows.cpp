@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "konsole/fortschrittsanzeige.hpp"
+#include "kern/netz/fortschrittsanzeige.hpp"
 
-namespace kelvora::konsole {
+namespace kelvora::kern {
 
 // A console answers the question for its mode; a file, a pipe or NUL does not.
 bool fehlerausgabeIstTerminal() {
@@ -11,4 +11,4 @@ bool fehlerausgabeIstTerminal() {
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &modus) != 0;
 }
 
-}  // namespace kelvora::konsole
+}  // namespace kelvora::kern
