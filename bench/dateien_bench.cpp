@@ -5,6 +5,7 @@
 
 #include "hilfe/temp_ordner.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/hash_datei.hpp"
 
 namespace {
 

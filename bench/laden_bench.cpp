@@ -22,6 +22,7 @@
 #include "hilfe/vertrauen.hpp"
 #include "kern/grundlagen/sha256.hpp"
 #include "kern/netz/laden.hpp"
+#include "kern/netz/schreibziel.hpp"
 
 extern char** environ;
 

@@ -19,7 +19,7 @@ struct Aufbau {
   kelvora::test::Testschluessel schluessel;
   const std::string manifest = R"({"schema":1,"release":"2024.05-1"})";
   std::string echt = schluessel.signaturdatei(manifest);
-  std::vector<kern::pruefschluessel> kandidaten;
+  std::vector<kern::Pruefschluessel> kandidaten;
   Aufbau() {
     auto pub = kern::LiesOeffentlichenSchluessel(schluessel.text());
     pruefe(pub.has_value(), "the test key reads");

@@ -9,6 +9,7 @@
 #include "kern/echtheit/manifest.hpp"
 #include "kern/grundlagen/sha256.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/hash_datei.hpp"
 #include "kern/spielordner/zip.hpp"
 #include "pruefe.hpp"
 

@@ -22,6 +22,7 @@
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/ablauf.hpp"
+#include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {

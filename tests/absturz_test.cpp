@@ -12,7 +12,9 @@
 #include "hilfe/zip_bau.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/sha256.hpp"
+#include "kern/spielordner/aufraeumen.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::kern {
 namespace {

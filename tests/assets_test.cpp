@@ -15,7 +15,7 @@ struct Fall {
   std::string typ;
 };
 
-TEST(Assets, DateiBereinigtDenPfadUndFindetNurDateien) {
+TEST(Assets, FileCleansThePathAndFindsOnlyFiles) {
   const std::vector<Fall> faelle = {
       {"", "index.html", "text/html; charset=utf-8"},
       {"/", "index.html", "text/html; charset=utf-8"},
@@ -62,7 +62,7 @@ TEST(Assets, DateiBereinigtDenPfadUndFindetNurDateien) {
   }
 }
 
-TEST(Assets, MimeTypNachDerLetztenEndung) {
+TEST(Assets, MimeTypeFollowsTheLastExtension) {
   const std::vector<std::pair<std::string, std::string>> faelle = {
       {"a.html", "text/html; charset=utf-8"},
       {"a.min.js", "text/javascript; charset=utf-8"},
@@ -83,7 +83,7 @@ TEST(Assets, MimeTypNachDerLetztenEndung) {
   }
 }
 
-TEST(Assets, DieSeiteIstVollstaendigEingebaut) {
+TEST(Assets, ThePageIsBuiltInCompletely) {
   std::set<std::string> pfade;
   for (const EingebetteteDatei& d : dateien) {
     SCOPED_TRACE(std::string(d.pfad));

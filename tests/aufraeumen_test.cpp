@@ -4,6 +4,7 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
+#include "kern/spielordner/aufraeumen.hpp"
 #include "kern/spielordner/installieren.hpp"
 
 namespace kelvora::kern {

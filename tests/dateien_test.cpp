@@ -16,6 +16,8 @@
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/hash_datei.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
 #include "kern/system/pfad.hpp"
 
 namespace kelvora::kern {
@@ -47,7 +49,7 @@ void nurLesbarFuerAndere(const fs::path& p) {
 
 // ---- PruefeOrdner -------------------------------------------------------------
 
-TEST(PruefeOrdner, ErkenntDenSpielordner) {
+TEST(PruefeOrdner, RecognisesTheGameFolder) {
   TempOrdner tmp;
   fs::create_directory(tmp / "datei");
   schreibeDatei(tmp / "datei" / "ovgame.exe", "MZ");
@@ -91,7 +93,7 @@ TEST(PruefeOrdner, ErkenntDenSpielordner) {
   }
 }
 
-TEST(PruefeOrdner, OhneOrdner) {
+TEST(PruefeOrdner, WithoutAFolder) {
   const Status st = PruefeOrdner("");
   ASSERT_FALSE(st);
   EXPECT_TRUE(ist(st.error(), ErrKeinSpielordner));
@@ -100,7 +102,7 @@ TEST(PruefeOrdner, OhneOrdner) {
 
 // ---- HashDatei ------------------------------------------------------------------
 
-TEST(HashDatei, StreamtBeliebigGrosseDateien) {
+TEST(HashDatei, StreamsFilesOfAnySize) {
   TempOrdner tmp;
   // Sizes around the read buffer's edges, so chunking cannot drop or repeat bytes.
   for (std::size_t groesse :
@@ -116,7 +118,7 @@ TEST(HashDatei, StreamtBeliebigGrosseDateien) {
   }
 }
 
-TEST(HashDatei, FehlerTragenDieSystemursache) {
+TEST(HashDatei, FailuresCarryTheSystemCause) {
   TempOrdner tmp;
   const std::string fehlt = (tmp / "fehlt").string();
   Resultat<Hash> h = HashDatei(fehlt);
@@ -141,7 +143,7 @@ TEST(HashDatei, FehlerTragenDieSystemursache) {
 
 // What the check finds when it opens an entry it had seen as a regular file,
 // should something else have taken the name in between.
-TEST(HashDatei, NurNormaleDateienOhneLinkZuFolgen) {
+TEST(HashDatei, OnlyRegularFilesWithoutFollowingLinks) {
   TempOrdner tmp;
   schreibeDatei(tmp / "datei", "Text\n");
   fs::create_symlink(tmp / "datei", tmp / "link");
@@ -169,7 +171,7 @@ TEST(HashDatei, NurNormaleDateienOhneLinkZuFolgen) {
 
 // ---- PruefeDateien --------------------------------------------------------------
 
-TEST(PruefeDateien, ZustandJeDateiInManifestReihenfolge) {
+TEST(PruefeDateien, StatePerFileInManifestOrder) {
   TempOrdner tmp;
   const std::string inhalt = "Schwert=Klinge\n";
   struct Fall {
@@ -216,7 +218,7 @@ TEST(PruefeDateien, ZustandJeDateiInManifestReihenfolge) {
   EXPECT_TRUE(BrauchtUpdate(*st));
 }
 
-TEST(PruefeDateien, FehlendeUndLeereDateiImJson) {
+TEST(PruefeDateien, MissingAndEmptyFileInJson) {
   TempOrdner tmp;
   schreibeDatei(tmp / "ovhost.txt", "");
   Manifest m;
@@ -237,7 +239,7 @@ TEST(PruefeDateien, FehlendeUndLeereDateiImJson) {
                                    sha256Hex("x") + R"(","size":1}})");
 }
 
-TEST(PruefeDateien, LinksOrdnerUndAndereEintraegeBeendenDiePruefung) {
+TEST(PruefeDateien, LinksFoldersAndOtherEntriesEndTheCheck) {
   TempOrdner tmp;
   const std::string inhalt = "Text\n";
   schreibeDatei(tmp / "richtig.txt", inhalt);
@@ -269,7 +271,7 @@ TEST(PruefeDateien, LinksOrdnerUndAndereEintraegeBeendenDiePruefung) {
 // Another process keeps swapping the client file for a link to a file that
 // matches the manifest. Whenever the check looks, it must see either the plain
 // file or the link, and never reach the link's target.
-TEST(PruefeDateien, EinZwischenPruefenUndOeffnenUntergeschobenerLinkWirdNichtVerfolgt) {
+TEST(PruefeDateien, ALinkSlippedInBetweenCheckAndOpenIsNotFollowed) {
   TempOrdner tmp;
   const fs::path client = tmp / "client";
   fs::create_directory(client);
@@ -307,7 +309,7 @@ TEST(PruefeDateien, EinZwischenPruefenUndOeffnenUntergeschobenerLinkWirdNichtVer
   EXPECT_GT(alsLink, 0);
 }
 
-TEST(PruefeDateien, OrdnerMitNulWirdNichtAbgeschnitten) {
+TEST(PruefeDateien, AFolderWithANulIsNotCutShort) {
   TempOrdner tmp;
   schreibeDatei(tmp / "ovhost.txt", "Text");
   // Cut at the NUL, the joined path would name the file above.
@@ -320,7 +322,7 @@ TEST(PruefeDateien, OrdnerMitNulWirdNichtAbgeschnitten) {
             "ovhost.txt nicht lesbar: lstat " + quote(verbinde(ordner, "ovhost.txt")) + ": invalid argument");
 }
 
-TEST(PruefeDateien, UnlesbareDateiOderOrdnerAlsUnprivilegierterNutzer) {
+TEST(PruefeDateien, UnreadableFileOrFolderAsAnUnprivilegedUser) {
   TempOrdner tmp;
   nurLesbarFuerAndere(tmp.pfad());
   const fs::path offen = tmp / "offen";
@@ -354,7 +356,7 @@ TEST(PruefeDateien, UnlesbareDateiOderOrdnerAlsUnprivilegierterNutzer) {
   }
 }
 
-TEST(BrauchtUpdate, NurWennEineDateiNichtAktuellIst) {
+TEST(BrauchtUpdate, OnlyWhenAFileIsNotCurrent) {
   const auto mit = [](std::vector<Zustand> zustaende) {
     std::vector<DateiStatus> liste;
     for (Zustand z : zustaende) {
@@ -372,13 +374,13 @@ TEST(BrauchtUpdate, NurWennEineDateiNichtAktuellIst) {
 
 // ---- Schreibrecht -----------------------------------------------------------------
 
-TEST(PruefeSchreibrecht, LaesstKeineSpurZurueck) {
+TEST(PruefeSchreibrecht, LeavesNoTrace) {
   TempOrdner tmp;
   EXPECT_TRUE(PruefeSchreibrecht(tmp.pfad().string()));
   EXPECT_TRUE(fs::is_empty(tmp.pfad()));
 }
 
-TEST(PruefeSchreibrecht, FehlenderOrdner) {
+TEST(PruefeSchreibrecht, MissingFolder) {
   TempOrdner tmp;
   const std::string fehlt = (tmp / "fehlt").string();
   const Status st = PruefeSchreibrecht(fehlt);
@@ -391,7 +393,7 @@ TEST(PruefeSchreibrecht, FehlenderOrdner) {
       << st.error().text();
 }
 
-TEST(PruefeSchreibrecht, OhneRechtDerHinweisJeNachOrdner) {
+TEST(PruefeSchreibrecht, WithoutTheRightTheHintDependsOnTheFolder) {
   TempOrdner tmp;
   nurLesbarFuerAndere(tmp.pfad());
   struct Fall {
@@ -428,7 +430,7 @@ TEST(PruefeSchreibrecht, OhneRechtDerHinweisJeNachOrdner) {
   }
 }
 
-TEST(SchreibFehler, WortlautJeUrsacheUndOrdner) {
+TEST(SchreibFehler, WordingPerCauseAndFolder) {
   const std::string programmeHinweis =
       "Der Ordner liegt unter „Programme“; dort dürfen Programme ohne Administratorrechte nicht schreiben. "
       "Bitte "
@@ -467,7 +469,7 @@ TEST(SchreibFehler, WortlautJeUrsacheUndOrdner) {
   }
 }
 
-TEST(IstProgrammeOrdner, GanzeBestandteileInJederSchreibweise) {
+TEST(IstProgrammeOrdner, WholeComponentsInAnyLetterCase) {
   struct Fall {
     std::string pfad;
     bool erwartet;

@@ -32,8 +32,8 @@ TEST(EingebauteSchluessel, ExactlyTheConfiguredOnesOrNone) {
     return;
   }
   ASSERT_TRUE(bund) << bund.error().text();
-  EXPECT_EQ(SchluesselText(bund->haupt().pub), eingebauteSchluessel[0]);
-  EXPECT_EQ(SchluesselText(bund->reserve().pub), eingebauteSchluessel[1]);
+  EXPECT_EQ(SchluesselText(bund->haupt().Pub), eingebauteSchluessel[0]);
+  EXPECT_EQ(SchluesselText(bund->reserve().Pub), eingebauteSchluessel[1]);
 }
 
 TEST(EingebauteSchluessel, TheReleaseToolsSignaturesPassWithTheirRoles) {

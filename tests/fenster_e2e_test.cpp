@@ -101,7 +101,7 @@ class FensterE2E : public ::testing::Test {
   std::map<std::string, std::string> umgebung;
 };
 
-TEST_F(FensterE2E, SeiteBrueckeUndOrdnerwahl) {
+TEST_F(FensterE2E, PageBridgeAndFolderChoice) {
   test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {}, umgebung);
   ASSERT_TRUE(wd.bereit()) << wd.fehler();
   ASSERT_TRUE(wd.warteAuf("return document.readyState === 'complete';"));
@@ -141,7 +141,7 @@ TEST_F(FensterE2E, SeiteBrueckeUndOrdnerwahl) {
 
 // Nothing the page asks for leaves the machine: an image, a web font and a
 // fetch aimed at a real server get nowhere, and the server sees nothing.
-TEST_F(FensterE2E, FremdeAnfragenErreichenKeinenServer) {
+TEST_F(FensterE2E, ForeignRequestsReachNoServer) {
   test::HttpsServer server(test::vertrauteTestCA());
   server.server().Get(
       ".*", [](const httplib::Request&, httplib::Response& r) { r.set_content("x", "text/plain"); });
@@ -213,7 +213,7 @@ bool warte(F bedingung) {
 // sandboxed one of no origin inside the page. Only the page's own top frame
 // is heard: a "spielen" sent from such a frame is dropped and the game stays
 // put, while the same command from the page itself starts it.
-TEST_F(FensterE2E, NurDerObersteRahmenDerSeiteWirdGehoert) {
+TEST_F(FensterE2E, OnlyThePagesTopFrameIsHeard) {
   const fs::path marke = heim / "gestartet";
   test::schreibeDatei(heim / "spiel" / "ovgame.exe",
                       "#!/bin/sh\necho gestartet >> '" + marke.string() + "'\n");
@@ -282,7 +282,7 @@ class FensterSpielerweg : public FensterE2E {
   test::Releaseserver releases;
 };
 
-TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliessen) {
+TEST_F(FensterSpielerweg, FolderCheckUpdateUndoPlayAndClose) {
   const std::string url = releases.veroeffentliche("r1", privat);
   test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
   ASSERT_TRUE(wd.bereit()) << wd.fehler();
@@ -325,7 +325,7 @@ TEST_F(FensterSpielerweg, OrdnerPruefenAktualisierenRueckgaengigSpielenSchliesse
 
 // Closing while a check waits for a stalled server cancels the check; the
 // window goes once the check has answered, and nothing was changed.
-TEST_F(FensterSpielerweg, SchliessenWaehrendDerPruefungBrichtAbUndSchliesst) {
+TEST_F(FensterSpielerweg, ClosingDuringTheCheckCancelsAndCloses) {
   std::atomic<bool> angefragt{false};
   releases.server().server().Get("/haengt/manifest.json", [&](const httplib::Request&, httplib::Response& r) {
     angefragt = true;
@@ -346,7 +346,7 @@ TEST_F(FensterSpielerweg, SchliessenWaehrendDerPruefungBrichtAbUndSchliesst) {
 // The player cancels an update whose download has stalled half-way: the page
 // says it was cancelled, and neither the client folder nor the settings have
 // changed.
-TEST_F(FensterSpielerweg, AbbrechenWaehrendDerDownloadStocktAendertNichts) {
+TEST_F(FensterSpielerweg, CancelWhileTheDownloadStallsChangesNothing) {
   const std::string url = releases.veroeffentliche("r1", privat);
   // The ZIP leaves the served folder; a handler of our own sends half of it
   // and then holds the connection until the server stops.
@@ -395,7 +395,7 @@ TEST_F(FensterSpielerweg, AbbrechenWaehrendDerDownloadStocktAendertNichts) {
 
 // Closing while the files are being replaced is refused: the window tells
 // the player to wait and stays open. Once the run has ended, a close closes.
-TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
+TEST_F(FensterSpielerweg, ClosingWhileFilesAreReplacedKeepsTheWindowOpen) {
   const std::string url = releases.veroeffentliche("r1", privat);
   const fs::path marke = heim / "weiter";
   umgebung["KELVORA_TEST_HALT_ORDNER"] = (heim / "spiel").string();
@@ -434,7 +434,7 @@ TEST_F(FensterSpielerweg, SchliessenWaehrendDesErsetzensBleibtOffen) {
 // An offered newer patcher replaces the running one from the page; the new
 // version starts in its place with the same arguments and clears the old one
 // away, and the client files stay as they were.
-TEST_F(FensterSpielerweg, PatcherAngebotErsetztDasProgrammUndStartetNeu) {
+TEST_F(FensterSpielerweg, PatcherOfferReplacesTheProgramAndRestartsIt) {
   const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
   ASSERT_NE(neu, nullptr) << "braucht den neueren Patcher in KELVORA_TEST_NEUER_PATCHER";
   const std::string neueVersion = test::versionVon(neu);
@@ -469,7 +469,7 @@ TEST_F(FensterSpielerweg, PatcherAngebotErsetztDasProgrammUndStartetNeu) {
 
 // A window run with a bad option shows the error in a message box and ends
 // with 2 once the player has read it.
-TEST_F(FensterE2E, OptionsfehlerErscheintInEinerMeldung) {
+TEST_F(FensterE2E, AnOptionErrorAppearsInAMessage) {
   std::vector<std::string> args = {"-i"};
   for (const auto& [name, wert] : umgebung) args.push_back(name + "=" + wert);
   args.insert(args.end(), {"PATH=/usr/bin:/bin", KELVORA_PATCHER_EXE, "--unbekannt"});
@@ -542,7 +542,7 @@ bool seiteGemalt(const std::string& anzeige) {
 // dies too, a box says so and the window closes, and the run ends with an
 // error. Each process is killed only once it has started up: WebKit itself
 // gives up when a helper process dies while it is still being started.
-TEST_F(FensterE2E, AbgestuerzteSeiteWirdEinmalNeuGeladen) {
+TEST_F(FensterE2E, ACrashedPageIsReloadedOnce) {
   std::vector<std::string> args = {"-i"};
   for (const auto& [name, wert] : umgebung) args.push_back(name + "=" + wert);
   args.insert(args.end(), {"PATH=/usr/bin:/bin", KELVORA_PATCHER_EXE});
@@ -581,7 +581,7 @@ TEST_F(FensterE2E, AbgestuerzteSeiteWirdEinmalNeuGeladen) {
 // Started from the desktop, a player reads no standard error: with GTK there
 // and WebKitGTK missing, what to install (or --konsole) comes up in a box, and
 // the run ends with 3 once it is closed.
-TEST_F(FensterE2E, OhneWebKitSagtEineMeldungWasFehlt) {
+TEST_F(FensterE2E, WithoutWebKitAMessageSaysWhatIsMissing) {
   test::TempOrdner bibliotheken;
   // An unloadable file under the web view library's name, found first.
   test::schreibeDatei(bibliotheken / "libwebkit2gtk-4.1.so.0", "");
@@ -604,7 +604,7 @@ TEST_F(FensterE2E, OhneWebKitSagtEineMeldungWasFehlt) {
 
 // Without the window's libraries the window run says what to install and
 // ends with 3, while the console run works on the same system.
-TEST(FensterOhneBibliotheken, FensterlaufEndetMit3KonsoleGeht) {
+TEST(FensterOhneBibliotheken, WindowRunEndsWith3AndConsoleRunWorks) {
   test::TempOrdner ordner;
   // An unloadable file under the web view library's name, found first.
   test::schreibeDatei(ordner / "libwebkit2gtk-4.1.so.0", "");

@@ -10,8 +10,10 @@
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
+#include "kern/spielordner/aufraeumen.hpp"
 #include "kern/spielordner/fremder_eintrag.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 #include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {
@@ -89,7 +91,7 @@ TEST(FremdeEintraege, StopEveryRunWithTheirPathAndChangeNothing) {
         EXPECT_EQ(f.text(), fremderEintrag(gepflanzt.string(), pflanze.art).text());
         const FremderEintrag* daten = finde<FremderEintrag>(f);
         ASSERT_NE(daten, nullptr);
-        EXPECT_EQ(daten->pfad, gepflanzt.string());
+        EXPECT_EQ(daten->Pfad, gepflanzt.string());
 
         EXPECT_EQ(test::standVon(ordner.pfad()), vorher);
         EXPECT_EQ(fs::symlink_status(gepflanzt).type(), artVorher);

@@ -94,9 +94,9 @@ TEST(HintergrundAufraeumen, VersionProbeLeavesEverythingAndAnyOtherStartClears) 
 
 // Run in a copy of this test program (see below): replaces the copy's own file
 // when asked to, then prints the path the program finds for itself.
-TEST(ExePfad, GibAus) {
+TEST(ExePfad, WritesItsPath) {
   const char* auftrag = std::getenv("KELVORA_TEST_EXEPFAD");
-  ASSERT_NE(auftrag, nullptr) << "runs only inside ExePfad.NachDemErsetzen";
+  ASSERT_NE(auftrag, nullptr) << "runs only inside ExePfad.AfterTheFileWasReplaced";
   const fs::path selbst = fs::read_symlink("/proc/self/exe");
   if (std::string(auftrag) == "ersetzen") {
     schreibeDatei(selbst.parent_path() / "neu", "neue Version");
@@ -107,7 +107,7 @@ TEST(ExePfad, GibAus) {
   _exit(0);
 }
 
-TEST(ExePfad, NachDemErsetzen) {
+TEST(ExePfad, AfterTheFileWasReplaced) {
   const std::string selbst = fs::read_symlink("/proc/self/exe").string();
   EXPECT_EQ(exePfad(), fs::canonical(selbst).string());
 
@@ -124,7 +124,7 @@ TEST(ExePfad, NachDemErsetzen) {
     const fs::path kopie = ordner / f.name;
     fs::copy_file(selbst, kopie);
     ::setenv("KELVORA_TEST_EXEPFAD", f.auftrag.c_str(), 1);
-    const test::Lauf lauf = test::fuehreAus(kopie.string(), {"--gtest_filter=ExePfad.GibAus"});
+    const test::Lauf lauf = test::fuehreAus(kopie.string(), {"--gtest_filter=ExePfad.WritesItsPath"});
     ::unsetenv("KELVORA_TEST_EXEPFAD");
     EXPECT_EQ(leseDatei(ordner / "antwort"), kopie.string()) << lauf.aus << lauf.fehler;
     if (f.auftrag == "ersetzen") {

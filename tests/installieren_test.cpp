@@ -10,6 +10,11 @@
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/aenderfehler.hpp"
+#include "kern/spielordner/aufraeumen.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/ergebnis.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::kern {
 namespace {

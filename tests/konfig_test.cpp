@@ -56,7 +56,7 @@ class KonfigTest : public ::testing::Test {
   }
 };
 
-TEST_F(KonfigTest, ErstesSpeichernLegtOrdnerMarkierungenUndDateiAn) {
+TEST_F(KonfigTest, FirstSaveCreatesFolderMarkersAndFile) {
   EXPECT_EQ(lade(), Konfig{});
   EXPECT_FALSE(fs::exists(ordner));
 
@@ -89,7 +89,7 @@ TEST_F(KonfigTest, ErstesSpeichernLegtOrdnerMarkierungenUndDateiAn) {
   EXPECT_EQ(lade(), erwartet);
 }
 
-TEST_F(KonfigTest, LeereEinstellungenNurMitOrdner) {
+TEST_F(KonfigTest, EmptySettingsHoldOnlyTheFolder) {
   ASSERT_TRUE(Konfig{}.Speichere(pfad));
   EXPECT_EQ(leseDatei(pfad), "{\n  \"ordner\": \"\"\n}\n");
   Konfig k;
@@ -101,7 +101,7 @@ TEST_F(KonfigTest, LeereEinstellungenNurMitOrdner) {
             "\"/home/spieler/Orvandel\"\n}\n");
 }
 
-TEST_F(KonfigTest, BeschaedigteDateiIstLeerUndDieMarkierungenBleiben) {
+TEST_F(KonfigTest, ADamagedFileReadsAsEmptyAndTheMarkersStay) {
   const std::vector<std::string> inhalte = {
       "{\"ordner\": \"/spiel\", \"gesperrte_hauptschluessel\": [\"" + std::string(idB) + "\"",  // truncated
       "{\"ordner\": 5}",
@@ -133,7 +133,7 @@ TEST_F(KonfigTest, BeschaedigteDateiIstLeerUndDieMarkierungenBleiben) {
   }
 }
 
-TEST_F(KonfigTest, LesenIstNachsichtig) {
+TEST_F(KonfigTest, ReadingIsLenient) {
   fs::create_directories(ordner);
   schreibeDatei(pfad,
                 "{\"ORDNER\": \"/alt\", \"Ordner\": \"/neu\", \"unbekannt\": [1, {}], \"Installiert\": null, "
@@ -147,7 +147,7 @@ TEST_F(KonfigTest, LesenIstNachsichtig) {
   EXPECT_EQ(lade(), erwartet);
 }
 
-TEST_F(KonfigTest, DateiUndMarkierungenErgaenzenEinander) {
+TEST_F(KonfigTest, FileAndMarkersComplementEachOther) {
   fs::create_directories(ordner);
   // idA only in the file, idB only as a marker.
   schreibeDatei(pfad,
@@ -165,7 +165,7 @@ TEST_F(KonfigTest, DateiUndMarkierungenErgaenzenEinander) {
   EXPECT_NE(leseDatei(pfad).find(std::string(idB)), std::string::npos);
 }
 
-TEST_F(KonfigTest, NurPassendeMarkierungenZaehlen) {
+TEST_F(KonfigTest, OnlyMatchingMarkersCount) {
   const std::vector<std::string> fremde = {
       "patcher.json.hauptschluessel-gesperrt-0123456789ABCDEF",   // upper case
       "patcher.json.hauptschluessel-gesperrt-0123456789abcde",    // 15 digits
@@ -181,7 +181,7 @@ TEST_F(KonfigTest, NurPassendeMarkierungenZaehlen) {
   EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idC)});
 }
 
-TEST_F(KonfigTest, SpeichernBehaeltGesperrteIDsDieDemDatensatzFehlen) {
+TEST_F(KonfigTest, SavingKeepsBlockedIDsTheRecordLacks) {
   ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
   Konfig alt;  // read before the block, saved after it
   alt.Ordner = "/spiel";
@@ -194,7 +194,7 @@ TEST_F(KonfigTest, SpeichernBehaeltGesperrteIDsDieDemDatensatzFehlen) {
   EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idA)});
 }
 
-TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
+TEST_F(KonfigTest, RememberedTimesKeepTheNewest) {
   const std::string a = "https://kelvora.example/manifest.json";
   const std::string b = "file:///srv/release/manifest.json";
   Konfig k;
@@ -231,7 +231,7 @@ TEST_F(KonfigTest, ManifestStaendeBleibenBeimNeuestenStand) {
   EXPECT_EQ(geladen.StandVon(b), "2027-01-01T00:00:00Z");
 }
 
-TEST_F(KonfigTest, ManifestStaendeLesen) {
+TEST_F(KonfigTest, RememberedTimesAreRead) {
   using Staende = std::map<std::string, ManifestStand>;
   const std::string a(idA), b(idB);
   struct {
@@ -282,7 +282,7 @@ TEST_F(KonfigTest, ManifestStaendeLesen) {
   }
 }
 
-TEST_F(KonfigTest, SperreHauptschluessel) {
+TEST_F(KonfigTest, BlockingTheMainKey) {
   for (std::string_view falsch : {"0123456789ABCDEF", "0123456789abcde", "", "0123456789abcdef\n"}) {
     SCOPED_TRACE(falsch);
     const Status st = SperreHauptschluessel(pfad, falsch);
@@ -353,7 +353,7 @@ TEST_F(KonfigTest, BlockedKeyVouchesForNoTimesAnyMore) {
 
 // A folder remembered as a relative path reads back absolute, and the release
 // recorded for it still belongs to it.
-TEST_F(KonfigTest, RelativerOrdnerWirdAbsolut) {
+TEST_F(KonfigTest, ARelativeFolderBecomesAbsolute) {
   fs::create_directories(ordner);
   schreibeDatei(pfad, R"({"ordner": "c6", "installiert": "2026.12", "installiert_ordner": "c6"})");
   const Konfig k = lade();
@@ -361,13 +361,13 @@ TEST_F(KonfigTest, RelativerOrdnerWirdAbsolut) {
   EXPECT_EQ(k.InstalliertIn(k.Ordner), "2026.12");
 }
 
-TEST_F(KonfigTest, OrdnerUndDateiSindPrivat) {
+TEST_F(KonfigTest, FolderAndFileArePrivate) {
   ASSERT_TRUE(SperreHauptschluessel(pfad, idA));
   EXPECT_EQ(fs::status(ordner).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(fs::status(pfad).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(KonfigTest, FehlgeschlagenesSchreibenLaesstDieAlteDateiStehen) {
+TEST_F(KonfigTest, AFailedWriteLeavesTheOldFile) {
   Konfig alt;
   alt.Ordner = "/alt";
   ASSERT_TRUE(alt.Speichere(pfad));
@@ -393,7 +393,7 @@ TEST_F(KonfigTest, FehlgeschlagenesSchreibenLaesstDieAlteDateiStehen) {
 // A save killed after creating its temporary file leaves it behind; the next
 // save sweeps such leftovers. A young one may be another process's save in
 // progress and stays, as does everything that is not exactly such a file.
-TEST_F(KonfigTest, SpeichernRaeumtLiegengebliebeneTemporaereDateienAuf) {
+TEST_F(KonfigTest, SavingClearsLeftoverTemporaryFiles) {
   fs::create_directories(ordner);
   const auto alt = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const char* name : {".patcher-123.json", ".patcher-12x.json", ".patcher-.json", "x.patcher-1.json",
@@ -414,7 +414,7 @@ TEST_F(KonfigTest, SpeichernRaeumtLiegengebliebeneTemporaereDateienAuf) {
 }
 
 // Root ignores file modes; the refusals are shown as an unprivileged user.
-TEST_F(KonfigTest, OhneSchreibrechtBleibtAllesWieEsWar) {
+TEST_F(KonfigTest, WithoutWriteAccessEverythingStaysAsItWas) {
   Konfig alt;
   alt.Ordner = "/alt";
   ASSERT_TRUE(alt.Speichere(pfad));
@@ -461,7 +461,7 @@ TEST_F(KonfigTest, OhneSchreibrechtBleibtAllesWieEsWar) {
   }
 }
 
-TEST_F(KonfigTest, UnlesbareEinstellungenSindEinFehler) {
+TEST_F(KonfigTest, UnreadableSettingsAreAnError) {
   fs::create_directories(pfad);  // a folder where the file should be
   Resultat<Konfig> k = LadeKonfig(pfad);
   ASSERT_FALSE(k);
@@ -472,7 +472,7 @@ TEST_F(KonfigTest, UnlesbareEinstellungenSindEinFehler) {
   EXPECT_TRUE(fs::is_directory(pfad));
 }
 
-TEST(InstalliertIn, NurFuerGenauDenselbenOrdnertext) {
+TEST(InstalliertIn, OnlyForExactlyTheSameFolderText) {
   Konfig k;
   k.Installiert = "2026-12-01";
   k.InstOrdner = "C:\\Spiele\\Orvandel";
@@ -517,7 +517,7 @@ class StandardKonfigPfadTest : public ::testing::Test {
   std::vector<std::optional<std::string>> gesichert;
 };
 
-TEST_F(StandardKonfigPfadTest, ReihenfolgeDerQuellen) {
+TEST_F(StandardKonfigPfadTest, OrderOfTheSources) {
   using O = std::optional<std::string>;
   struct Fall {
     O appdata, xdg, home;

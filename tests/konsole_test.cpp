@@ -13,6 +13,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/dateien.hpp"
 #include "konsole/konsole.hpp"
 
 namespace kelvora::konsole {

@@ -24,6 +24,9 @@
 #include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/netz/dateipfad.hpp"
+#include "kern/netz/quelle.hpp"
+#include "kern/netz/schreibziel.hpp"
 #include "kern/netz/weiterleitung.hpp"
 
 namespace kelvora::kern {
@@ -96,7 +99,7 @@ class LadenTest : public ::testing::Test {
 
 // ---- Addresses --------------------------------------------------------------
 
-TEST(Adressen, NebenDemManifest) {
+TEST(Adressen, NextToTheManifest) {
   struct Fall {
     const char* manifest;
     const char* signatur;
@@ -128,7 +131,7 @@ TEST(Adressen, NebenDemManifest) {
   EXPECT_EQ(abgelehnt.error().text(), PruefeQuelle("http://example.org/manifest.json").error().text());
 }
 
-TEST(Adressen, LokalerPfad) {
+TEST(Adressen, LocalPath) {
   struct Fall {
     const char* adresse;
     const char* linux;
@@ -150,7 +153,7 @@ TEST(Adressen, LokalerPfad) {
   }
 }
 
-TEST(Weiterleitung, Regel) {
+TEST(Weiterleitung, Rules) {
   const Adresse erste = zerlegeAdresse("https://example.org:8443/manifest.json").value();
   struct Fall {
     const char* ziel;
@@ -179,7 +182,7 @@ TEST(Weiterleitung, Regel) {
 
 // ---- HTTPS against the loopback server -------------------------------------------
 
-TEST_F(LadenTest, WeiterleitungenDesServers) {
+TEST_F(LadenTest, ServerRedirects) {
   std::map<std::string, std::string> ziele;
   server.server().Get(
       "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
@@ -240,7 +243,7 @@ TEST_F(LadenTest, WeiterleitungenDesServers) {
                    server.adresse("/daten")));
 }
 
-TEST_F(LadenTest, JedeAnfrageTraegtBeideKopfzeilen) {
+TEST_F(LadenTest, EveryRequestCarriesBothHeaders) {
   server.server().Get(
       "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
   server.server().Get("/um",
@@ -265,7 +268,7 @@ TEST_F(LadenTest, JedeAnfrageTraegtBeideKopfzeilen) {
   }
 }
 
-TEST_F(LadenTest, AntwortAusserOkIstStatusFehler) {
+TEST_F(LadenTest, AnAnswerOtherThanOkIsAStatusError) {
   server.server().Get("/kaputt", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
   starte();
   struct Fall {
@@ -282,7 +285,7 @@ TEST_F(LadenTest, AntwortAusserOkIstStatusFehler) {
     EXPECT_EQ(r.error().text(), server.adresse(f.pfad) + " antwortet mit " + f.status);
     const auto* s = finde<StatusFehler>(r.error());
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->code, f.code);
+    EXPECT_EQ(s->Code, f.code);
     EXPECT_EQ(fehlt(r.error()), f.fehltDatei);
   }
   auto lokal = lader.ladeKlein(ctx, "file://" + (ordner / "gibtsnicht").string(), 10);
@@ -293,7 +296,7 @@ TEST_F(LadenTest, AntwortAusserOkIstStatusFehler) {
 // A local source is a regular file on this machine: a FIFO would block the
 // read forever, a folder reads as nothing, and a host names no share here
 // ("//rechner/x" is the local /rechner/x).
-TEST_F(LadenTest, LokaleQuelleNurAlsNormaleDateiOhneHost) {
+TEST_F(LadenTest, ALocalSourceOnlyAsARegularFileWithoutHost) {
   ASSERT_EQ(mkfifo((ordner / "fifo").c_str(), 0644), 0);
   std::filesystem::create_directory(ordner / "ordner");
   test::schreibeDatei(ordner / "gut", "inhalt");
@@ -324,7 +327,7 @@ TEST_F(LadenTest, LokaleQuelleNurAlsNormaleDateiOhneHost) {
   }
 }
 
-TEST_F(LadenTest, KleinesLesenEndetNachGrenzePlusEins) {
+TEST_F(LadenTest, SmallReadStopsAfterLimitPlusOne) {
   biete("genau", std::string(65536, 'a'));
   biete("eins-mehr", std::string(65537, 'b'));
   biete("riesig", std::string(3 << 20, 'c'));
@@ -340,7 +343,7 @@ TEST_F(LadenTest, KleinesLesenEndetNachGrenzePlusEins) {
   }
 }
 
-TEST_F(LadenTest, UnbekannteZertifizierungsstelleWirdAbgelehnt) {
+TEST_F(LadenTest, AnUnknownCertificateAuthorityIsRefused) {
   test::TestCA fremd("Fremde CA");
   test::HttpsServer anderer(fremd);
   anderer.server().Get(
@@ -376,7 +379,7 @@ class Variable {
   std::optional<std::string> alt_;
 };
 
-TEST_F(LadenTest, ProxyAusDerUmgebung) {
+TEST_F(LadenTest, ProxyFromTheEnvironment) {
   server.server().Get(
       "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
   starte();
@@ -405,7 +408,7 @@ TEST_F(LadenTest, ProxyAusDerUmgebung) {
 
 enum class Weg { MitLaenge, Stueckweise, Datei };
 
-TEST_F(LadenTest, GrosseDateiWirdGeprueft) {
+TEST_F(LadenTest, ALargeFileIsChecked) {
   const std::size_t n = 200000;
   const std::string richtig = zufallsDaten(n, 7);
   std::string geaendert = richtig;
@@ -478,7 +481,7 @@ TEST_F(LadenTest, GrosseDateiWirdGeprueft) {
 // A cache that stored the gzip answer a browser asked for hands it to
 // everyone, with the compressed length. The patcher gets the file itself:
 // sizes, checksums and caps count the decoded bytes.
-TEST_F(LadenTest, KomprimierteAntwortZaehltEntpackt) {
+TEST_F(LadenTest, ACompressedAnswerCountsUnpacked) {
   const auto gzip = [this](const std::string& name, const std::string& inhalt) {
     test::schreibeDatei(ordner / name, inhalt);
     const test::Lauf lauf = test::fuehreAus("/bin/gzip", {"-c", "-n", (ordner / name).string()});
@@ -515,7 +518,7 @@ TEST_F(LadenTest, KomprimierteAntwortZaehltEntpackt) {
   EXPECT_EQ(b.daten.size(), 1001u);
 }
 
-TEST_F(LadenTest, PatcherAbweichungUndSchreibfehler) {
+TEST_F(LadenTest, PatcherMismatchAndWriteFailure) {
   biete("patcher", zufallsDaten(5000, 3));
   starte();
   const PatcherDatei falsch{"1.1.0", "kelvora-patcher-1.1.0.exe", sha256Hex(inhalte["patcher"]), 4000};
@@ -537,7 +540,7 @@ TEST_F(LadenTest, PatcherAbweichungUndSchreibfehler) {
   EXPECT_EQ(r2.error().text(), "ZIP nicht gespeichert: write /dev/full: no space left on device");
 }
 
-TEST(LaderEinstellungen, Standardwerte) {
+TEST(LaderEinstellungen, Defaults) {
   Lader leer;
   EXPECT_EQ(leer.leerlauf(), 60s);
   EXPECT_EQ(leer.gesamt(), 1h);
@@ -562,7 +565,7 @@ void stockt(test::HttpsServer& server, const std::string& pfad, std::size_t vora
   });
 }
 
-TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
+TEST_F(LadenTest, IdleAndOverallTimeOut) {
   stockt(server, "/stockt-sofort", 0);
   stockt(server, "/stockt-spaeter", 1000);
   server.server().Get("/ohne-antwort",
@@ -612,7 +615,7 @@ TEST_F(LadenTest, LeerlaufUndGesamtfrist) {
   EXPECT_EQ(vorher, static_cast<std::int64_t>(e.daten.size()));
 }
 
-TEST_F(LadenTest, AntwortKopfMussRechtzeitigKommen) {
+TEST_F(LadenTest, TheAnswerHeadMustArriveInTime) {
   server.server().Get("/ohne-antwort",
                       [this](const httplib::Request&, httplib::Response&) { server.warteAufStopp(); });
   starte();
@@ -626,7 +629,7 @@ TEST_F(LadenTest, AntwortKopfMussRechtzeitigKommen) {
                    server.host(), server.adresse("/ohne-antwort")));
 }
 
-TEST_F(LadenTest, AbbruchDurchDenAufruferBleibtErkennbar) {
+TEST_F(LadenTest, ACancelByTheCallerStaysRecognisable) {
   stockt(server, "/stockt", 70000);
   starte();
   const Datei erwartet{"r.zip", std::string(64, '0'), 1 << 20};
@@ -686,7 +689,7 @@ class Abbrecher {
 
 // A download waiting for headers or data that will not come ends as soon as
 // the caller cancels; without that it would run into the idle watchdog.
-TEST_F(LadenTest, AbbruchWaehrendDesWartens) {
+TEST_F(LadenTest, CancelWhileWaiting) {
   std::atomic<Abbrecher*> aktiv{nullptr};
   server.server().Get("/ohne-antwort", [&](const httplib::Request&, httplib::Response&) {
     aktiv.load()->los();

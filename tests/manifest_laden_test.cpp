@@ -11,6 +11,7 @@
 #include "kern/echtheit/schluessel.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/netz/laden.hpp"
+#include "kern/netz/manifest_laden.hpp"
 
 namespace kelvora::kern {
 namespace {
@@ -64,36 +65,37 @@ class LadeManifestTest : public ::testing::Test {
   const std::vector<std::string> keineSperren;
 };
 
-TEST_F(LadeManifestTest, GueltigSigniertesManifest) {
+TEST_F(LadeManifestTest, AValidlySignedManifest) {
   const std::string m = manifestText();
   biete("/a/manifest.json", m);
   biete("/a/manifest.json.sig", haupt.signaturdatei(m));
-  auto r = lader.LadeManifest(Kontext::hintergrund(), server.adresse("/a/manifest.json?v=3#x"), keineSperren);
-  ASSERT_FALSE(r.fehler) << r.fehler.text();
-  EXPECT_EQ(r.rolle, "Hauptschlüssel");
-  EXPECT_EQ(r.manifest.Release, "r1");
+  auto r =
+      LadeManifest(lader, Kontext::hintergrund(), server.adresse("/a/manifest.json?v=3#x"), keineSperren);
+  ASSERT_FALSE(r.Fehler) << r.Fehler.text();
+  EXPECT_EQ(r.Rolle, "Hauptschlüssel");
+  EXPECT_EQ(r.Manifest.Release, "r1");
   EXPECT_EQ(pfade(), (std::vector<std::string>{"/a/manifest.json", "/a/manifest.json.sig"}));
 }
 
-TEST_F(LadeManifestTest, GroesseDesManifests) {
+TEST_F(LadeManifestTest, TheManifestsSize) {
   const std::string genau = aufGroesse(manifestText(), 65536);
   biete("/genau/manifest.json", genau);
   biete("/genau/manifest.json.sig", haupt.signaturdatei(genau));
-  auto r = lader.LadeManifest(Kontext::hintergrund(), server.adresse("/genau/manifest.json"), keineSperren);
-  EXPECT_FALSE(r.fehler) << r.fehler.text();
-  EXPECT_EQ(r.rolle, "Hauptschlüssel");
+  auto r = LadeManifest(lader, Kontext::hintergrund(), server.adresse("/genau/manifest.json"), keineSperren);
+  EXPECT_FALSE(r.Fehler) << r.Fehler.text();
+  EXPECT_EQ(r.Rolle, "Hauptschlüssel");
 
   const std::string zuGross = aufGroesse(manifestText(), 65537);
   biete("/gross/manifest.json", zuGross);
   biete("/gross/manifest.json.sig", haupt.signaturdatei(zuGross));
   auto gross =
-      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/gross/manifest.json"), keineSperren);
-  EXPECT_EQ(gross.fehler.text(), "Manifest ist größer als 65536 Bytes");
-  EXPECT_EQ(gross.rolle, "");
+      LadeManifest(lader, Kontext::hintergrund(), server.adresse("/gross/manifest.json"), keineSperren);
+  EXPECT_EQ(gross.Fehler.text(), "Manifest ist größer als 65536 Bytes");
+  EXPECT_EQ(gross.Rolle, "");
   EXPECT_EQ(pfade().back(), "/gross/manifest.json") << "the signature is not fetched";
 }
 
-TEST_F(LadeManifestTest, FehlendeOderGestoerteDateien) {
+TEST_F(LadeManifestTest, MissingOrDamagedFiles) {
   const std::string m = manifestText();
   biete("/sig404/manifest.json", m);
   biete("/sig500/manifest.json", m);
@@ -122,23 +124,23 @@ TEST_F(LadeManifestTest, FehlendeOderGestoerteDateien) {
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.pfad);
-    auto r = lader.LadeManifest(Kontext::hintergrund(), server.adresse(f.pfad), keineSperren);
-    EXPECT_EQ(r.fehler.text(), f.meldung);
-    EXPECT_EQ(ist(r.fehler, ErrSignatur), f.signaturFehler);
-    const auto* status = finde<StatusFehler>(r.fehler);
-    EXPECT_EQ(status == nullptr ? 0 : status->code, f.statusImFehler);
-    EXPECT_EQ(r.rolle, "");
+    auto r = LadeManifest(lader, Kontext::hintergrund(), server.adresse(f.pfad), keineSperren);
+    EXPECT_EQ(r.Fehler.text(), f.meldung);
+    EXPECT_EQ(ist(r.Fehler, ErrSignatur), f.signaturFehler);
+    const auto* status = finde<StatusFehler>(r.Fehler);
+    EXPECT_EQ(status == nullptr ? 0 : status->Code, f.statusImFehler);
+    EXPECT_EQ(r.Rolle, "");
   }
 }
 
-TEST_F(LadeManifestTest, SignaturUndManifestGeprueft) {
+TEST_F(LadeManifestTest, SignatureAndManifestAreChecked) {
   const std::string falscherClient = manifestText("zan6");
   biete("/reserve/manifest.json", falscherClient);
   biete("/reserve/manifest.json.sig", reserve.signaturdatei(falscherClient));
   auto abgelehnt =
-      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/reserve/manifest.json"), keineSperren);
-  EXPECT_EQ(abgelehnt.fehler.text(), "Manifest: Client \"zan6\" wird nicht unterstützt (nur zan5)");
-  EXPECT_EQ(abgelehnt.rolle, "Reserveschlüssel")
+      LadeManifest(lader, Kontext::hintergrund(), server.adresse("/reserve/manifest.json"), keineSperren);
+  EXPECT_EQ(abgelehnt.Fehler.text(), "Manifest: Client \"zan6\" wird nicht unterstützt (nur zan5)");
+  EXPECT_EQ(abgelehnt.Rolle, "Reserveschlüssel")
       << "the role of a valid signature comes back with the rejection";
 
   const std::string m = manifestText();
@@ -146,42 +148,42 @@ TEST_F(LadeManifestTest, SignaturUndManifestGeprueft) {
   biete("/fremd/manifest.json", m);
   biete("/fremd/manifest.json.sig", fremd.signaturdatei(m, haupt.id()));
   auto gefaelscht =
-      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/fremd/manifest.json"), keineSperren);
-  EXPECT_TRUE(ist(gefaelscht.fehler, ErrSignatur)) << gefaelscht.fehler.text();
-  EXPECT_EQ(gefaelscht.rolle, "");
+      LadeManifest(lader, Kontext::hintergrund(), server.adresse("/fremd/manifest.json"), keineSperren);
+  EXPECT_TRUE(ist(gefaelscht.Fehler, ErrSignatur)) << gefaelscht.Fehler.text();
+  EXPECT_EQ(gefaelscht.Rolle, "");
 
   biete("/gesperrt/manifest.json", m);
   biete("/gesperrt/manifest.json.sig", haupt.signaturdatei(m));
   const std::vector<std::string> sperren = {haupt.id()};
   auto gesperrt =
-      lader.LadeManifest(Kontext::hintergrund(), server.adresse("/gesperrt/manifest.json"), sperren);
-  EXPECT_TRUE(ist(gesperrt.fehler, ErrSignatur)) << gesperrt.fehler.text();
+      LadeManifest(lader, Kontext::hintergrund(), server.adresse("/gesperrt/manifest.json"), sperren);
+  EXPECT_TRUE(ist(gesperrt.Fehler, ErrSignatur)) << gesperrt.Fehler.text();
 }
 
-TEST_F(LadeManifestTest, OhneSchluesselbundWirdNichtsGeladen) {
+TEST_F(LadeManifestTest, WithoutAKeyringNothingIsFetched) {
   ASSERT_TRUE(eingebauteSchluessel[0].empty()) << "runs only in the build without keys";
   biete("/a/manifest.json", manifestText());
   const Lader eingebaut;
-  auto r = eingebaut.LadeManifest(Kontext::hintergrund(), server.adresse("/a/manifest.json"), keineSperren);
-  EXPECT_TRUE(ist(r.fehler, ErrKeinePruefschluessel));
+  auto r = LadeManifest(eingebaut, Kontext::hintergrund(), server.adresse("/a/manifest.json"), keineSperren);
+  EXPECT_TRUE(ist(r.Fehler, ErrKeinePruefschluessel));
   EXPECT_TRUE(server.anfragen().empty());
 }
 
-TEST_F(LadeManifestTest, LokalerOrdner) {
+TEST_F(LadeManifestTest, LocalFolder) {
   test::TempOrdner ordner;
   const std::string m = manifestText();
   test::schreibeDatei(ordner / "manifest.json", m);
   const std::string adresse = "file://" + (ordner / "manifest.json").string();
-  auto ohneSignatur = lader.LadeManifest(Kontext::hintergrund(), adresse, keineSperren);
-  EXPECT_TRUE(ist(ohneSignatur.fehler, ErrSignatur));
-  EXPECT_EQ(ohneSignatur.fehler.text(),
+  auto ohneSignatur = LadeManifest(lader, Kontext::hintergrund(), adresse, keineSperren);
+  EXPECT_TRUE(ist(ohneSignatur.Fehler, ErrSignatur));
+  EXPECT_EQ(ohneSignatur.Fehler.text(),
             "Das Manifest ist nicht gültig signiert: manifest.json.sig nicht geladen: open " +
                 (ordner / "manifest.json.sig").string() + ": no such file or directory");
 
   test::schreibeDatei(ordner / "manifest.json.sig", haupt.signaturdatei(m));
-  auto r = lader.LadeManifest(Kontext::hintergrund(), adresse, keineSperren);
-  EXPECT_FALSE(r.fehler) << r.fehler.text();
-  EXPECT_EQ(r.rolle, "Hauptschlüssel");
+  auto r = LadeManifest(lader, Kontext::hintergrund(), adresse, keineSperren);
+  EXPECT_FALSE(r.Fehler) << r.Fehler.text();
+  EXPECT_EQ(r.Rolle, "Hauptschlüssel");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/netz/laden.hpp"
+#include "kern/netz/quelle.hpp"
 #include "main/flaggen.hpp"
 
 namespace kelvora {

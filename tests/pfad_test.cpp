@@ -9,7 +9,7 @@
 namespace kelvora::kern {
 namespace {
 
-TEST(Pfad, Saeubere) {
+TEST(Pfad, CleansLikeGo) {
   const std::vector<std::pair<std::string, std::string>> faelle = {
       {"", "."},           {"/", "/"},        {"a/b/", "a/b"},        {"a//b", "a/b"}, {"a/./b/.", "a/b"},
       {"a/b/../c", "a/c"}, {"a/../..", ".."}, {"../../a", "../../a"}, {"/../a", "/a"}, {"/a/b/../../..", "/"},
@@ -21,7 +21,7 @@ TEST(Pfad, Saeubere) {
   }
 }
 
-TEST(Pfad, VerbindeOrdnerVonNameVon) {
+TEST(Pfad, JoinsAndSplitsPaths) {
   EXPECT_EQ(verbinde("/spiel/", "ovhost.txt"), "/spiel/ovhost.txt");
   EXPECT_EQ(verbinde("/spiel//", "./ovhost.txt"), "/spiel/ovhost.txt");
   EXPECT_EQ(verbinde("", "a"), "a");

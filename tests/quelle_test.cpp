@@ -5,7 +5,7 @@
 namespace kelvora::kern {
 namespace {
 
-TEST(PruefeQuelle, AngenommeneAdressen) {
+TEST(PruefeQuelle, AcceptedAddresses) {
   for (const char* roh :
        {"https://example.org/manifest.json", "HTTPS://example.org/a/manifest.json",
         "https://example.org:8443/m.json?x=1#frag", "https://[::1]:8443/m.json", "file:///tmp/manifest.json",
@@ -15,7 +15,7 @@ TEST(PruefeQuelle, AngenommeneAdressen) {
   }
 }
 
-TEST(PruefeQuelle, AbgelehnteAdressen) {
+TEST(PruefeQuelle, RefusedAddresses) {
   struct Fall {
     const char* roh;
     const char* meldung;
@@ -58,7 +58,7 @@ TEST(PruefeQuelle, AbgelehnteAdressen) {
   }
 }
 
-TEST(PruefeQuelle, UngueltigerPortKommtVomParser) {
+TEST(PruefeQuelle, AnInvalidPortIsReportedByTheParser) {
   auto r = PruefeQuelle("https://example.org:99999/m.json");
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().text().starts_with("ungültige Adresse \"https://example.org:99999/m.json\": "))

@@ -23,6 +23,7 @@
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/zeit.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/hash_datei.hpp"
 
 namespace kelvora::test {
 namespace {

@@ -6,6 +6,7 @@
 #include "hilfe/primitive.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 #include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {

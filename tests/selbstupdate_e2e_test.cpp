@@ -25,6 +25,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/selbstupdate/probe.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/spielordner/sperre.hpp"
 
@@ -120,7 +121,7 @@ TEST_F(SelbstUpdateE2E, ANewVersionThatFailsItsProbeGivesWayToTheOldOne) {
       {"patcher_fehlercode", "echo 'Kelvora-Patcher " + version + "'; exit 1", "exit status 1"},
       {"patcher_endlos", "exec sleep 600",
        kern::format("keine Antwort nach %v, Prozess beendet: context deadline exceeded",
-                    std::chrono::nanoseconds(kern::probeFrist))},
+                    std::chrono::nanoseconds(kern::ProbeFrist))},
   };
   TempOrdner quellen;
   for (const Fall& f : faelle) {

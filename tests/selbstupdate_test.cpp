@@ -40,6 +40,10 @@
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/ablauf.hpp"
+#include "kern/netz/manifest_laden.hpp"
+#include "kern/selbstupdate/neustart.hpp"
+#include "kern/selbstupdate/patcher_reste.hpp"
+#include "kern/selbstupdate/probe.hpp"
 #include "kern/spielordner/patcher_schreibfehler.hpp"
 #include "kern/spielordner/sperre.hpp"
 
@@ -186,9 +190,9 @@ TEST_F(SelbstUpdateTest, RealNewerPatcherAnswersWithItsVersionAtTheExecutablesPa
 TEST_F(SelbstUpdateTest, ManifestDemandingANewerPatcherStillServesTheSelfUpdate) {
   const std::string url = bieteAn("mindest", skript("echo '" + neuAntwort + "'"), neuVersion, neuVersion);
   // A check against the same manifest fails: this patcher is too old for it.
-  Manifestladung geladen = lader->LadeManifest(Kontext::hintergrund(), url, {});
-  ASSERT_TRUE(geladen.fehler);
-  EXPECT_TRUE(ist(geladen.fehler, ErrPatcherZuAlt)) << geladen.fehler.text();
+  Manifestladung geladen = LadeManifest(*lader, Kontext::hintergrund(), url, {});
+  ASSERT_TRUE(geladen.Fehler);
+  EXPECT_TRUE(ist(geladen.Fehler, ErrPatcherZuAlt)) << geladen.Fehler.text();
 
   auto bericht = aktualisiere(url);
   ASSERT_TRUE(bericht) << bericht.error().text();
@@ -200,7 +204,7 @@ TEST_F(SelbstUpdateTest, ManifestDemandingANewerPatcherStillServesTheSelfUpdate)
   auto r = aktualisiere(ohne);
   ASSERT_FALSE(r);
   EXPECT_TRUE(ist(r.error(), ErrPatcherZuAlt));
-  EXPECT_EQ(r.error().text(), lader->LadeManifest(Kontext::hintergrund(), ohne, {}).fehler.text());
+  EXPECT_EQ(r.error().text(), LadeManifest(*lader, Kontext::hintergrund(), ohne, {}).Fehler.text());
   EXPECT_EQ(abdruck(patcher.pfad()), vorher);
 }
 
@@ -787,13 +791,13 @@ TEST(SelbstUpdateTexte, KuerzeCutsBytesNotCharacters) {
   EXPECT_EQ(kuerze(std::string(79, 'a') + "äb"), std::string(79, 'a') + "\xC3" + "…");
 }
 
-TEST(SelbstUpdateTexte, BerichtAlsJson) {
+TEST(SelbstUpdateTexte, ReportAsJson) {
   json::Schreiber s;
   schreibeJson(s, PatcherBericht{"1.2.3", "/opt/k<p>", true});
   EXPECT_EQ(s.ergebnis(), R"({"version":"1.2.3","exe":"/opt/k\u003cp\u003e","neugestartet":true})");
 }
 
-TEST(SelbstUpdateTexte, PatcherSchreibFehlerNachUrsache) {
+TEST(SelbstUpdateTexte, PatcherWriteFailureByCause) {
   const Fehler verweigert = systemFehler("open", "/opt/k/.kelvora-patcher-neu-1", EACCES);
   const Fehler voll = systemFehler("write", "/opt/k/.kelvora-patcher-neu-1", ENOSPC);
   const Fehler a = patcherSchreibFehler("/opt/k", verweigert);

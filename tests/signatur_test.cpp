@@ -128,9 +128,9 @@ TEST(Schluesselbund, HoldsMainThenReserveWithRolesAndIDs) {
   auto bund = NeuerSchluesselbund(haupt.text(), reserve.text());
   ASSERT_TRUE(bund) << bund.error().text();
   EXPECT_EQ(bund->IDs(), std::make_pair(haupt.id(), reserve.id()));
-  EXPECT_EQ(bund->haupt().rolle, "Hauptschlüssel");
-  EXPECT_EQ(bund->reserve().rolle, "Reserveschlüssel");
-  EXPECT_EQ(SchluesselText(bund->reserve().pub), reserve.text());
+  EXPECT_EQ(bund->haupt().Rolle, "Hauptschlüssel");
+  EXPECT_EQ(bund->reserve().Rolle, "Reserveschlüssel");
+  EXPECT_EQ(SchluesselText(bund->reserve().Pub), reserve.text());
 }
 
 class PruefeSignaturTest : public ::testing::Test {

@@ -105,7 +105,7 @@ class SperreTest : public ::testing::Test {
   fs::path sperrDatei = tmp / ".kelvora-sperre";
 };
 
-TEST_F(SperreTest, ZweiterHalterImSelbenProzessWirdAbgewiesenBisZurFreigabe) {
+TEST_F(SperreTest, ASecondHolderInTheSameProcessIsRefusedUntilRelease) {
   Resultat<Frei> erster = Sperre(ordner);
   ASSERT_TRUE(erster) << erster.error().text();
   EXPECT_TRUE(fs::exists(sperrDatei));
@@ -124,7 +124,7 @@ TEST_F(SperreTest, ZweiterHalterImSelbenProzessWirdAbgewiesenBisZurFreigabe) {
   (*dritter)();
 }
 
-TEST_F(SperreTest, ZweiteFreigabeNimmtDemNaechstenHalterNichtsWeg) {
+TEST_F(SperreTest, ASecondReleaseTakesNothingFromTheNextHolder) {
   Resultat<Frei> erster = Sperre(ordner);
   ASSERT_TRUE(erster);
   (*erster)();
@@ -137,7 +137,7 @@ TEST_F(SperreTest, ZweiteFreigabeNimmtDemNaechstenHalterNichtsWeg) {
   (*zweiter)();
 }
 
-TEST_F(SperreTest, OrdnerSperreUndPatcherSperreSindUnabhaengig) {
+TEST_F(SperreTest, FolderLockAndPatcherLockAreIndependent) {
   Resultat<Frei> ordnerSperre = Sperre(ordner);
   ASSERT_TRUE(ordnerSperre);
   Resultat<Frei> patcherSperre = SperrePatcher(ordner);
@@ -149,7 +149,7 @@ TEST_F(SperreTest, OrdnerSperreUndPatcherSperreSindUnabhaengig) {
   EXPECT_TRUE(fs::is_empty(tmp.pfad()));
 }
 
-TEST_F(SperreTest, LiegengebliebeneSperrdateiBlockiertNichtUndVerschwindetBeiFreigabe) {
+TEST_F(SperreTest, ALeftoverLockFileDoesNotBlockAndGoesOnRelease) {
   test::schreibeDatei(sperrDatei, "");
   Resultat<Frei> frei = Sperre(ordner);
   ASSERT_TRUE(frei) << frei.error().text();
@@ -157,7 +157,7 @@ TEST_F(SperreTest, LiegengebliebeneSperrdateiBlockiertNichtUndVerschwindetBeiFre
   EXPECT_FALSE(fs::exists(sperrDatei));
 }
 
-TEST_F(SperreTest, AndererProzessHaeltDieSperre) {
+TEST_F(SperreTest, AnotherProcessHoldsTheLock) {
   FremderHalter halter(ordner);
   ASSERT_EQ(halter.zustand(), "gehalten");
 
@@ -177,7 +177,7 @@ TEST_F(SperreTest, AndererProzessHaeltDieSperre) {
   (*danach)();
 }
 
-TEST_F(SperreTest, GetoeteterHalterGibtDieSperreFrei) {
+TEST_F(SperreTest, AKilledHolderReleasesTheLock) {
   FremderHalter halter(ordner);
   ASSERT_EQ(halter.zustand(), "gehalten");
   halter.toeten();
@@ -195,7 +195,7 @@ TEST_F(SperreTest, GetoeteterHalterGibtDieSperreFrei) {
 // changes a shared file: the number of holders must be 0 when it enters and 1
 // while it is inside, and a running total must never lose an increment. Two
 // holders at once would break either.
-TEST_F(SperreTest, UnterWettbewerbNieZweiHalter) {
+TEST_F(SperreTest, NeverTwoHoldersUnderContention) {
   const fs::path zaehler = tmp / "zaehler";
   const fs::path summe = tmp / "summe";
   test::schreibeDatei(zaehler, "0");
@@ -255,7 +255,7 @@ TEST_F(SperreTest, UnterWettbewerbNieZweiHalter) {
   EXPECT_FALSE(fs::exists(fs::path(sperrOrdner) / ".kelvora-sperre"));
 }
 
-TEST_F(SperreTest, FehlenderOrdnerWirdAlsSchreibfehlerGemeldet) {
+TEST_F(SperreTest, AMissingFolderIsReportedAsAWriteFailure) {
   const std::string fehlt = (tmp / "fehlt").string();
   Resultat<Frei> frei = Sperre(fehlt);
   ASSERT_FALSE(frei);
@@ -266,7 +266,7 @@ TEST_F(SperreTest, FehlenderOrdnerWirdAlsSchreibfehlerGemeldet) {
 }
 
 // Root ignores file modes, so the refusal is shown as an unprivileged user.
-TEST_F(SperreTest, OhneSchreibrechtKeineSperreUndDerHinweis) {
+TEST_F(SperreTest, WithoutWriteAccessNoLockAndTheHint) {
   fs::permissions(tmp.pfad(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   struct Fall {
@@ -296,7 +296,7 @@ TEST_F(SperreTest, OhneSchreibrechtKeineSperreUndDerHinweis) {
   }
 }
 
-TEST_F(SperreTest, PatcherSperreOhneSchreibrechtSagtWasZuTunIst) {
+TEST_F(SperreTest, PatcherLockWithoutWriteAccessSaysWhatToDo) {
   fs::permissions(tmp.pfad(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   auto antwort = test::alsUnprivilegiert([&]() -> std::string {
@@ -318,7 +318,7 @@ TEST_F(SperreTest, PatcherSperreOhneSchreibrechtSagtWasZuTunIst) {
 // Players sharing an install run the patcher as different users. A lock file
 // another user left behind does not block, and one another user holds is a
 // running patcher, not missing rights. Root stands in for the other user.
-TEST_F(SperreTest, SperrdateiEinesAnderenBenutzers) {
+TEST_F(SperreTest, AnotherUsersLockFile) {
   fs::permissions(tmp.pfad(), fs::perms::all);
   auto nimm = [&]() -> std::string {
     Resultat<Frei> frei = Sperre(ordner);
@@ -350,7 +350,7 @@ TEST_F(SperreTest, SperrdateiEinesAnderenBenutzers) {
 // The mode of a lock file is opened up only when the file is the patcher's
 // own and has no other name: a planted hard link or someone else's file keeps
 // its private mode.
-TEST_F(SperreTest, FremdeDateiAnDerSperrstelleBehaeltIhreRechte) {
+TEST_F(SperreTest, AForeignFileAtTheLockKeepsItsRights) {
   struct Fall {
     std::string name;
     bool nurAlsRoot;  // giving a file away takes root
@@ -382,7 +382,7 @@ TEST_F(SperreTest, FremdeDateiAnDerSperrstelleBehaeltIhreRechte) {
   }
 }
 
-TEST(IstSperrFehler, ErkenntBelegteUndVerweigerteDateien) {
+TEST(IstSperrFehler, RecognisesBusyAndRefusedFiles) {
   struct Fall {
     int nummer;
     bool erwartet;

@@ -16,6 +16,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/dateien.hpp"
 #include "steuerung/steuerung.hpp"
 
 namespace kelvora::steuerung {

@@ -14,6 +14,7 @@
 #include "hilfe/zip_bau.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/sha256.hpp"
+#include "kern/spielordner/zip_name.hpp"
 
 namespace kelvora::kern {
 namespace {

@@ -5,6 +5,7 @@
 #include "fenster/zustand.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/json.hpp"
+#include "kern/selbstupdate/neustart.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::fenster {

@@ -2,6 +2,8 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/installieren.hpp"
 
 namespace kelvora::konsole {
 

@@ -8,7 +8,7 @@
 
 #include "kern/echtheit/manifest.hpp"
 #include "kern/laeufe/berichte.hpp"
-#include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/ergebnis.hpp"
 
 namespace kelvora::konsole {
 

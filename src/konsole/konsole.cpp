@@ -7,6 +7,7 @@
 #include "kern/laeufe/lauf.hpp"
 #include "kern/netz/fortschrittsanzeige.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::konsole {
 

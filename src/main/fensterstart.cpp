@@ -1,7 +1,8 @@
 // The window run: the window front end with one controller for the process.
+#include "main/fensterstart.hpp"
+
 #include "fenster/fenster.hpp"
 #include "main/start.hpp"
-#include "main/uebergabe.hpp"
 #include "steuerung/steuerung.hpp"
 
 namespace kelvora {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kern/selbstupdate/patcher_reste.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora {

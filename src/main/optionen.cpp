@@ -6,6 +6,7 @@
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/netz/laden.hpp"
+#include "kern/netz/quelle.hpp"
 #include "kern/system/pfad.hpp"
 #include "main/flaggen.hpp"
 

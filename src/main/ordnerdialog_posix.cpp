@@ -1,7 +1,8 @@
+#include "main/ordnerdialog.hpp"
+
 #include <stdlib.h>
 
 #include "fenster/dialoge.hpp"
-#include "main/plattform.hpp"
 
 namespace kelvora {
 

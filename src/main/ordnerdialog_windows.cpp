@@ -1,12 +1,13 @@
 // The folder picker of a console run on Windows: the window's folder dialog
 // without an owner window. It runs on the calling thread, which joins a
 // single-threaded COM apartment for it.
+#include "main/ordnerdialog.hpp"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <objbase.h>
 
 #include "fenster/dialoge.hpp"
-#include "main/plattform.hpp"
 
 namespace kelvora {
 

@@ -21,11 +21,6 @@ bool konsoleAnbinden();
 // when resolving fails, "" when the system cannot say.
 std::string exePfad();
 
-// The folder picker for a console run that names no folder: the desktop's
-// dialog without an owner window or start folder. Absent where no display
-// is reachable, so a run on a server says plainly that no folder is known.
-std::function<kern::Resultat<std::string>()> konsolenOrdnerdialog();
-
 // Shows an option or start error of a window run.
 void zeigeFehler(std::string_view text);
 

@@ -4,6 +4,7 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "main/fensterstart.hpp"
 #include "main/hintergrund.hpp"
 #include "main/optionen.hpp"
 #include "main/plattform.hpp"

@@ -6,7 +6,7 @@
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/netz/laden.hpp"
 #include "konsole/konsole.hpp"
-#include "main/plattform.hpp"
+#include "main/ordnerdialog.hpp"
 #include "main/start.hpp"
 
 namespace kelvora {

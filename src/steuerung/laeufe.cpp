@@ -1,26 +1,15 @@
-// The commands that run the update core on the remembered client folder:
-// check, update and game start.
+#include "steuerung/laeufe.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/spielordner/installieren.hpp"
-#include "steuerung/intern.hpp"
-#include "steuerung/meldungen.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::steuerung {
 
-kern::Ablauf Steuerung::ablauf() const {
-  kern::Ablauf a;
-  a.ManifestURL = ManifestURL;
-  a.Lader = std::make_shared<const kern::Lader>(Lader);
-  a.KonfigPfad = KonfigPfad;
-  a.Meldung = meldungAn(Fortschritt);
-  a.Fortschritt = gedrosseltAn(Fortschritt);
-  return a;
-}
-
-Steuerung::Ausgang Steuerung::pruefen(const kern::Kontext& ctx, kern::Lauf& lauf) {
-  Operation op = beginne(ctx);
+Ausgang pruefen(const Steuerung&, Abbruch& abbruch, const kern::Kontext& ctx, kern::Lauf& lauf) {
+  Operation op = abbruch.beginne(ctx);
   auto pruefung = lauf.Pruefe(op.kontext());
   if (!pruefung) {
     // A manifest this patcher is too old for may still offer the newer patcher.
@@ -38,15 +27,15 @@ Steuerung::Ausgang Steuerung::pruefen(const kern::Kontext& ctx, kern::Lauf& lauf
   return d;
 }
 
-Steuerung::Ausgang Steuerung::spielen(const kern::Kontext&, kern::Lauf& lauf) {
-  return {Antwortdaten(), kern::StarteSpiel(lauf.Parameter().Ordner, P.Starter).fehler()};
+Ausgang spielen(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& lauf) {
+  return {Antwortdaten(), kern::StarteSpiel(lauf.Parameter().Ordner, s.P.Starter).fehler()};
 }
 
-Steuerung::Ausgang Steuerung::aktualisieren(const kern::Kontext& ctx, kern::Lauf& lauf) {
-  if (NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
-  Operation op = beginne(ctx);
+Ausgang aktualisieren(const Steuerung& s, Abbruch& abbruch, const kern::Kontext& ctx, kern::Lauf& lauf) {
+  if (s.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
+  Operation op = abbruch.beginne(ctx);
   // The run asks this operation for the go-ahead before it replaces files.
-  lauf.SetzeVorDemErsetzen(vorDemErsetzen(op.kontext()));
+  lauf.SetzeVorDemErsetzen(abbruch.vorDemErsetzen(op.kontext()));
   const kern::Aktualisierung a = lauf.Aktualisiere(op.kontext());
   const std::string& ordner = lauf.Parameter().Ordner;
 

@@ -1,20 +1,25 @@
-// The client folder: what the page shows about it, and choosing it.
+#include "steuerung/ordner.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/installieren.hpp"
-#include "steuerung/intern.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::steuerung {
 
-Antwortdaten Steuerung::ordnerDaten(const kern::Konfig& k) const {
+namespace {
+
+// The page's view of the settings `k`: versions, folder, whether it is a
+// client folder and has a backup.
+Antwortdaten ordnerDaten(const Steuerung& s, const kern::Konfig& k) {
   Antwortdaten d;
   d.text("version", kern::PatcherVersion)
-      .wahrheit("nur_pruefen", NurPruefen)
+      .wahrheit("nur_pruefen", s.NurPruefen)
       .text("ordner", k.Ordner)
       .wahrheit("ordner_ok", false)
       .text("installiert", k.InstalliertIn(k.Ordner))
-      .text("manifest_url", ManifestURL)
+      .text("manifest_url", s.ManifestURL)
       .wahrheit("sicherung", false);
   if (k.Ordner.empty()) return d;
   if (auto geprueft = kern::PruefeOrdner(k.Ordner); !geprueft) {
@@ -25,25 +30,27 @@ Antwortdaten Steuerung::ordnerDaten(const kern::Konfig& k) const {
   return d;
 }
 
-Steuerung::Ausgang Steuerung::start(const kern::Kontext&, kern::Lauf& lauf) {
-  return ordnerDaten(lauf.Einstellungen());
+}  // namespace
+
+Ausgang start(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& lauf) {
+  return ordnerDaten(s, lauf.Einstellungen());
 }
 
-Steuerung::Ausgang Steuerung::ordnerWaehlen(const kern::Kontext&, kern::Lauf& lauf) {
-  if (!P.OrdnerWaehlen) return kern::Fehler::neu("Ordnerdialog nicht verfügbar");
-  auto gewaehlt = P.OrdnerWaehlen();
+Ausgang ordnerWaehlen(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& lauf) {
+  if (!s.P.OrdnerWaehlen) return kern::Fehler::neu("Ordnerdialog nicht verfügbar");
+  auto gewaehlt = s.P.OrdnerWaehlen();
   if (!gewaehlt) return gewaehlt.error();
   if (gewaehlt->empty()) return Antwortdaten().wahrheit("abgebrochen", true);
   // A folder that is not a client folder is shown, not remembered.
   if (!kern::PruefeOrdner(*gewaehlt)) {
     kern::Konfig nurOrdner;
     nurOrdner.Ordner = *gewaehlt;
-    return ordnerDaten(nurOrdner);
+    return ordnerDaten(s, nurOrdner);
   }
   if (auto gemerkt = lauf.MerkeOrdner(*gewaehlt); !gemerkt) {
     return kern::fehler("Ordner konnte nicht gemerkt werden: %w", gemerkt.error());
   }
-  return ordnerDaten(lauf.Einstellungen());
+  return ordnerDaten(s, lauf.Einstellungen());
 }
 
 }  // namespace kelvora::steuerung

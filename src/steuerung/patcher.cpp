@@ -1,25 +1,25 @@
-// The patcher's self-update from the page: swap in the newer version the
-// manifest offers and, when it was started, leave the field to it.
+#include "steuerung/patcher.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
-#include "steuerung/intern.hpp"
 
 namespace kelvora::steuerung {
 
-Steuerung::Ausgang Steuerung::patcherAktualisieren(const kern::Kontext& ctx, kern::Lauf& lauf) {
-  if (NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
-  if (Exe.empty()) {
+Ausgang patcherAktualisieren(const Steuerung& s, Abbruch& abbruch, const kern::Kontext& ctx,
+                             kern::Lauf& lauf) {
+  if (s.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
+  if (s.Exe.empty()) {
     return kern::Fehler::neu(
         "Selbst-Update nicht verfügbar: Pfad der Exe unbekannt; bitte die neue Version von " +
         std::string(kern::Webseite) + " laden");
   }
-  Operation op = beginne(ctx);
-  lauf.SetzeVorDemErsetzen(vorDemErsetzen(op.kontext()));
+  Operation op = abbruch.beginne(ctx);
+  lauf.SetzeVorDemErsetzen(abbruch.vorDemErsetzen(op.kontext()));
   kern::SelbstUpdate su;
-  su.Exe = Exe;
-  su.Probe = P.Probe;
-  su.Neustart = P.Neustart;
+  su.Exe = s.Exe;
+  su.Probe = s.P.Probe;
+  su.Neustart = s.P.Neustart;
   auto bericht = kern::AktualisierePatcher(lauf, op.kontext(), su);
   if (!bericht) {
     if (kern::ist(bericht.error(), kern::ErrKeinNeuererPatcher)) {
@@ -28,7 +28,7 @@ Steuerung::Ausgang Steuerung::patcherAktualisieren(const kern::Kontext& ctx, ker
     return bericht.error();
   }
   // The new version runs: this process ends and leaves the folder to it.
-  if (bericht->Neugestartet && P.Beenden) P.Beenden();
+  if (bericht->Neugestartet && s.P.Beenden) s.P.Beenden();
   return Antwortdaten().objekt("patcher", *bericht);
 }
 

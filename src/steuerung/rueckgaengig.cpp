@@ -1,15 +1,16 @@
-// Undo: restores the client files from before the patcher. Never cancelled.
+#include "steuerung/rueckgaengig.hpp"
+
 #include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/installieren.hpp"
-#include "steuerung/intern.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::steuerung {
 
-Steuerung::Ausgang Steuerung::rueckgaengig(const kern::Kontext& ctx, kern::Lauf& lauf) {
-  if (NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
+Ausgang rueckgaengig(const Steuerung& s, Abbruch& abbruch, const kern::Kontext& ctx, kern::Lauf& lauf) {
+  if (s.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
   const std::string& ordner = lauf.Parameter().Ordner;
   if (auto geprueft = kern::PruefeOrdner(ordner); !geprueft) return geprueft.error();
-  Operation op = beginne(ctx);
+  Operation op = abbruch.beginne(ctx);
   op.unumkehrbar();
 
   const kern::Rueckgabe r = lauf.Rueckgaengig();

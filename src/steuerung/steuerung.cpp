@@ -1,59 +1,87 @@
 // Serving one command: the light commands without the operation lock, every
-// other command under it, and the cancellation state shared with Abbrechen.
+// other command under it.
 #include "steuerung/steuerung.hpp"
+
+#include <map>
 
 #include "assets/assets.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "steuerung/intern.hpp"
+#include "steuerung/befehl.hpp"
+#include "steuerung/laeufe.hpp"
+#include "steuerung/meldungen.hpp"
+#include "steuerung/ordner.hpp"
+#include "steuerung/patcher.hpp"
+#include "steuerung/rueckgaengig.hpp"
 
 namespace kelvora::steuerung {
 
+namespace {
+
+Befehl befehl(std::string_view name) {
+  static const std::map<std::string, Befehl, std::less<>> befehle = {
+      {"start", &start},
+      {"ordner_waehlen", &ordnerWaehlen},
+      {"pruefen", &pruefen},
+      {"spielen", &spielen},
+      {"rueckgaengig", &rueckgaengig},
+      {"aktualisieren", &aktualisieren},
+      {"patcher_aktualisieren", &patcherAktualisieren},
+  };
+  auto it = befehle.find(name);
+  return it == befehle.end() ? nullptr : it->second;
+}
+
+// The licence of the page's font, as it is built into the program.
+Ausgang lizenz() {
+  const assets::Fund datei = assets::Datei("fonts/OFL.txt");
+  if (!datei.gefunden) return kern::Fehler::neu("Lizenztext fehlt");
+  return Antwortdaten().text("text", datei.inhalt);
+}
+
+}  // namespace
+
 Antwort Steuerung::Bearbeite(const kern::Kontext& ctx, const Anfrage& anfrage) {
   Ausgang aus = bearbeite(ctx, anfrage);
-  Antwort a{.ID = anfrage.ID, .OK = !aus.fehler, .Daten = {}, .Fehler = {}};
-  if (aus.fehler) {
+  Antwort a{.ID = anfrage.ID, .OK = !aus.Fehler, .Daten = {}, .Fehler = {}};
+  if (aus.Fehler) {
     // The page offers a special explanation when the manifest cannot be trusted.
-    if (kern::ist(aus.fehler, kern::ErrSignatur) || kern::ist(aus.fehler, kern::ErrKeinePruefschluessel)) {
-      if (!aus.daten) aus.daten.emplace();
-      aus.daten->wahrheit("signaturfehler", true);
+    if (kern::ist(aus.Fehler, kern::ErrSignatur) || kern::ist(aus.Fehler, kern::ErrKeinePruefschluessel)) {
+      if (!aus.Daten) aus.Daten.emplace();
+      aus.Daten->wahrheit("signaturfehler", true);
     }
-    a.Fehler = aus.fehler.text();
+    a.Fehler = aus.Fehler.text();
   }
-  if (aus.daten) a.Daten = aus.daten->json();
+  if (aus.Daten) a.Daten = aus.Daten->json();
   return a;
 }
 
-Steuerung::Ausgang Steuerung::bearbeite(const kern::Kontext& ctx, const Anfrage& anfrage) {
+Ausgang Steuerung::bearbeite(const kern::Kontext& ctx, const Anfrage& anfrage) {
   // The light commands work while an operation runs.
   if (anfrage.Befehl == "link") return link(anfrage);
   if (anfrage.Befehl == "abbrechen") return Antwortdaten().wahrheit("abgebrochen", Abbrechen());
   if (anfrage.Befehl == "lizenz") return lizenz();
 
-  std::unique_lock sperre(mu, std::try_to_lock);
+  std::unique_lock sperre(mu_, std::try_to_lock);
   if (!sperre.owns_lock()) return kern::Fehler(kern::ErrBeschaeftigt);
   // Every operation is one run on the remembered folder; it reads the settings.
   auto lauf = kern::Lauf::Beginne(ablauf());
   if (!lauf) return lauf.error();
   Befehl b = befehl(anfrage.Befehl);
   if (b == nullptr) return kern::fehler("unbekannter Befehl %q", anfrage.Befehl);
-  return (this->*b)(ctx, *lauf);
+  return b(*this, abbruch_, ctx, *lauf);
 }
 
-Steuerung::Befehl Steuerung::befehl(std::string_view name) {
-  static const std::map<std::string, Befehl, std::less<>> befehle = {
-      {"start", &Steuerung::start},
-      {"ordner_waehlen", &Steuerung::ordnerWaehlen},
-      {"pruefen", &Steuerung::pruefen},
-      {"spielen", &Steuerung::spielen},
-      {"rueckgaengig", &Steuerung::rueckgaengig},
-      {"aktualisieren", &Steuerung::aktualisieren},
-      {"patcher_aktualisieren", &Steuerung::patcherAktualisieren},
-  };
-  auto it = befehle.find(name);
-  return it == befehle.end() ? nullptr : it->second;
+kern::Ablauf Steuerung::ablauf() const {
+  kern::Ablauf a;
+  a.ManifestURL = ManifestURL;
+  a.Lader = std::make_shared<const kern::Lader>(Lader);
+  a.KonfigPfad = KonfigPfad;
+  a.Meldung = meldungAn(Fortschritt);
+  a.Fortschritt = gedrosseltAn(Fortschritt);
+  return a;
 }
 
-Steuerung::Ausgang Steuerung::link(const Anfrage& anfrage) {
+Ausgang Steuerung::link(const Anfrage& anfrage) const {
   std::string ziel;
   if (auto daten = kern::json::lies(anfrage.Daten); daten && daten->art == kern::json::Wert::Art::Objekt) {
     if (!kern::json::lies(*daten, "ziel", ziel)) ziel.clear();
@@ -63,55 +91,6 @@ Steuerung::Ausgang Steuerung::link(const Anfrage& anfrage) {
   return {Antwortdaten(), P.OeffneLink(adresse->second).fehler()};
 }
 
-// The licence of the page's font, as it is built into the program.
-Steuerung::Ausgang Steuerung::lizenz() {
-  const assets::Fund datei = assets::Datei("fonts/OFL.txt");
-  if (!datei.gefunden) return kern::Fehler::neu("Lizenztext fehlt");
-  return Antwortdaten().text("text", datei.inhalt);
-}
-
-// ---- Cancellation -------------------------------------------------------------
-
-Steuerung::Operation Steuerung::beginne(const kern::Kontext& ctx) {
-  kern::Kontext kontext = ctx.mitAbbruch();
-  {
-    std::lock_guard g(amu);
-    abbrechen = [kontext] { kontext.abbrechen(); };
-    ersetzt = false;
-  }
-  return Operation(*this, std::move(kontext));
-}
-
-Steuerung::Operation::~Operation() {
-  {
-    std::lock_guard g(s_.amu);
-    s_.abbrechen = nullptr;
-    s_.ersetzt = false;
-  }
-  kontext_.abbrechen();
-}
-
-void Steuerung::Operation::unumkehrbar() {
-  std::lock_guard g(s_.amu);
-  s_.ersetzt = true;
-}
-
-std::function<bool()> Steuerung::vorDemErsetzen(const kern::Kontext& ctx) {
-  // Test and change under one lock: a cancel request is either honoured before
-  // replacing starts or refused after.
-  return [this, ctx] {
-    std::lock_guard g(amu);
-    if (ctx.beendet()) return false;
-    ersetzt = true;
-    return true;
-  };
-}
-
-bool Steuerung::Abbrechen() {
-  std::lock_guard g(amu);
-  if (ersetzt) return false;
-  if (abbrechen) abbrechen();
-  return true;
-}
+bool Steuerung::Abbrechen() { return abbruch_.abbrechen(); }
 
 }  // namespace kelvora::steuerung

@@ -1,6 +1,7 @@
 #include "hilfe/client_ordner.hpp"
 
 #include "hilfe/pruefsumme.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 namespace kelvora::test {
 

@@ -2,6 +2,7 @@
 
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
+#include "kern/selbstupdate/patcher_reste.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 
 namespace kelvora::test {

@@ -9,32 +9,32 @@ namespace kelvora::release {
 using kern::fehler;
 
 kern::Resultat<std::string> Aufruf::pflicht(std::string_view name) const {
-  auto it = optionen.find(name);
-  if (it == optionen.end()) return fehler("Option --%s fehlt", name);
+  auto it = Optionen.find(name);
+  if (it == Optionen.end()) return fehler("Option --%s fehlt", name);
   return it->second;
 }
 
 std::string Aufruf::wahlweise(std::string_view name) const {
-  auto it = optionen.find(name);
-  return it == optionen.end() ? std::string() : it->second;
+  auto it = Optionen.find(name);
+  return it == Optionen.end() ? std::string() : it->second;
 }
 
-bool Aufruf::hat(std::string_view name) const { return optionen.contains(name) || listen.contains(name); }
+bool Aufruf::hat(std::string_view name) const { return Optionen.contains(name) || Listen.contains(name); }
 
 std::vector<std::string> Aufruf::alle(std::string_view name) const {
-  auto it = listen.find(name);
-  return it == listen.end() ? std::vector<std::string>() : it->second;
+  auto it = Listen.find(name);
+  return it == Listen.end() ? std::vector<std::string>() : it->second;
 }
 
 kern::Status Aufruf::ohneArgumente() const {
-  if (!argumente.empty()) return fehler("unerwartetes Argument %q", argumente.front());
+  if (!Argumente.empty()) return fehler("unerwartetes Argument %q", Argumente.front());
   return kern::ok();
 }
 
 kern::Resultat<std::string> Aufruf::einziges(std::string_view was) const {
-  if (argumente.empty()) return fehler("%s fehlt", was);
-  if (argumente.size() > 1) return fehler("unerwartetes Argument %q", argumente[1]);
-  return argumente.front();
+  if (Argumente.empty()) return fehler("%s fehlt", was);
+  if (Argumente.size() > 1) return fehler("unerwartetes Argument %q", Argumente[1]);
+  return Argumente.front();
 }
 
 kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
@@ -49,7 +49,7 @@ kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (nurArgumente || arg == "-" || !arg.starts_with("-")) {
-      aufruf.argumente.push_back(arg);
+      aufruf.Argumente.push_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -73,8 +73,8 @@ kern::Resultat<Aufruf> leseAufruf(std::span<const std::string> args,
       return fehler("Option --%s braucht einen Wert", name);
     }
     if (enthaelt(mehrfach, name)) {
-      aufruf.listen[std::string(name)].push_back(std::move(wert));
-    } else if (!aufruf.optionen.emplace(name, std::move(wert)).second) {
+      aufruf.Listen[std::string(name)].push_back(std::move(wert));
+    } else if (!aufruf.Optionen.emplace(name, std::move(wert)).second) {
       return fehler("Option --%s ist doppelt angegeben", name);
     }
   }

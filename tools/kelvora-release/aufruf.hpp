@@ -13,10 +13,10 @@
 namespace kelvora::release {
 
 struct Aufruf {
-  std::map<std::string, std::string, std::less<>> optionen;
-  std::vector<std::string> argumente;
+  std::map<std::string, std::string, std::less<>> Optionen;
+  std::vector<std::string> Argumente;
   // Options that may be given more than once, each with its values in order.
-  std::map<std::string, std::vector<std::string>, std::less<>> listen;
+  std::map<std::string, std::vector<std::string>, std::less<>> Listen;
 
   // The value of a required option, or "Option --name fehlt".
   kern::Resultat<std::string> pflicht(std::string_view name) const;

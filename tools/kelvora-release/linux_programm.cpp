@@ -1,6 +1,8 @@
 // A Linux program's version, read from the ELF note its build writes
 // (cmake/versionsnotiz.cpp.in): a note section holding a note named
 // "Kelvora" whose text is the version.
+#include "linux_programm.hpp"
+
 #include <optional>
 
 #include "programmdatei.hpp"
@@ -33,7 +35,7 @@ std::optional<std::string> versionsnotiz(const std::string& d, bool gross) {
 
 kern::Resultat<Programmangaben> liesLinuxProgramm(Programmdatei& datei) {
   Programmangaben p;
-  p.art = Programmart::Linux;
+  p.Art = Programmart::Linux;
   const std::string kopf = datei.lies(0, 64).value_or("");
   if (kopf.size() < 52) return p;
   const bool breit = kopf[4] == 2;
@@ -50,7 +52,7 @@ kern::Resultat<Programmangaben> liesLinuxProgramm(Programmdatei& datei) {
     if (groesse > maxNotizen) continue;
     const auto notizen = datei.lies(stelle, groesse);
     if (!notizen) continue;
-    if ((p.version = versionsnotiz(*notizen, gross))) break;
+    if ((p.Version = versionsnotiz(*notizen, gross))) break;
   }
   return p;
 }

@@ -7,6 +7,10 @@
 
 #include "befehle.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "online_pruefung.hpp"
+#include "paket.hpp"
+#include "schluesselpaar.hpp"
+#include "signieren.hpp"
 
 namespace {
 

@@ -1,24 +1,26 @@
 // Fetching manifest and signature as the patcher does, twice: a cache or
 // mirror in front of the server may hand out a different pair the next time.
+#include "online_abruf.hpp"
+
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "online_pruefung.hpp"
+#include "kern/netz/manifest_laden.hpp"
 
 namespace kelvora::release {
 
 Befund pruefeAbruf(Einsatz& e) {
-  auto paar = e.lader.ladeManifestPaar(e.ctx, e.adresse);
+  auto paar = kern::ladeManifestPaar(e.Lader, e.Kontext, e.Adresse);
   if (!paar) return gescheitert(paar.error().text());
-  e.paar = std::move(*paar);
-  return bestanden(kern::format("manifest.json (%d Bytes) und %s (%d Bytes) geladen", e.paar->manifest.size(),
-                                kern::SignaturDateiname, e.paar->signatur.size()));
+  e.Paar = std::move(*paar);
+  return bestanden(kern::format("manifest.json (%d Bytes) und %s (%d Bytes) geladen", e.Paar->Manifest.size(),
+                                kern::SignaturDateiname, e.Paar->Signatur.size()));
 }
 
 Befund pruefeZweitenAbruf(Einsatz& e) {
-  auto zweites = e.lader.ladeManifestPaar(e.ctx, e.adresse);
+  auto zweites = kern::ladeManifestPaar(e.Lader, e.Kontext, e.Adresse);
   if (!zweites) return gescheitert(kern::format("beim zweiten Abruf: %v", zweites.error()));
-  const bool manifestGleich = zweites->manifest == e.paar->manifest;
-  const bool signaturGleich = zweites->signatur == e.paar->signatur;
+  const bool manifestGleich = zweites->Manifest == e.Paar->Manifest;
+  const bool signaturGleich = zweites->Signatur == e.Paar->Signatur;
   if (manifestGleich && signaturGleich) {
     return bestanden(kern::format("manifest.json und %s kommen beim zweiten Abruf mit denselben Bytes",
                                   kern::SignaturDateiname));

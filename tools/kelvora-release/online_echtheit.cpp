@@ -1,22 +1,23 @@
 // Whether players accept the manifest at all: its signature, its content by
 // the patcher's rules, and the client files it names.
+#include "online_echtheit.hpp"
+
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "online_pruefung.hpp"
 
 namespace kelvora::release {
 
 Befund pruefeSignatur(Einsatz& e) {
-  auto rolle = kern::pruefeSignaturMit(e.schluessel, e.paar->manifest, e.paar->signatur, {});
+  auto rolle = kern::pruefeSignaturMit(e.Schluessel, e.Paar->Manifest, e.Paar->Signatur, {});
   if (!rolle) return gescheitert(rolle.error().text());
-  e.echt = true;
+  e.Echt = true;
   // A valid file begins with the ID of the key that made it.
-  const std::string id = e.paar->signatur.substr(0, 16);
+  const std::string id = e.Paar->Signatur.substr(0, 16);
   if (*rolle != kern::RolleReserve) {
     return bestanden(kern::format("gültig signiert mit Schlüssel-ID %s (%s)", id, *rolle));
   }
   // The signature is valid, so the checks after this one still run.
-  if (!e.reserveErwartet) {
+  if (!e.ReserveErwartet) {
     return gescheitert(kern::format(
         "gültig signiert mit Schlüssel-ID %s (%s), aber ohne --reserve-erwartet: jeder Patcher, der dieses "
         "Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
@@ -31,19 +32,19 @@ Befund pruefeSignatur(Einsatz& e) {
 Befund pruefeManifest(Einsatz& e) {
   // Judged as a patcher that meets every minimum version: whether the players'
   // patchers are new enough is the offer's business, checked on its own.
-  auto m = kern::ParseManifestFuer(e.paar->manifest, kern::HoechsteVersion);
+  auto m = kern::ParseManifestFuer(e.Paar->Manifest, kern::HoechsteVersion);
   if (!m) return gescheitert(m.error().text());
-  e.manifest = std::move(*m);
+  e.Manifest = std::move(*m);
   return bestanden(
       kern::format("Release %s, erstellt %s, min_patcher %s: gültig nach den Regeln des Patchers",
-                   e.manifest->Release, e.manifest->Created, e.manifest->MinPatcher));
+                   e.Manifest->Release, e.Manifest->Created, e.Manifest->MinPatcher));
 }
 
 Befund pruefeClientDateien(Einsatz& e) {
   std::string fehlend;
   std::string alle;
   for (std::string_view name : kern::ErlaubteDateien) {
-    std::string& liste = e.manifest->Datei(name).second ? alle : fehlend;
+    std::string& liste = e.Manifest->Datei(name).second ? alle : fehlend;
     liste += (liste.empty() ? "" : ", ") + std::string(name);
   }
   if (!fehlend.empty()) {

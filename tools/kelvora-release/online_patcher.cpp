@@ -1,11 +1,13 @@
 // The patcher a manifest offers: players whose patcher is too old for the
 // manifest are sent to it, so it must be there, be the file the manifest
 // describes, and itself be new enough for the manifest.
+#include "online_patcher.hpp"
+
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/netz/fortschrittsanzeige.hpp"
 #include "kern/netz/quelle.hpp"
-#include "online_pruefung.hpp"
+#include "kern/netz/schreibziel.hpp"
 
 namespace kelvora::release {
 
@@ -38,25 +40,25 @@ Befund ohneAngebot(const std::string& mindest) {
 }
 
 kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
-  const std::string adresse = KELVORA_TRY(kern::PatcherAdresse(e.adresse, p));
+  const std::string adresse = KELVORA_TRY(kern::PatcherAdresse(e.Adresse, p));
   kern::Fortschrittsanzeige anzeige(p.Name);
   // Only size and SHA-256 matter here; the bytes themselves are not kept.
   const kern::Schreibziel verwerfen = [](std::span<const char>) { return kern::ok(); };
-  return e.lader.LadePatcher(e.ctx, adresse, p, verwerfen, anzeige.fn());
+  return e.Lader.LadePatcher(e.Kontext, adresse, p, verwerfen, anzeige.fn());
 }
 
 }  // namespace
 
 Befund pruefePatcherAngebot(Einsatz& e) {
-  const std::optional<kern::PatcherDatei>& p = e.manifest->Patcher;
-  if (!p) return ohneAngebot(e.manifest->MinPatcher);
-  if (auto version = pruefeAngebotsversion(*p, e.manifest->MinPatcher); !version) {
+  const std::optional<kern::PatcherDatei>& p = e.Manifest->Patcher;
+  if (!p) return ohneAngebot(e.Manifest->MinPatcher);
+  if (auto version = pruefeAngebotsversion(*p, e.Manifest->MinPatcher); !version) {
     return gescheitert(version.error().text());
   }
   if (auto geladen = ladeAngebot(e, *p); !geladen) return gescheitert(geladen.error().text());
   return bestanden(
       kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest, Version %s erfüllt min_patcher %s",
-                   p->Name, p->Size, p->Version, e.manifest->MinPatcher));
+                   p->Name, p->Size, p->Version, e.Manifest->MinPatcher));
 }
 
 }  // namespace kelvora::release

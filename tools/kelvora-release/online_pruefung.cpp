@@ -1,5 +1,3 @@
-// "pruefen-online": the sequence of checks against a deployed release, one
-// line per check, and the verdict over all of them.
 #include "online_pruefung.hpp"
 
 #include <stdlib.h>
@@ -7,11 +5,16 @@
 #include <filesystem>
 
 #include "aufruf.hpp"
-#include "befehle.hpp"
+#include "einsatz.hpp"
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/zeit.hpp"
 #include "kern/netz/quelle.hpp"
+#include "online_abruf.hpp"
+#include "online_echtheit.hpp"
+#include "online_patcher.hpp"
+#include "online_zeit.hpp"
+#include "online_zip.hpp"
 
 namespace kelvora::release {
 
@@ -35,10 +38,10 @@ struct Pruefschritt {
 };
 
 bool immer(const Einsatz&) { return true; }
-bool geladen(const Einsatz& e) { return e.paar.has_value(); }
-bool echt(const Einsatz& e) { return e.echt; }
-bool gueltig(const Einsatz& e) { return e.manifest.has_value(); }
-bool zipDa(const Einsatz& e) { return !e.zipPfad.empty(); }
+bool geladen(const Einsatz& e) { return e.Paar.has_value(); }
+bool echt(const Einsatz& e) { return e.Echt; }
+bool gueltig(const Einsatz& e) { return e.Manifest.has_value(); }
+bool zipDa(const Einsatz& e) { return !e.ZipPfad.empty(); }
 
 // In the order a patcher meets them; the second fetch comes last, after the
 // long downloads, when a cache in front of the server had time to differ.
@@ -57,12 +60,12 @@ constexpr Pruefschritt schritte[] = {
 // The keys given on the command line, the reserve key among them in its role
 // (players' patchers block the main key when it signs), or the ones built
 // into the patcher.
-Resultat<std::vector<kern::pruefschluessel>> pruefschluessel(const Aufruf& aufruf) {
+Resultat<std::vector<kern::Pruefschluessel>> pruefschluessel(const Aufruf& aufruf) {
   if (!aufruf.hat("schluessel") && !aufruf.hat("reserve-schluessel")) {
     const kern::Schluesselbund bund = KELVORA_TRY(kern::EingebauterSchluesselbund());
-    return std::vector<kern::pruefschluessel>{bund.haupt(), bund.reserve()};
+    return std::vector<kern::Pruefschluessel>{bund.haupt(), bund.reserve()};
   }
-  std::vector<kern::pruefschluessel> schluessel;
+  std::vector<kern::Pruefschluessel> schluessel;
   const auto nimm = [&schluessel](const std::string& text, kern::Rolle rolle) -> kern::Status {
     kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
     schluessel.push_back({std::move(rolle), kern::SchluesselID(pub), pub});
@@ -82,13 +85,13 @@ Resultat<Einsatz> leseEinsatz(Argumente args) {
   Aufruf aufruf = KELVORA_TRY(
       leseAufruf(args, {"vorige-erstellt", "reserve-schluessel"}, {"reserve-erwartet"}, {"schluessel"}));
   Einsatz e;
-  e.adresse = KELVORA_TRY(aufruf.einziges("Manifest-Adresse"));
-  KELVORA_PRUEFE(kern::PruefeQuelle(e.adresse));
-  e.schluessel = KELVORA_TRY(pruefschluessel(aufruf));
-  e.reserveErwartet = aufruf.hat("reserve-erwartet");
-  e.vorigeErstellt = aufruf.wahlweise("vorige-erstellt");
-  if (aufruf.hat("vorige-erstellt") && !kern::istRfc3339(e.vorigeErstellt)) {
-    return fehler("--vorige-erstellt %q ist kein RFC-3339-Zeitpunkt", e.vorigeErstellt);
+  e.Adresse = KELVORA_TRY(aufruf.einziges("Manifest-Adresse"));
+  KELVORA_PRUEFE(kern::PruefeQuelle(e.Adresse));
+  e.Schluessel = KELVORA_TRY(pruefschluessel(aufruf));
+  e.ReserveErwartet = aufruf.hat("reserve-erwartet");
+  e.VorigeErstellt = aufruf.wahlweise("vorige-erstellt");
+  if (aufruf.hat("vorige-erstellt") && !kern::istRfc3339(e.VorigeErstellt)) {
+    return fehler("--vorige-erstellt %q ist kein RFC-3339-Zeitpunkt", e.VorigeErstellt);
   }
   return e;
 }
@@ -105,14 +108,14 @@ Resultat<std::string> legeArbeitsordnerAn() {
 
 kern::Status befehlPruefenOnline(Argumente args, std::ostream& aus) {
   Einsatz e = KELVORA_TRY(leseEinsatz(args));
-  e.ordner = KELVORA_TRY(legeArbeitsordnerAn());
+  e.Ordner = KELVORA_TRY(legeArbeitsordnerAn());
   // Nothing of the check stays on this machine.
   kern::Aufschub aufraeumen([&e] {
     std::error_code ec;
-    fs::remove_all(e.ordner, ec);
+    fs::remove_all(e.Ordner, ec);
   });
 
-  aus << kern::format("Prüfe %s, wie Spieler es erhalten:", e.adresse) << '\n';
+  aus << kern::format("Prüfe %s, wie Spieler es erhalten:", e.Adresse) << '\n';
   int gescheitert = 0;
   int uebersprungen = 0;
   for (const Pruefschritt& schritt : schritte) {
@@ -122,8 +125,8 @@ kern::Status befehlPruefenOnline(Argumente args, std::ostream& aus) {
       continue;
     }
     const Befund befund = schritt.pruefe(e);
-    if (!befund.bestanden) ++gescheitert;
-    aus << kern::format("%-12s %s: %s", befund.bestanden ? "OK" : "FEHLER", schritt.was, befund.text) << '\n'
+    if (!befund.Bestanden) ++gescheitert;
+    aus << kern::format("%-12s %s: %s", befund.Bestanden ? "OK" : "FEHLER", schritt.was, befund.Text) << '\n'
         << std::flush;
   }
 

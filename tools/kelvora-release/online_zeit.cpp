@@ -5,11 +5,12 @@
 // more than a day ahead is refused by every patcher. One dated before its
 // predecessor is refused by every patcher that has seen that, and one dated
 // exactly as its predecessor is that predecessor, still served.
+#include "online_zeit.hpp"
+
 #include <chrono>
 
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/zeit.hpp"
-#include "online_pruefung.hpp"
 #include "zukunft.hpp"
 
 namespace kelvora::release {
@@ -27,7 +28,7 @@ kern::Zeitpunkt jetztPlus(std::chrono::seconds abstand) {
 }  // namespace
 
 Befund pruefeErstellt(Einsatz& e) {
-  const std::string& created = e.manifest->Created;
+  const std::string& created = e.Manifest->Created;
   // Both texts passed the RFC 3339 check before, so they read.
   const kern::Zeitpunkt erstellt = *kern::liesRfc3339(created);
   if (erstellt > jetztPlus(vorlauf)) {
@@ -35,14 +36,14 @@ Befund pruefeErstellt(Einsatz& e) {
         "created %s liegt mehr als %v nach der Uhr dieses Rechners (%s); beim Signieren ging die Uhr vor",
         created, vorlauf, kern::jetztRfc3339()));
   }
-  if (e.vorigeErstellt.empty()) {
+  if (e.VorigeErstellt.empty()) {
     return bestanden(kern::format("created %s: höchstens %v in der Zukunft", created, vorlauf));
   }
-  const kern::Zeitpunkt vorige = *kern::liesRfc3339(e.vorigeErstellt);
+  const kern::Zeitpunkt vorige = *kern::liesRfc3339(e.VorigeErstellt);
   if (erstellt < vorige) {
     return gescheitert(kern::format(
         "created %s liegt vor der vorigen Release (%s); Patcher, die jene kennen, lehnen dieses Manifest ab",
-        created, e.vorigeErstellt));
+        created, e.VorigeErstellt));
   }
   // Every release is signed anew with its own time, so the same time is the
   // previous release itself: the upload did not arrive, or a cache still has the old pair.
@@ -50,10 +51,10 @@ Befund pruefeErstellt(Einsatz& e) {
     return gescheitert(
         kern::format("created %s ist der Zeitpunkt der vorigen Release (%s): der Server oder "
                      "ein Cache davor liefert noch die vorige Release aus",
-                     created, e.vorigeErstellt));
+                     created, e.VorigeErstellt));
   }
   return bestanden(kern::format("created %s: höchstens %v in der Zukunft und nach der vorigen Release (%s)",
-                                created, vorlauf, e.vorigeErstellt));
+                                created, vorlauf, e.VorigeErstellt));
 }
 
 }  // namespace kelvora::release

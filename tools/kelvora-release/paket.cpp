@@ -1,4 +1,6 @@
 // "paket": a complete, signed release folder from the client files.
+#include "paket.hpp"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -8,11 +10,11 @@
 
 #include "aufruf.hpp"
 #include "ausgabedatei.hpp"
-#include "befehle.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/zeit.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/hash_datei.hpp"
 #include "lesen.hpp"
 #include "manifest_text.hpp"
 #include "patcher_version.hpp"
@@ -90,13 +92,13 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
   m.Client = "zan5";
   m.MinPatcher = aufruf.hat("mindest") ? aufruf.wahlweise("mindest") : std::string(standardMindest);
   m.Zip = {zipName(m.Release, vorlaeufigerHash), vorlaeufigerHash, 1};
-  if (aufruf.argumente.empty()) return fehler("%s fehlt", "CLIENTDATEI");
+  if (aufruf.Argumente.empty()) return fehler("%s fehlt", "CLIENTDATEI");
   if (aufruf.hat("patcher") != aufruf.hat("patcher-version")) {
     return fehler("%s", "die Optionen --patcher und --patcher-version gehören zusammen");
   }
   const std::string version = aufruf.wahlweise("patcher-version");
   KELVORA_PRUEFE(pruefeMindestGegenAngebot(m.MinPatcher, version));
-  for (const std::string& pfad : aufruf.argumente) {
+  for (const std::string& pfad : aufruf.Argumente) {
     std::int64_t size = KELVORA_TRY(groesse(pfad));
     m.Files.push_back({fs::path(pfad).filename().string(), vorlaeufigerHash, size});
     auftrag.dateien.push_back(pfad);
@@ -116,7 +118,7 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
 Status pruefeAngebot(const Aufruf& aufruf, const kern::PatcherDatei& angebot, const std::string& pfad) {
   const Programmangaben p = KELVORA_TRY(LiesProgrammangaben(pfad));
   KELVORA_PRUEFE(PruefeEigeneVersion(p, {pfad, angebot.Version}, aufruf.hat("ohne-versionseintrag")));
-  if (p.art == Programmart::Windows && !p.signiert && !aufruf.hat("unsigniert")) {
+  if (p.Art == Programmart::Windows && !p.Signiert && !aufruf.hat("unsigniert")) {
     std::cerr << kern::format(
                      "kelvora-release paket: Warnung: %s trägt keine Authenticode-Signatur; Windows warnt "
                      "Spieler, die es laden, vor einem unbekannten Herausgeber. Signiert wird vor dem Packen "

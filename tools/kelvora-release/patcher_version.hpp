@@ -16,12 +16,12 @@ namespace kelvora::release {
 enum class Programmart { Windows, Linux, Unbekannt };
 
 struct Programmangaben {
-  Programmart art = Programmart::Unbekannt;
+  Programmart Art = Programmart::Unbekannt;
   // The version the file names as its own; nullopt when it carries none
   // (a stand-in script, a build made before versions were written in).
-  std::optional<std::string> version;
+  std::optional<std::string> Version;
   // A Windows program that carries an Authenticode signature.
-  bool signiert = false;
+  bool Signiert = false;
 };
 
 // What `pfad` says about itself; fails only when it cannot be read.
@@ -30,13 +30,13 @@ kern::Resultat<Programmangaben> LiesProgrammangaben(const std::string& pfad);
 // The offer of the executable at `pfad` as `version`, given with the option
 // `option` (without dashes, for the message).
 struct Versionsangebot {
-  std::string pfad;
-  std::string version;
-  std::string_view option = "patcher-version";
+  std::string Pfad;
+  std::string Version;
+  std::string_view Option = "patcher-version";
 };
 
-// Fails, naming both versions, unless `p` (read from `a.pfad`) carries
-// `a.version`; a file that carries none passes only when `ohneEintragErlaubt`.
+// Fails, naming both versions, unless `p` (read from `a.Pfad`) carries
+// `a.Version`; a file that carries none passes only when `ohneEintragErlaubt`.
 kern::Status PruefeEigeneVersion(const Programmangaben& p, const Versionsangebot& a, bool ohneEintragErlaubt);
 
 }  // namespace kelvora::release

@@ -1,5 +1,5 @@
 // Reading the parts of an executable file the patcher version lives in:
-// bounded reads at given offsets, and the two formats' own readers.
+// bounded reads at given offsets, and the numbers inside them.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,6 @@
 #include <string>
 
 #include "kern/grundlagen/fehler.hpp"
-#include "patcher_version.hpp"
 
 namespace kelvora::release {
 
@@ -34,14 +33,5 @@ std::uint64_t zahl(const std::string& daten, std::size_t stelle, std::size_t bre
 
 // `n` rounded up to a multiple of four, as both formats align their records.
 inline std::size_t auf4(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
-
-// Version record and signature of a Windows program (the file begins with "MZ").
-kern::Resultat<Programmangaben> liesWindowsProgramm(Programmdatei& datei);
-// The version note of a Linux program (the file begins with "\x7f" "ELF").
-kern::Resultat<Programmangaben> liesLinuxProgramm(Programmdatei& datei);
-
-// Name and type of the note the Linux build writes (cmake/versionsnotiz.cpp.in).
-inline constexpr std::string_view VersionsnotizName = "Kelvora";
-inline constexpr std::uint32_t VersionsnotizTyp = 1;
 
 }  // namespace kelvora::release

@@ -1,6 +1,7 @@
 // "schluessel" and "oeffentlich": making a key pair and showing its public half.
+#include "schluesselpaar.hpp"
+
 #include "aufruf.hpp"
-#include "befehle.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "privatschluessel.hpp"
 

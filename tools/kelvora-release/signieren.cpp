@@ -1,7 +1,8 @@
 // "signieren" and "pruefen": the signature file beside a manifest.
+#include "signieren.hpp"
+
 #include "aufruf.hpp"
 #include "ausgabedatei.hpp"
-#include "befehle.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
@@ -64,10 +65,10 @@ kern::Status befehlPruefen(Argumente args, std::ostream& aus) {
   kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
   std::string manifest = KELVORA_TRY(leseGanz(manifestPfad, kern::MaxManifestBytes));
   std::string sig = KELVORA_TRY(leseAnfang(manifestPfad + ".sig", sigLeseBytes));
-  const kern::pruefschluessel kandidat[] = {
+  const kern::Pruefschluessel kandidat[] = {
       {kern::Rolle(angegebenerSchluessel), kern::SchluesselID(pub), pub}};
   KELVORA_PRUEFE(kern::pruefeSignaturMit(kandidat, manifest, sig, {}));
-  aus << kern::format("%s ist gültig signiert (Schlüssel-ID %s)", manifestPfad, kandidat[0].id) << '\n';
+  aus << kern::format("%s ist gültig signiert (Schlüssel-ID %s)", manifestPfad, kandidat[0].ID) << '\n';
   return kern::ok();
 }
 

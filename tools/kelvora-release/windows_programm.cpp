@@ -2,6 +2,8 @@
 // PE file: the resource tree's RT_VERSION entry holds VS_VERSIONINFO, whose
 // string table names the version; the certificate table holds the
 // Authenticode signature.
+#include "windows_programm.hpp"
+
 #include <optional>
 #include <vector>
 
@@ -180,11 +182,11 @@ std::optional<std::string> version(Programmdatei& datei, const PeKopf& kopf) {
 
 kern::Resultat<Programmangaben> liesWindowsProgramm(Programmdatei& datei) {
   Programmangaben p;
-  p.art = Programmart::Windows;
+  p.Art = Programmart::Windows;
   const std::optional<PeKopf> kopf = liesKopf(datei);
   if (!kopf) return p;
-  p.signiert = kopf->zertifikatGroesse != 0;
-  p.version = version(datei, *kopf);
+  p.Signiert = kopf->zertifikatGroesse != 0;
+  p.Version = version(datei, *kopf);
   return p;
 }
 

@@ -30,11 +30,11 @@ kern::Status schreibeZip(const std::string& pfad, const std::vector<ZipEintrag>&
   zip_t* zip = zip_open(pfad.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (zip == nullptr) return zipFehler(pfad, code);
   for (const auto& e : eintraege) {
-    zip_source_t* quelle = zip_source_file(zip, e.quelle.c_str(), 0, -1);
-    zip_int64_t index = quelle == nullptr ? -1 : zip_file_add(zip, e.name.c_str(), quelle, ZIP_FL_ENC_UTF_8);
+    zip_source_t* quelle = zip_source_file(zip, e.Quelle.c_str(), 0, -1);
+    zip_int64_t index = quelle == nullptr ? -1 : zip_file_add(zip, e.Name.c_str(), quelle, ZIP_FL_ENC_UTF_8);
     if (index < 0 ||
         zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0) {
-      auto f = zipFehler(e.quelle, zip_get_error(zip));
+      auto f = zipFehler(e.Quelle, zip_get_error(zip));
       if (quelle != nullptr && index < 0) zip_source_free(quelle);
       zip_discard(zip);
       return f;

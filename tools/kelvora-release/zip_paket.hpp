@@ -10,8 +10,8 @@
 namespace kelvora::release {
 
 struct ZipEintrag {
-  std::string name;    // entry name at the top level of the archive
-  std::string quelle;  // file whose bytes the entry holds
+  std::string Name;    // entry name at the top level of the archive
+  std::string Quelle;  // file whose bytes the entry holds
 };
 
 // Writes a new archive at `pfad` (replacing what is there) with the entries

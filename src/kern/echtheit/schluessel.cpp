@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kelvora/konstanten.hpp"
+#include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/sha256.hpp"
 
@@ -89,7 +90,13 @@ std::string SchluesselText(const OeffentlicherSchluessel& pub) {
   return std::string(SchluesselPraefix) + kodiereBase64url(pub);
 }
 
-std::pair<std::string, std::string> Schluesselbund::IDs() const { return {haupt_.id, reserve_.id}; }
+std::pair<std::string, std::string> Schluesselbund::IDs() const { return {haupt_.ID, reserve_.ID}; }
+
+Resultat<Rolle> Schluesselbund::PruefeSignatur(std::string_view manifest, std::string_view sig,
+                                               std::span<const std::string> gesperrt) const {
+  const Pruefschluessel kandidaten[] = {haupt_, reserve_};
+  return pruefeSignaturMit(kandidaten, manifest, sig, gesperrt);
+}
 
 Resultat<Schluesselbund> NeuerSchluesselbund(std::string_view haupt, std::string_view reserve) {
   if (haupt.empty() || reserve.empty()) return ErrKeinePruefschluessel;
@@ -102,8 +109,8 @@ Resultat<Schluesselbund> NeuerSchluesselbund(std::string_view haupt, std::string
   if (CRYPTO_memcmp(hauptPub->data(), reservePub->data(), SchluesselBytes) == 0) {
     return fehler("%w (Haupt- und Reserveschlüssel sind gleich)", ErrKeinePruefschluessel);
   }
-  return Schluesselbund(pruefschluessel{Rolle(RolleHaupt), SchluesselID(*hauptPub), *hauptPub},
-                        pruefschluessel{Rolle(RolleReserve), SchluesselID(*reservePub), *reservePub});
+  return Schluesselbund(Pruefschluessel{Rolle(RolleHaupt), SchluesselID(*hauptPub), *hauptPub},
+                        Pruefschluessel{Rolle(RolleReserve), SchluesselID(*reservePub), *reservePub});
 }
 
 Resultat<Schluesselbund> EingebauterSchluesselbund() {

@@ -40,18 +40,18 @@ Resultat<OeffentlicherSchluessel> LiesOeffentlichenSchluessel(std::string_view z
 std::string SchluesselText(const OeffentlicherSchluessel& pub);
 
 // One verification key.
-struct pruefschluessel {
-  Rolle rolle;
-  std::string id;
-  OeffentlicherSchluessel pub{};
+struct Pruefschluessel {
+  kern::Rolle Rolle;
+  std::string ID;
+  OeffentlicherSchluessel Pub{};
 };
 
 // The two keys a manifest may be signed with. Immutable once built; the keys
 // always differ. Only NeuerSchluesselbund builds one.
 class Schluesselbund {
  public:
-  const pruefschluessel& haupt() const { return haupt_; }
-  const pruefschluessel& reserve() const { return reserve_; }
+  const Pruefschluessel& haupt() const { return haupt_; }
+  const Pruefschluessel& reserve() const { return reserve_; }
 
   // Main key ID, reserve key ID.
   std::pair<std::string, std::string> IDs() const;
@@ -59,17 +59,16 @@ class Schluesselbund {
   // Checks the signature file `sig` over `manifest` (bytes as fetched) and
   // returns the role of the key that verified it. A valid signature by a main
   // key whose ID is in `gesperrt` is refused. Every failure is an ErrSignatur.
-  // Defined with the signature file format in signatur.cpp.
   Resultat<Rolle> PruefeSignatur(std::string_view manifest, std::string_view sig,
                                  std::span<const std::string> gesperrt) const;
 
  private:
-  Schluesselbund(pruefschluessel haupt, pruefschluessel reserve)
+  Schluesselbund(Pruefschluessel haupt, Pruefschluessel reserve)
       : haupt_(std::move(haupt)), reserve_(std::move(reserve)) {}
   friend Resultat<Schluesselbund> NeuerSchluesselbund(std::string_view haupt, std::string_view reserve);
 
-  pruefschluessel haupt_;
-  pruefschluessel reserve_;
+  Pruefschluessel haupt_;
+  Pruefschluessel reserve_;
 };
 
 // Every failure is recognisable as ErrKeinePruefschluessel.

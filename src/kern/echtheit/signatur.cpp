@@ -45,7 +45,7 @@ std::string signierteNachricht(std::string_view manifest) {
   return nachricht;
 }
 
-Resultat<Rolle> pruefeSignaturMit(std::span<const pruefschluessel> kandidaten, std::string_view manifest,
+Resultat<Rolle> pruefeSignaturMit(std::span<const Pruefschluessel> kandidaten, std::string_view manifest,
                                   std::string_view sig, std::span<const std::string> gesperrt) {
   if (sig.size() != SignaturBytes)
     return signaturFehler("%s hat %d statt %d Bytes", SignaturDateiname, sig.size(), SignaturBytes);
@@ -54,9 +54,9 @@ Resultat<Rolle> pruefeSignaturMit(std::span<const pruefschluessel> kandidaten, s
                           SignaturDateiname);
   }
   std::string_view id = sig.substr(0, idBytes);
-  const pruefschluessel* gewaehlt = nullptr;
+  const Pruefschluessel* gewaehlt = nullptr;
   for (const auto& k : kandidaten) {
-    if (k.id == id) {
+    if (k.ID == id) {
       gewaehlt = &k;
       break;
     }
@@ -66,26 +66,20 @@ Resultat<Rolle> pruefeSignaturMit(std::span<const pruefschluessel> kandidaten, s
   if (!signatur) {
     return signaturFehler("Signatur in %s ist kein kanonisches base64url mit 64 Bytes", SignaturDateiname);
   }
-  if (!verifiziert(gewaehlt->pub, *signatur, signierteNachricht(manifest))) {
-    return signaturFehler("Signatur (%s, Schlüssel-ID %s) passt nicht zum Manifest", gewaehlt->rolle,
-                          gewaehlt->id);
+  if (!verifiziert(gewaehlt->Pub, *signatur, signierteNachricht(manifest))) {
+    return signaturFehler("Signatur (%s, Schlüssel-ID %s) passt nicht zum Manifest", gewaehlt->Rolle,
+                          gewaehlt->ID);
   }
-  if (gewaehlt->rolle == RolleHaupt) {
+  if (gewaehlt->Rolle == RolleHaupt) {
     for (const auto& g : gesperrt) {
-      if (g == gewaehlt->id) {
+      if (g == gewaehlt->ID) {
         return signaturFehler(
             "das Manifest ist mit dem Hauptschlüssel signiert; dieser Patcher hat bereits ein gültig mit dem "
             "Reserveschlüssel signiertes Manifest gesehen und lehnt diesen Hauptschlüssel seitdem ab");
       }
     }
   }
-  return gewaehlt->rolle;
-}
-
-Resultat<Rolle> Schluesselbund::PruefeSignatur(std::string_view manifest, std::string_view sig,
-                                               std::span<const std::string> gesperrt) const {
-  const pruefschluessel kandidaten[] = {haupt_, reserve_};
-  return pruefeSignaturMit(kandidaten, manifest, sig, gesperrt);
+  return gewaehlt->Rolle;
 }
 
 std::string signaturDatei(std::string_view id, std::span<const std::uint8_t> signatur) {

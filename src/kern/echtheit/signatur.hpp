@@ -32,7 +32,7 @@ std::string signierteNachricht(std::string_view manifest);
 // The check behind Schluesselbund::PruefeSignatur for any list of candidate
 // keys: the first whose ID equals the file's ID is used. A key with the main
 // role whose ID is in `gesperrt` is refused even when its signature is valid.
-Resultat<Rolle> pruefeSignaturMit(std::span<const pruefschluessel> kandidaten, std::string_view manifest,
+Resultat<Rolle> pruefeSignaturMit(std::span<const Pruefschluessel> kandidaten, std::string_view manifest,
                                   std::string_view sig, std::span<const std::string> gesperrt);
 
 // The signature file's text for a raw signature by the key with `id`.

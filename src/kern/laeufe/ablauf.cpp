@@ -3,8 +3,11 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/laeufe/aktualisieren.hpp"
 #include "kern/laeufe/lauf.hpp"
+#include "kern/netz/manifest_laden.hpp"
 #include "kern/netz/quelle.hpp"
+#include "kern/netz/schreibziel.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
 #include "kern/system/dateisystem.hpp"
 
 namespace kelvora::kern {
@@ -34,23 +37,23 @@ std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ct
 
 Manifestladung Ablauf::ladeManifest(const Kontext& ctx, std::span<const std::string> gesperrt) const {
   const std::string adresse = url();
-  Manifestladung ladung = lader().LadeManifest(ctx, adresse, gesperrt);
+  Manifestladung ladung = LadeManifest(lader(), ctx, adresse, gesperrt);
   // A signature that does not fit may come from a release being published
   // just now (manifest and signature from different moments): load once more.
-  if (ladung.fehler && ist(ladung.fehler, ErrSignatur) && !ctx.beendet()) {
-    melde("%v; Manifest und Signatur werden neu geladen.", ladung.fehler);
-    ladung = lader().LadeManifest(ctx, adresse, gesperrt);
+  if (ladung.Fehler && ist(ladung.Fehler, ErrSignatur) && !ctx.beendet()) {
+    melde("%v; Manifest und Signatur werden neu geladen.", ladung.Fehler);
+    ladung = LadeManifest(lader(), ctx, adresse, gesperrt);
   }
-  if (ladung.fehler && ctx.beendet()) {
-    return {{}, std::move(ladung.rolle), fehler("%w. Es wurde nichts geändert", ErrAbgebrochen)};
+  if (ladung.Fehler && ctx.beendet()) {
+    return {{}, std::move(ladung.Rolle), fehler("%w. Es wurde nichts geändert", ErrAbgebrochen)};
   }
-  if (ladung.fehler && ist(ladung.fehler, ErrSignatur)) {
+  if (ladung.Fehler && ist(ladung.Fehler, ErrSignatur)) {
     return {
         {},
         "",
         fehler("%w. Aus Sicherheitsgründen wurde nichts geändert. Bitte später erneut versuchen; bleibt der "
                "Fehler, im Discord melden",
-               ladung.fehler)};
+               ladung.Fehler)};
   }
   return ladung;
 }

@@ -21,6 +21,7 @@
 #include "kern/laeufe/hinweise.hpp"
 #include "kern/laeufe/spielstart.hpp"
 #include "kern/netz/laden.hpp"
+#include "kern/netz/manifest_laden.hpp"
 
 namespace kelvora::kern {
 

@@ -1,4 +1,5 @@
 #include "kern/laeufe/berichte.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 namespace kelvora::kern {
 

@@ -9,7 +9,7 @@
 #include "kern/echtheit/schluessel.hpp"
 #include "kern/grundlagen/json.hpp"
 #include "kern/spielordner/dateien.hpp"
-#include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/ergebnis.hpp"
 
 namespace kelvora::kern {
 

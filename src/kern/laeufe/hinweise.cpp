@@ -1,5 +1,7 @@
 #include "kern/laeufe/hinweise.hpp"
 
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/hash_datei.hpp"
 #include "kern/spielordner/installieren.hpp"
 #include "kern/system/pfad.hpp"
 

@@ -6,6 +6,8 @@
 #include "kern/laeufe/aktualisieren.hpp"
 #include "kern/laeufe/manifest_stand.hpp"
 #include "kern/laeufe/pruefen.hpp"
+#include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::kern {
 

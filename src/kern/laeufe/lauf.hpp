@@ -16,7 +16,7 @@
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/laeufe/berichte.hpp"
-#include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/ergebnis.hpp"
 
 namespace kelvora::kern {
 

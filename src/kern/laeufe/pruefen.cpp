@@ -4,6 +4,8 @@
 #include "kern/laeufe/hinweise.hpp"
 #include "kern/laeufe/lauf.hpp"
 #include "kern/laeufe/manifest_stand.hpp"
+#include "kern/netz/manifest_laden.hpp"
+#include "kern/spielordner/dateien.hpp"
 
 namespace kelvora::kern {
 
@@ -12,8 +14,8 @@ namespace {
 // The `created` text of a manifest whose signature verified, also of one
 // refused for demanding a newer patcher; nullopt when nothing verified.
 std::optional<std::string> verifiziertErstellt(const Manifestladung& ladung) {
-  if (!ladung.fehler) return ladung.manifest.Created;
-  if (const ZuAltFehler* zuAlt = finde<ZuAltFehler>(ladung.fehler)) return zuAlt->Erstellt;
+  if (!ladung.Fehler) return ladung.Manifest.Created;
+  if (const ZuAltFehler* zuAlt = finde<ZuAltFehler>(ladung.Fehler)) return zuAlt->Erstellt;
   return std::nullopt;
 }
 
@@ -33,16 +35,16 @@ Resultat<Pruefung> pruefe(Lauf& lauf, const Kontext& ctx) {
   const Ablauf& a = lauf.Parameter();
   KELVORA_PRUEFE(PruefeOrdner(a.Ordner));
   GesperrteLadung ladung = ladeManifestMitSperre(lauf, ctx);
-  if (ladung.fehler) return ladung.fehler;
+  if (ladung.Fehler) return ladung.Fehler;
 
   Pruefung p;
-  if (!ladung.hinweis.empty()) p.Hinweise.push_back(ladung.hinweis);
-  p.Dateien = KELVORA_TRY(PruefeDateien(a.Ordner, ladung.manifest));
+  if (!ladung.Hinweis.empty()) p.Hinweise.push_back(ladung.Hinweis);
+  p.Dateien = KELVORA_TRY(PruefeDateien(a.Ordner, ladung.Manifest));
   for (std::string& h : hinweiseVorDemErsetzen(a.Ordner, p.Dateien)) p.Hinweise.push_back(std::move(h));
   p.UpdateNoetig = BrauchtUpdate(p.Dateien);
-  p.Signatur = ladung.rolle;
-  if (IstNeuer(ladung.manifest.Patcher, PatcherVersion)) p.PatcherUpdate = ladung.manifest.Patcher;
-  p.Manifest = std::move(ladung.manifest);
+  p.Signatur = ladung.Rolle;
+  if (IstNeuer(ladung.Manifest.Patcher, PatcherVersion)) p.PatcherUpdate = ladung.Manifest.Patcher;
+  p.Manifest = std::move(ladung.Manifest);
   return p;
 }
 
@@ -62,20 +64,20 @@ GesperrteLadung ladeManifestMitSperre(Lauf& lauf, const Kontext& ctx) {
   // remembered, the key that signed it included.
   if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung)) {
     if (Status s = pruefeVorlauf(a.url(), *erstellt, a.jetzt()); !s)
-      return {{}, "", std::move(ladung.rolle), s.error()};
+      return {{}, "", std::move(ladung.Rolle), s.error()};
   }
   // A manifest that verified with the reserve key blocks the main key even
   // when it is refused afterwards, for instance for demanding a newer patcher.
   // The block comes first: from then on the times the main key vouched for
   // no longer count, so the rescue is not held against them.
-  std::string hinweis = lauf.sperreHaupt(neuGesperrterHaupt(a, ladung.rolle, **konfig));
+  std::string hinweis = lauf.sperreHaupt(neuGesperrterHaupt(a, ladung.Rolle, **konfig));
   if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung)) {
-    if (Status s = pruefeManifestStand(**konfig, a.url(), *erstellt); !s) ladung.fehler = s.error();
+    if (Status s = pruefeManifestStand(**konfig, a.url(), *erstellt); !s) ladung.Fehler = s.error();
   }
-  if (!ladung.fehler) return {std::move(ladung.manifest), std::move(hinweis), std::move(ladung.rolle), {}};
-  Fehler f = ladung.fehler;
+  if (!ladung.Fehler) return {std::move(ladung.Manifest), std::move(hinweis), std::move(ladung.Rolle), {}};
+  Fehler f = ladung.Fehler;
   if (!hinweis.empty()) f = fehler("%w\n%s", f, hinweis);
-  return {{}, "", std::move(ladung.rolle), std::move(f)};
+  return {{}, "", std::move(ladung.Rolle), std::move(f)};
 }
 
 }  // namespace kelvora::kern

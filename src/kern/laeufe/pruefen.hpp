@@ -17,10 +17,10 @@ class Lauf;
 // A manifest loaded with the settings' key blocks, and the note about a
 // reserve-key block that could not be saved (empty when there is none).
 struct [[nodiscard]] GesperrteLadung {
-  kern::Manifest manifest;
-  std::string hinweis;
-  Rolle rolle;
-  Fehler fehler;  // empty on success
+  kern::Manifest Manifest;
+  std::string Hinweis;
+  kern::Rolle Rolle;
+  kern::Fehler Fehler;  // empty on success
 };
 
 // Checks the run's folder against the signed manifest without changing it.

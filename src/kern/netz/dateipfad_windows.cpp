@@ -1,4 +1,4 @@
-#include "kern/netz/quelle.hpp"
+#include "kern/netz/dateipfad.hpp"
 
 namespace kelvora::kern {
 

@@ -7,6 +7,8 @@
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/sha256.hpp"
 #include "kern/netz/leerlaufwaechter.hpp"
+#include "kern/netz/oeffnen.hpp"
+#include "kern/netz/schreibziel.hpp"
 
 namespace kelvora::kern {
 
@@ -19,14 +21,14 @@ constexpr std::size_t lesePuffer = 65536;
 
 Fehler statusFehler(StatusFehler s) {
   // The reason phrase is the server's to choose, escape sequences included.
-  std::string text = s.adresse + " antwortet mit " + anzeigbar(s.status);
+  std::string text = s.Adresse + " antwortet mit " + anzeigbar(s.Status);
   return Fehler::mitDaten(std::move(text), std::move(s));
 }
 
 bool fehlt(const Fehler& err) {
   if (istNichtGefunden(err)) return true;
   const auto* status = finde<StatusFehler>(err);
-  return status != nullptr && status->code == 404;
+  return status != nullptr && status->Code == 404;
 }
 
 std::chrono::nanoseconds Lader::leerlauf() const {
@@ -35,9 +37,16 @@ std::chrono::nanoseconds Lader::leerlauf() const {
 
 std::chrono::nanoseconds Lader::gesamt() const { return Gesamt > Gesamt.zero() ? Gesamt : StandardGesamt; }
 
+Resultat<Schluesselbund> Lader::schluessel() const {
+  if (Schluessel) return *Schluessel;
+  return EingebauterSchluesselbund();
+}
+
+HttpKlient Lader::klient() const { return HTTP ? *HTTP : HttpKlient{}; }
+
 Resultat<std::string> Lader::ladeKlein(const Kontext& ctx, std::string_view adresse,
                                        std::size_t limit) const {
-  Lesestrom quelle = KELVORA_TRY(oeffne(ctx, adresse));
+  Lesestrom quelle = KELVORA_TRY(oeffne(*this, ctx, adresse));
   std::string daten(limit + 1, '\0');
   std::size_t gelesen = 0;
   while (gelesen < daten.size()) {
@@ -68,7 +77,7 @@ Status Lader::ladeDatei(const Kontext& ctx, std::string_view adresse, const Date
     return f;
   };
 
-  auto geoeffnet = oeffne(download, adresse, [&waechter] { waechter.pruefe(); });
+  auto geoeffnet = oeffne(*this, download, adresse, [&waechter] { waechter.pruefe(); });
   if (!geoeffnet) return uebersetze(fehler("%s nicht geladen: %w", art, geoeffnet.error()));
   Lesestrom& quelle = *geoeffnet;
   if (quelle.Laenge >= 0 && quelle.Laenge != erwartet.Size) {

@@ -1,6 +1,6 @@
 // Downloads from the publisher's server (https) or a local folder (file://):
-// the signed manifest, and the large files streamed into a destination while
-// their size and SHA-256 are checked against the manifest.
+// the downloader's settings, and the large files streamed into a destination
+// while their size and SHA-256 are checked against the manifest.
 #pragma once
 
 #include <chrono>
@@ -16,48 +16,26 @@
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/netz/http_abruf.hpp"
-#include "kern/netz/lesestrom.hpp"
-#include "kern/netz/quelle.hpp"
+#include "kern/netz/schreibziel.hpp"
 
 namespace kelvora::kern {
 
 inline constexpr std::chrono::seconds StandardLeerlauf{60};
 inline constexpr std::chrono::hours StandardGesamt{1};
-// Manifest and signature are fetched together within this time.
-inline constexpr std::chrono::seconds ManifestFrist{60};
 
-// Receives the bytes of a large download, in order.
-using Schreibziel = std::function<Status(std::span<const char>)>;
-// Writes everything to the open file `fd`; errors name `pfad`. The file stays open.
-Schreibziel schreibeIn(int fd, std::string pfad);
 // Bytes received so far and the expected total; called after every chunk.
 using FortschrittFn = std::function<void(std::int64_t, std::int64_t)>;
 
 // An HTTP answer other than 200.
 struct StatusFehler {
-  std::string adresse;  // password hidden
-  std::string status;   // as received: "404 Not Found"
-  int code = 0;
+  std::string Adresse;  // password hidden
+  std::string Status;   // as received: "404 Not Found"
+  int Code = 0;
 };
 Fehler statusFehler(StatusFehler s);
 
 // True when `err` says that the file is not there: a missing local file or a 404.
 bool fehlt(const Fehler& err);
-
-// The outcome of loading the manifest. `rolle` names the key that verified the
-// signature; it is set even when the manifest itself was then rejected, because
-// the check run needs it either way.
-struct [[nodiscard]] Manifestladung {
-  Manifest manifest;
-  Rolle rolle;
-  Fehler fehler;  // empty on success
-};
-
-// The manifest and its signature file, bytes exactly as fetched.
-struct ManifestPaar {
-  std::string manifest;
-  std::string signatur;
-};
 
 // The downloader. Never changed after it is made, so several runs may share one.
 struct Lader {
@@ -75,14 +53,6 @@ struct Lader {
   // The own keyring when set, else the built-in one, built anew.
   Resultat<Schluesselbund> schluessel() const;
 
-  // Fetches manifest and signature within ManifestFrist, checks the signature
-  // (main keys listed in `gesperrt` are refused) and then parses the manifest.
-  Manifestladung LadeManifest(const Kontext& ctx, std::string_view manifestURL,
-                              std::span<const std::string> gesperrt) const;
-  // The fetching half of LadeManifest, with its deadline, size caps and
-  // messages; nothing is checked beyond the sizes.
-  Resultat<ManifestPaar> ladeManifestPaar(const Kontext& ctx, std::string_view manifestURL) const;
-
   Status LadeZip(const Kontext& ctx, std::string_view adresse, const Datei& zip, const Schreibziel& ziel,
                  const FortschrittFn& fortschritt) const;
   Status LadePatcher(const Kontext& ctx, std::string_view adresse, const PatcherDatei& patcher,
@@ -91,9 +61,6 @@ struct Lader {
   // ---- used inside the core --------------------------------------------------
 
   HttpKlient klient() const;
-  // Opens a source; `beiWarten` runs while an https transfer waits.
-  Resultat<Lesestrom> oeffne(const Kontext& ctx, std::string_view adresse,
-                             const Warteschritt& beiWarten = {}) const;
   // Reads at most limit + 1 bytes, so a file that is too long shows as limit + 1 bytes.
   Resultat<std::string> ladeKlein(const Kontext& ctx, std::string_view adresse, std::size_t limit) const;
   // Streams `adresse` into `ziel`, checking size and SHA-256 against `erwartet`.

@@ -1,9 +1,9 @@
-// Fetching the signed manifest: manifest first, then its signature, both
-// within one deadline; the signature is checked before the manifest is parsed.
+#include "kern/netz/manifest_laden.hpp"
+
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "kern/netz/laden.hpp"
+#include "kern/netz/quelle.hpp"
 
 namespace kelvora::kern {
 
@@ -13,24 +13,20 @@ Manifestladung gescheitert(Fehler f, Rolle rolle = {}) {
 }
 }  // namespace
 
-Resultat<Schluesselbund> Lader::schluessel() const {
-  if (Schluessel) return *Schluessel;
-  return EingebauterSchluesselbund();
-}
-
-Resultat<ManifestPaar> Lader::ladeManifestPaar(const Kontext& ctx, std::string_view manifestURL) const {
+Resultat<ManifestPaar> ladeManifestPaar(const Lader& lader, const Kontext& ctx,
+                                        std::string_view manifestURL) {
   const std::string signaturURL = KELVORA_TRY(SignaturAdresse(manifestURL));
 
   const Kontext frist = ctx.mitZeitlimit(ManifestFrist);
   Aufschub ende([&frist] { frist.abbrechen(); });
 
-  auto manifest = ladeKlein(frist, manifestURL, MaxManifestBytes);
+  auto manifest = lader.ladeKlein(frist, manifestURL, MaxManifestBytes);
   if (!manifest) return fehler("Manifest nicht geladen: %w", manifest.error());
   if (static_cast<std::int64_t>(manifest->size()) > MaxManifestBytes) {
     return fehler("Manifest ist größer als %d Bytes", MaxManifestBytes);
   }
 
-  auto signatur = ladeKlein(frist, signaturURL, SignaturBytes);
+  auto signatur = lader.ladeKlein(frist, signaturURL, SignaturBytes);
   if (!signatur && fehlt(signatur.error())) {
     // A missing signature is a signature failure; the cause is only quoted.
     return signaturFehler("%s nicht geladen: %v", SignaturDateiname, signatur.error());
@@ -42,18 +38,18 @@ Resultat<ManifestPaar> Lader::ladeManifestPaar(const Kontext& ctx, std::string_v
   return ManifestPaar{std::move(*manifest), std::move(*signatur)};
 }
 
-Manifestladung Lader::LadeManifest(const Kontext& ctx, std::string_view manifestURL,
-                                   std::span<const std::string> gesperrt) const {
+Manifestladung LadeManifest(const Lader& lader, const Kontext& ctx, std::string_view manifestURL,
+                            std::span<const std::string> gesperrt) {
   // Without a keyring nothing is fetched at all.
-  auto bund = schluessel();
+  auto bund = lader.schluessel();
   if (!bund) return gescheitert(bund.error());
-  auto paar = ladeManifestPaar(ctx, manifestURL);
+  auto paar = ladeManifestPaar(lader, ctx, manifestURL);
   if (!paar) return gescheitert(paar.error());
 
-  auto rolle = bund->PruefeSignatur(paar->manifest, paar->signatur, gesperrt);
+  auto rolle = bund->PruefeSignatur(paar->Manifest, paar->Signatur, gesperrt);
   if (!rolle) return gescheitert(rolle.error());
   // The signature was valid: the role goes back even when the manifest is rejected.
-  auto geparst = ParseManifest(paar->manifest);
+  auto geparst = ParseManifest(paar->Manifest);
   if (!geparst) return gescheitert(geparst.error(), *rolle);
   return {std::move(*geparst), *rolle, {}};
 }

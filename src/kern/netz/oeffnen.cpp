@@ -1,8 +1,10 @@
-// Opening a source: a local file for file://, a GET for https.
+#include "kern/netz/oeffnen.hpp"
+
 #include <memory>
 
 #include "kern/grundlagen/format.hpp"
-#include "kern/netz/laden.hpp"
+#include "kern/netz/dateipfad.hpp"
+#include "kern/netz/quelle.hpp"
 #include "kern/netz/weiterleitung.hpp"
 #include "kern/system/dateisystem.hpp"
 #include "kern/system/pfad.hpp"
@@ -30,13 +32,11 @@ Resultat<Lesestrom> oeffneLokal(const Adresse& u) {
 
 }  // namespace
 
-HttpKlient Lader::klient() const { return HTTP ? *HTTP : HttpKlient{}; }
-
-Resultat<Lesestrom> Lader::oeffne(const Kontext& ctx, std::string_view adresse,
-                                  const Warteschritt& beiWarten) const {
+Resultat<Lesestrom> oeffne(const Lader& lader, const Kontext& ctx, std::string_view adresse,
+                           const Warteschritt& beiWarten) {
   const Adresse u = KELVORA_TRY(leseQuelle(adresse));
   if (u.Schema == "file") return oeffneLokal(u);
-  auto gesendet = sendeGet(ctx, u, klient(), beiWarten);
+  auto gesendet = sendeGet(ctx, u, lader.klient(), beiWarten);
   if (!gesendet) return fehler("Verbindung zu %s fehlgeschlagen: %w", anzeigbar(u.Host), gesendet.error());
   std::shared_ptr<HttpAbruf> abruf = std::move(*gesendet);
   if (abruf->code() != 200) return statusFehler({u.verdeckt(), abruf->status(), abruf->code()});

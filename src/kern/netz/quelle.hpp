@@ -1,5 +1,5 @@
-// Which source addresses the patcher accepts, the addresses of the files next
-// to the manifest, and the local path of a file:// address.
+// Which source addresses the patcher accepts, and the addresses of the files
+// next to the manifest.
 #pragma once
 
 #include <string>
@@ -22,14 +22,5 @@ Resultat<std::string> nebenManifest(std::string_view manifestURL, std::string_vi
 Resultat<std::string> SignaturAdresse(std::string_view manifestURL);
 Resultat<std::string> ZipAdresse(std::string_view manifestURL, const Manifest& m);
 Resultat<std::string> PatcherAdresse(std::string_view manifestURL, const PatcherDatei& p);
-
-// The local path of a file:// address on this system: the decoded path, with
-// "//host" in front when the host is neither empty nor "localhost".
-std::string dateiPfad(const Adresse& u);
-// The same for Windows, where a drive letter loses its leading "/", a host
-// names a network share and "/" becomes "\".
-std::string dateiPfadWindows(const Adresse& u);
-// The path of a file:// address as this system names it (one of the two above).
-std::string dateiPfadHier(const Adresse& u);
 
 }  // namespace kelvora::kern

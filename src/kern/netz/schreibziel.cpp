@@ -1,4 +1,5 @@
-#include "kern/netz/laden.hpp"
+#include "kern/netz/schreibziel.hpp"
+
 #include "kern/system/dateisystem.hpp"
 
 namespace kelvora::kern {

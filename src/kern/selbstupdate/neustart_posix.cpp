@@ -3,6 +3,8 @@
 // does not end it, and an intermediate child that ends at once hands it to
 // init, so this process never has to reap it. A pipe closed on exec tells
 // whether the start worked.
+#include "kern/selbstupdate/neustart.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +13,6 @@
 #include <cerrno>
 
 #include "kern/grundlagen/aufschub.hpp"
-#include "kern/selbstupdate/selbstupdate.hpp"
 
 extern char** environ;
 

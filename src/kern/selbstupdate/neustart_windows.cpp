@@ -1,5 +1,6 @@
 // Starting the new version on Windows: detached, so it lives on when this one ends.
-#include "kern/selbstupdate/selbstupdate.hpp"
+#include "kern/selbstupdate/neustart.hpp"
+
 #include "kern/system/prozess_windows.hpp"
 
 namespace kelvora::kern {

@@ -8,12 +8,13 @@
 // process the two take turns first: a self-update waits for an attempt of the
 // clean-up under way, and takes the clean-up over once it has cleared the
 // folder itself.
+#include "kern/selbstupdate/patcher_reste.hpp"
+
 #include <array>
 #include <memory>
 #include <mutex>
 #include <set>
 
-#include "kern/selbstupdate/eigene_reste.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/spielordner/installieren.hpp"
 #include "kern/spielordner/sperre.hpp"

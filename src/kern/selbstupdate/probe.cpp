@@ -31,7 +31,7 @@ Fehler probeBeendet(const Kontext& ctx, const Kontext& begrenzt, std::chrono::na
 }
 
 Resultat<std::string> StandardProbe(const Kontext& ctx, const std::string& exe) {
-  return probiere(ctx, exe, probeFrist);
+  return probiere(ctx, exe, ProbeFrist);
 }
 
 }  // namespace kelvora::kern

@@ -14,13 +14,17 @@
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/laeufe/pruefen.hpp"
 #include "kern/netz/quelle.hpp"
-#include "kern/selbstupdate/eigene_reste.hpp"
+#include "kern/netz/schreibziel.hpp"
+#include "kern/selbstupdate/patcher_reste.hpp"
+#include "kern/selbstupdate/probe.hpp"
 #include "kern/selbstupdate/vorige_version.hpp"
 #include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/fremder_eintrag.hpp"
+#include "kern/spielordner/hash_datei.hpp"
 #include "kern/spielordner/installieren.hpp"
 #include "kern/spielordner/patcher_schreibfehler.hpp"
 #include "kern/spielordner/sperre.hpp"
+#include "kern/spielordner/zuruecklegen.hpp"
 #include "kern/system/dateisystem.hpp"
 #include "kern/system/pfad.hpp"
 
@@ -45,14 +49,14 @@ Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
   Angebot angebot;
   std::optional<PatcherDatei> datei;
   GesperrteLadung geladen = ladeManifestMitSperre(lauf, ctx);
-  if (!geladen.fehler) {
-    datei = geladen.manifest.Patcher;
-    if (!geladen.hinweis.empty()) a.melde("%s", geladen.hinweis);
-    angebot.manifest = std::move(geladen.manifest);
-    angebot.rolle = std::move(geladen.rolle);
+  if (!geladen.Fehler) {
+    datei = geladen.Manifest.Patcher;
+    if (!geladen.Hinweis.empty()) a.melde("%s", geladen.Hinweis);
+    angebot.manifest = std::move(geladen.Manifest);
+    angebot.rolle = std::move(geladen.Rolle);
   } else {
-    datei = PatcherAngebot(geladen.fehler);
-    if (!IstNeuer(datei, PatcherVersion)) return geladen.fehler;
+    datei = PatcherAngebot(geladen.Fehler);
+    if (!IstNeuer(datei, PatcherVersion)) return geladen.Fehler;
   }
   if (!IstNeuer(datei, PatcherVersion)) {
     return fehler("%w (diese Version: %s)", ErrKeinNeuererPatcher, PatcherVersion);

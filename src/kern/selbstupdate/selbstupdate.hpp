@@ -1,8 +1,7 @@
 // The patcher replaces its own executable with the newer version that the
 // signed manifest offers (AktualisierePatcher): download beside the
-// executable, check, swap, probe the new version, put the old one back when
-// anything after the swap fails, and clear what a self-update left behind at
-// the next start.
+// executable, check, swap, probe the new version, and put the old one back
+// when anything after the swap fails.
 #pragma once
 
 #include <chrono>
@@ -59,35 +58,6 @@ inline constexpr std::string_view PatcherAltEndung = ".alt";
 inline constexpr std::string_view PatcherNeuPraefix = ".kelvora-patcher-neu-";
 // What a patcher prints for "--version", followed by its version.
 inline constexpr std::string_view ProbeAntwortPraefix = "Kelvora-Patcher ";
-
-// Time limit of StandardProbe.
-inline constexpr std::chrono::seconds probeFrist{30};
-
-// Starts `exe` with "--version" in its own folder, with empty standard input,
-// and returns its standard output without white space at either end. After
-// `frist`, or when `ctx` ends, the process and everything it started are
-// killed. Not starting, a non-zero exit and a kill are errors.
-Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::chrono::nanoseconds frist);
-// probiere with probeFrist.
-Resultat<std::string> StandardProbe(const Kontext& ctx, const std::string& exe);
-
-// A restart function that starts the given executable with `args` as a new,
-// detached process: its own session, the same working folder and environment,
-// standard streams on /dev/null, not waited for and never left as a zombie.
-NeustartFn Neustarter(std::vector<std::string> args);
-
-// The clean-up at start: when something is left beside `exe`, take the
-// patcher-folder lock and remove it.
-Status RaeumePatcherAuf(const std::string& exe);
-// The start-up clean-up of this very process, which may start a self-update
-// of its own meanwhile: RaeumePatcherAuf, done at once when a self-update of
-// this process has already cleared what was left beside `exe` (its previous
-// version from then on stays until the next start).
-Status RaeumeEigeneResteAuf(const std::string& exe);
-// Whether the previous version or a download lies beside `exe`.
-bool hatPatcherReste(const std::string& exe);
-// Removes downloads (failures ignored) and the previous version beside `exe`.
-Status raeumePatcherReste(const std::string& exe);
 
 // `s` when at most 80 bytes long, else its first 80 bytes and "…".
 std::string kuerze(std::string_view s);

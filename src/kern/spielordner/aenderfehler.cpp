@@ -1,5 +1,8 @@
+#include "kern/spielordner/aenderfehler.hpp"
+
 #include "kern/grundlagen/format.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
 #include "kern/spielordner/sperre.hpp"
 
 namespace kelvora::kern {

@@ -1,8 +1,11 @@
+#include "kern/spielordner/aufraeumen.hpp"
+
 #include <array>
 
 #include "kern/grundlagen/format.hpp"
 #include "kern/spielordner/fremder_eintrag.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
 #include "kern/spielordner/temporaere.hpp"
 #include "kern/system/dateisystem.hpp"
 #include "kern/system/pfad.hpp"
@@ -30,7 +33,7 @@ Status repariere(const std::string& ordner, std::string_view name) {
     return ok();
   }
   Sicherungen s = KELVORA_TRY(sicherungen(ziel));
-  if (s.backup || s.marker) {
+  if (s.Backup || s.Marker) {
     if (auto r = entfernen(alt); !r) {
       return fehler("Rest eines abgebrochenen Laufs %s nicht entfernt (%w)", altName,
                     schreibFehler(ordner, r.error()));

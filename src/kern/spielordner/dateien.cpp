@@ -1,6 +1,7 @@
 #include "kern/spielordner/dateien.hpp"
 
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/hash_datei.hpp"
 #include "kern/system/pfad.hpp"
 #include "kern/system/sysdatei.hpp"
 

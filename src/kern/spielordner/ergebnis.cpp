@@ -1,3 +1,5 @@
+#include "kern/spielordner/ergebnis.hpp"
+
 #include "kern/spielordner/installieren.hpp"
 
 namespace kelvora::kern {

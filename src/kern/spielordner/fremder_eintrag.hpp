@@ -14,8 +14,8 @@ namespace kelvora::kern {
 
 // Typed data of the error for a foreign entry.
 struct FremderEintrag {
-  std::string pfad;
-  DateiArt art = DateiArt::Sonstige;
+  std::string Pfad;
+  DateiArt Art = DateiArt::Sonstige;
 };
 
 // "<pfad> ist keine normale Datei, sondern eine Verknüpfung; …", carrying FremderEintrag.

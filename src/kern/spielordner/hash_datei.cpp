@@ -1,4 +1,5 @@
-// Streaming SHA-256 of a file.
+#include "kern/spielordner/hash_datei.hpp"
+
 #include <memory>
 
 #include "kern/grundlagen/sha256.hpp"

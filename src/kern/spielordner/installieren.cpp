@@ -3,7 +3,12 @@
 #include <fcntl.h>
 
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/aenderfehler.hpp"
+#include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/ergebnis.hpp"
 #include "kern/spielordner/fremder_eintrag.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
+#include "kern/spielordner/zuruecklegen.hpp"
 #include "kern/system/dateisystem.hpp"
 #include "kern/system/pfad.hpp"
 #include "kern/system/rechte.hpp"
@@ -25,8 +30,8 @@ Status entferneWennDa(const std::string& p) {
 
 Resultat<Sicherungen> sicherungen(const std::string& ziel) {
   Sicherungen s;
-  s.backup = KELVORA_TRY(eigeneDateiDa(ziel + std::string(BackupEndung)));
-  s.marker = KELVORA_TRY(eigeneDateiDa(ziel + std::string(MarkerEndung)));
+  s.Backup = KELVORA_TRY(eigeneDateiDa(ziel + std::string(BackupEndung)));
+  s.Marker = KELVORA_TRY(eigeneDateiDa(ziel + std::string(MarkerEndung)));
   return s;
 }
 
@@ -44,30 +49,30 @@ namespace {
 // Records that `name` did not exist before the patcher.
 Status legeMarkerAn(const std::string& ordner, Schritt& s) {
   auto scheitern = [&](const Fehler& ursache) {
-    return fehler("Markierung %s nicht angelegt: %w", s.name + std::string(MarkerEndung),
+    return fehler("Markierung %s nicht angelegt: %w", s.Name + std::string(MarkerEndung),
                   schreibFehler(ordner, ursache));
   };
-  auto marker = oeffneDatei(s.ziel + std::string(MarkerEndung), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  auto marker = oeffneDatei(s.Ziel + std::string(MarkerEndung), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (!marker) return scheitern(marker.error());
-  s.fehlteNeu = true;
+  s.FehlteNeu = true;
   if (auto zu = marker->schliessen(); !zu) return scheitern(zu.error());
   return ok();
 }
 
 // Moves the current file out of the way, so that its state before this run survives.
 Status sichereVorigenStand(const std::string& ordner, Schritt& s, bool da, Sicherungen vorher) {
-  bool aufgezeichnet = vorher.backup || vorher.marker;
+  bool aufgezeichnet = vorher.Backup || vorher.Marker;
   if (!aufgezeichnet && da) {
-    if (auto r = umbenennen(s.ziel, s.ziel + std::string(BackupEndung)); !r) {
-      return aenderFehler(ordner, s.name, "gesichert", r.error());
+    if (auto r = umbenennen(s.Ziel, s.Ziel + std::string(BackupEndung)); !r) {
+      return aenderFehler(ordner, s.Name, "gesichert", r.error());
     }
-    s.bakNeu = true;
+    s.BakNeu = true;
   } else if (!aufgezeichnet) {
     KELVORA_PRUEFE(legeMarkerAn(ordner, s));
   } else if (da) {
-    std::string alt = s.ziel + std::string(AltEndung);
-    if (auto r = umbenennen(s.ziel, alt); !r) return aenderFehler(ordner, s.name, "ersetzt", r.error());
-    s.alt = alt;
+    std::string alt = s.Ziel + std::string(AltEndung);
+    if (auto r = umbenennen(s.Ziel, alt); !r) return aenderFehler(ordner, s.Name, "ersetzt", r.error());
+    s.Alt = alt;
   }
   return ok();
 }
@@ -78,24 +83,24 @@ Status installiereDatei(const std::string& ordner, const DateiStatus& st, Gestag
   auto gestaged = g.find(st.Name);
   if (gestaged == g.end()) return fehler("interne Prüfung: %s nicht entpackt", st.Name);
   Schritt neu;
-  neu.name = st.Name;
-  neu.ziel = verbinde(ordner, st.Name);
-  bool da = KELVORA_TRY(existiert(neu.ziel));
-  Sicherungen vorher = KELVORA_TRY(sicherungen(neu.ziel));
+  neu.Name = st.Name;
+  neu.Ziel = verbinde(ordner, st.Name);
+  bool da = KELVORA_TRY(existiert(neu.Ziel));
+  Sicherungen vorher = KELVORA_TRY(sicherungen(neu.Ziel));
   schritte.push_back(std::move(neu));
   Schritt& s = schritte.back();
 
   // Read before the current file is moved aside; the staged file is owner-only.
-  if (auto r = uebertrageRechte(gestaged->second, s.ziel); !r)
-    return aenderFehler(ordner, s.name, "ersetzt", r.error());
+  if (auto r = uebertrageRechte(gestaged->second, s.Ziel); !r)
+    return aenderFehler(ordner, s.Name, "ersetzt", r.error());
   KELVORA_PRUEFE(sichereVorigenStand(ordner, s, da, vorher));
-  if (auto r = umbenennen(gestaged->second, s.ziel); !r)
-    return aenderFehler(ordner, s.name, "ersetzt", r.error());
-  s.gesetzt = true;
+  if (auto r = umbenennen(gestaged->second, s.Ziel); !r)
+    return aenderFehler(ordner, s.Name, "ersetzt", r.error());
+  s.Gesetzt = true;
   g.erase(gestaged);
 
-  (da ? e.Ersetzt : e.NeuAngelegt).push_back(s.name);
-  if (s.bakNeu) e.Gesichert.push_back(s.name);
+  (da ? e.Ersetzt : e.NeuAngelegt).push_back(s.Name);
+  if (s.BakNeu) e.Gesichert.push_back(s.Name);
   return ok();
 }
 
@@ -115,7 +120,7 @@ Resultat<Ergebnis> Installieren(const std::string& ordner, const std::vector<Dat
   // if that cannot be made sure, they stay for the next clean-up.
   if (synchronOrdner(ordner)) {
     for (const auto& s : schritte) {
-      if (!s.alt.empty()) (void)entfernen(s.alt);
+      if (!s.Alt.empty()) (void)entfernen(s.Alt);
     }
   }
   return e;

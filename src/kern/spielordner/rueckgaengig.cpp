@@ -1,6 +1,12 @@
+#include "kern/spielordner/rueckgaengig.hpp"
+
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/aenderfehler.hpp"
+#include "kern/spielordner/aufraeumen.hpp"
+#include "kern/spielordner/ergebnis.hpp"
 #include "kern/spielordner/installieren.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
 #include "kern/spielordner/sperre.hpp"
 #include "kern/system/dateisystem.hpp"
 #include "kern/system/pfad.hpp"
@@ -17,8 +23,8 @@ Status stelleHer(const std::string& ordner, std::string_view name, Ergebnis& e) 
   const std::string bakName = std::string(name) + std::string(BackupEndung);
   const std::string fehlteName = std::string(name) + std::string(MarkerEndung);
   Sicherungen s = KELVORA_TRY(sicherungen(ziel));
-  if (s.backup) {
-    if (s.marker) {
+  if (s.Backup) {
+    if (s.Marker) {
       if (auto r = entferneWennDa(fehlte); !r) {
         return fehler(
             "%s nicht wiederhergestellt: Markierung %s nicht entfernt (%w); das Original liegt weiter in %s",
@@ -30,7 +36,7 @@ Status stelleHer(const std::string& ordner, std::string_view name, Ergebnis& e) 
                     aenderFehler(ordner, name, "wiederhergestellt", r.error()), bakName);
     }
     e.Wiederhergest.emplace_back(name);
-  } else if (s.marker) {
+  } else if (s.Marker) {
     if (auto r = entferneWennDa(ziel); !r) return aenderFehler(ordner, name, "entfernt", r.error());
     e.Entfernt.emplace_back(name);
     if (auto r = entferneWennDa(fehlte); !r) {

@@ -1,4 +1,5 @@
-// Writing into the client folder: the write test and the wording of a failed write.
+#include "kern/spielordner/schreibrecht.hpp"
+
 #include <string>
 
 #include "kern/grundlagen/format.hpp"

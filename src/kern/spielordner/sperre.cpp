@@ -3,6 +3,7 @@
 #include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/fremder_eintrag.hpp"
 #include "kern/spielordner/patcher_schreibfehler.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
 #include "kern/system/pfad.hpp"
 
 namespace kelvora::kern {

@@ -7,6 +7,8 @@
 
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/spielordner/zip_eintrag.hpp"
+#include "kern/spielordner/zip_name.hpp"
 #include "kern/system/dateisystem.hpp"
 
 namespace kelvora::kern {

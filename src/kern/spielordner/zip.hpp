@@ -21,23 +21,11 @@ class Gestaged : public std::map<std::string, std::string> {
   void Entferne();
 };
 
-// One entry of an open ZIP, by its index in the central directory.
-struct ZipEintrag {
-  zip_t* archiv = nullptr;
-  zip_uint64_t index = 0;
-};
-
 // Opens the ZIP, checks every entry and stages every manifest file. On failure
 // no map is returned and no staged file of this run remains.
 Resultat<Gestaged> EntpackeGeprueft(const std::string& zipPfad, const Manifest& m, const std::string& ordner);
 
-// A name that may be unpacked: no folders, drives, streams, hidden names or padding.
-Status pruefeZipName(std::string_view name);
-
 // The library's wording of an error code, such as zip_open reports.
 std::string zipFehlerText(int code);
-
-// Streams one entry into a staged file, verifying size and SHA-256; returns its path.
-Resultat<std::string> entpackeEintrag(ZipEintrag f, const Datei& soll, const std::string& ordner);
 
 }  // namespace kelvora::kern

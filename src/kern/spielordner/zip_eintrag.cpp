@@ -1,3 +1,5 @@
+#include "kern/spielordner/zip_eintrag.hpp"
+
 #include <fcntl.h>
 
 #include <memory>
@@ -7,6 +9,7 @@
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/sha256.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/schreibrecht.hpp"
 #include "kern/spielordner/zip.hpp"
 #include "kern/system/dateisystem.hpp"
 
@@ -46,9 +49,9 @@ Status leseZuEnde(zip_file_t* eintrag, std::span<char> puffer, const Datei& soll
 }  // namespace
 
 Resultat<std::string> entpackeEintrag(ZipEintrag f, const Datei& soll, const std::string& ordner) {
-  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> eintrag(zip_fopen_index(f.archiv, f.index, 0),
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> eintrag(zip_fopen_index(f.Archiv, f.Index, 0),
                                                              &zip_fclose);
-  if (!eintrag) return fehler("%s in der ZIP nicht lesbar: %v", soll.Name, zip_strerror(f.archiv));
+  if (!eintrag) return fehler("%s in der ZIP nicht lesbar: %v", soll.Name, zip_strerror(f.Archiv));
 
   auto angelegt = legeTempAn(ordner, ".kelvora-neu-" + soll.Name + "-");
   if (!angelegt) return schreibFehler(ordner, angelegt.error());

@@ -1,3 +1,5 @@
+#include "kern/spielordner/zip_name.hpp"
+
 #include <array>
 #include <string_view>
 

@@ -1,3 +1,5 @@
+#include "kern/spielordner/zuruecklegen.hpp"
+
 #include <string>
 #include <vector>
 
@@ -11,22 +13,22 @@ namespace {
 
 // Puts one step's file back; returns what could not be put back, or nothing.
 std::string legeZurueck(const Schritt& s) {
-  if (s.bakNeu) {
-    if (!umbenennen(s.ziel + std::string(BackupEndung), s.ziel)) {
-      return format("%s (Original in %s)", s.name, s.name + std::string(BackupEndung));
+  if (s.BakNeu) {
+    if (!umbenennen(s.Ziel + std::string(BackupEndung), s.Ziel)) {
+      return format("%s (Original in %s)", s.Name, s.Name + std::string(BackupEndung));
     }
     return {};
   }
-  if (!s.alt.empty()) {
-    if (!umbenennen(s.alt, s.ziel))
-      return format("%s (voriger Stand in %s)", s.name, s.name + std::string(AltEndung));
+  if (!s.Alt.empty()) {
+    if (!umbenennen(s.Alt, s.Ziel))
+      return format("%s (voriger Stand in %s)", s.Name, s.Name + std::string(AltEndung));
     return {};
   }
   // The file did not exist before this run: take the new one away, then the marker.
-  if (s.gesetzt && !entferneWennDa(s.ziel))
-    return format("%s (fehlte vorher, neue Datei nicht entfernt)", s.name);
-  if (s.fehlteNeu && !entferneWennDa(s.ziel + std::string(MarkerEndung))) {
-    return format("%s (Markierung %s nicht entfernt)", s.name, s.name + std::string(MarkerEndung));
+  if (s.Gesetzt && !entferneWennDa(s.Ziel))
+    return format("%s (fehlte vorher, neue Datei nicht entfernt)", s.Name);
+  if (s.FehlteNeu && !entferneWennDa(s.Ziel + std::string(MarkerEndung))) {
+    return format("%s (Markierung %s nicht entfernt)", s.Name, s.Name + std::string(MarkerEndung));
   }
   return {};
 }
