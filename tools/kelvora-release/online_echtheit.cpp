@@ -2,6 +2,7 @@
 // the patcher's rules, and the client files it names.
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "manifest_text.hpp"
 #include "online_pruefung.hpp"
 
 namespace kelvora::release {
@@ -29,9 +30,10 @@ Befund pruefeSignatur(Einsatz& e) {
 }
 
 Befund pruefeManifest(Einsatz& e) {
-  // Judged as a patcher that meets every minimum version: whether the players'
-  // patchers are new enough is the offer's business, checked on its own.
-  auto m = kern::ParseManifestFuer(e.paar->manifest, kern::HoechsteVersion);
+  // Judged as the patchers of both systems that meet every minimum version:
+  // whether the players' patchers are new enough is the offers' business,
+  // checked on their own.
+  auto m = liesWieDiePatcher(e.paar->manifest, kern::HoechsteVersion);
   if (!m) return gescheitert(m.error().text());
   e.manifest = std::move(*m);
   return bestanden(

@@ -28,7 +28,7 @@ struct Einsatz {
 
   std::optional<kern::ManifestPaar> paar;  // first fetch
   bool echt = false;                       // the signature verified
-  std::optional<kern::Manifest> manifest;  // parsed by the patcher's rules
+  std::optional<kern::Manifest> manifest;  // parsed by the patchers' rules, with both offers
   std::string zipPfad;                     // the downloaded ZIP, size and SHA-256 checked
 };
 
@@ -47,7 +47,8 @@ Befund pruefeClientDateien(Einsatz& e);
 Befund pruefeErstellt(Einsatz& e);
 Befund pruefeZip(Einsatz& e);
 Befund pruefeZipInhalt(Einsatz& e);
-Befund pruefePatcherAngebot(Einsatz& e);
+Befund pruefeWindowsPatcher(Einsatz& e);
+Befund pruefeLinuxPatcher(Einsatz& e);
 Befund pruefeZweitenAbruf(Einsatz& e);
 
 }  // namespace kelvora::release

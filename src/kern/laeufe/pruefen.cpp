@@ -41,7 +41,7 @@ Resultat<Pruefung> pruefe(Lauf& lauf, const Kontext& ctx) {
   for (std::string& h : hinweiseVorDemErsetzen(a.Ordner, p.Dateien)) p.Hinweise.push_back(std::move(h));
   p.UpdateNoetig = BrauchtUpdate(p.Dateien);
   p.Signatur = ladung.rolle;
-  if (IstNeuer(ladung.manifest.Patcher, PatcherVersion)) p.PatcherUpdate = ladung.manifest.Patcher;
+  if (IstNeuer(ladung.manifest.Angebot(), PatcherVersion)) p.PatcherUpdate = ladung.manifest.Angebot();
   p.Manifest = std::move(ladung.manifest);
   return p;
 }

@@ -46,7 +46,7 @@ Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
   std::optional<PatcherDatei> datei;
   GesperrteLadung geladen = ladeManifestMitSperre(lauf, ctx);
   if (!geladen.fehler) {
-    datei = geladen.manifest.Patcher;
+    datei = geladen.manifest.Angebot();
     if (!geladen.hinweis.empty()) a.melde("%s", geladen.hinweis);
     angebot.manifest = std::move(geladen.manifest);
     angebot.rolle = std::move(geladen.rolle);
