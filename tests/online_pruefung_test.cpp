@@ -279,6 +279,25 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
       return mitHaupt(adresse);
     };
   };
+  // A release demanding more than this tool's version, offering a patcher for `angeboten` only.
+  const auto mindestNurFuer = [&](kern::Zielsystem angeboten) {
+    return [&, angeboten](const std::string& name) {
+      return mitHaupt(mitAngebotFuer(name, "99.0.0", angeboten));
+    };
+  };
+  const auto ohneAngebotFuer = [](const std::string& system) {
+    return "min_patcher 99.0.0 liegt über der Patcher-Version " + std::string(kern::PatcherVersion) +
+           " dieses Werkzeugs, und das Manifest bietet keinen Patcher für " + system + " an";
+  };
+  // A release demanding `mindest`, the Linux patcher at `linuxVersion`, whose minimum
+  // is raised to `neu` afterwards and signed anew.
+  const auto mindestAngehoben = [&](std::string mindest, std::string linuxVersion, std::string neu) {
+    return [&, mindest, linuxVersion, neu](const std::string& name) {
+      const std::string adresse = veroeffentliche(name, "2026.12", haupt, mindest, linuxVersion);
+      aendereManifest(name, "\"min_patcher\": \"" + mindest + "\"", "\"min_patcher\": \"" + neu + "\"");
+      return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+    };
+  };
   const Fall faelle[] = {
       {"fehlt",
        [&](const std::string&) { return mitHaupt(releases.server().adresse("/fehlt/manifest.json")); },
@@ -330,22 +349,10 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
            "lehnt den Hauptschlüssel danach für immer ab",
        0},
       // Players on the system without an offer are told to update with no way to do it.
-      {"mindest-ohne-angebot",
-       [&](const std::string& name) {
-         return mitHaupt(mitAngebotFuer(name, "99.0.0", kern::Zielsystem::Linux));
-       },
-       "Patcher für Windows",
-       "min_patcher 99.0.0 liegt über der Patcher-Version " + std::string(kern::PatcherVersion) +
-           " dieses Werkzeugs, und das Manifest bietet keinen Patcher für Windows an",
-       0},
-      {"mindest-ohne-linux-angebot",
-       [&](const std::string& name) {
-         return mitHaupt(mitAngebotFuer(name, "99.0.0", kern::Zielsystem::Windows));
-       },
-       "Patcher für Linux",
-       "min_patcher 99.0.0 liegt über der Patcher-Version " + std::string(kern::PatcherVersion) +
-           " dieses Werkzeugs, und das Manifest bietet keinen Patcher für Linux an",
-       0},
+      {"mindest-ohne-angebot", mindestNurFuer(kern::Zielsystem::Linux), "Patcher für Windows",
+       ohneAngebotFuer("Windows"), 0},
+      {"mindest-ohne-linux-angebot", mindestNurFuer(kern::Zielsystem::Windows), "Patcher für Linux",
+       ohneAngebotFuer("Linux"), 0},
       {"wie-voriger",
        [&](const std::string& name) {
          // The previous release itself, still delivered: its own time is not later.
@@ -373,20 +380,10 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
        "heißen",
        6},
       // The release tool refuses to build these; signed by hand they still reach the server.
-      {"angebot-zu-alt",
-       [&](const std::string& name) {
-         const std::string adresse = veroeffentliche(name, "2026.12", haupt, "1.2.0", "1.3.0");
-         aendereManifest(name, "\"min_patcher\": \"1.2.0\"", "\"min_patcher\": \"1.3.0\"");
-         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
-       },
-       "Patcher für Windows", "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
-      {"linux-angebot-zu-alt",
-       [&](const std::string& name) {
-         const std::string adresse = veroeffentliche(name, "2026.12", haupt, "1.1.0", "1.1.0");
-         aendereManifest(name, "\"min_patcher\": \"1.1.0\"", "\"min_patcher\": \"1.2.0\"");
-         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
-       },
-       "Patcher für Linux", "das Angebot 1.1.0 ist älter als min_patcher 1.2.0", 0},
+      {"angebot-zu-alt", mindestAngehoben("1.2.0", "1.3.0", "1.3.0"), "Patcher für Windows",
+       "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
+      {"linux-angebot-zu-alt", mindestAngehoben("1.1.0", "1.1.0", "1.2.0"), "Patcher für Linux",
+       "das Angebot 1.1.0 ist älter als min_patcher 1.2.0", 0},
       {"anderer-patcher",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
