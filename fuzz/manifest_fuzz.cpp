@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   auto wieder = kelvora::kern::ParseManifest(geschrieben);
   pruefe(wieder.has_value(), "a written manifest parses");
   pruefe(alsJson(*wieder) == geschrieben, "parse and write round-trip");
-  pruefe(wieder->Patcher == m->Patcher && wieder->Files == m->Files,
+  pruefe(wieder->Angebot() == m->Angebot() && wieder->Files == m->Files,
          "offer and files survive the round trip");
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "hilfe/https_server.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/pruefsumme.hpp"
+#include "hilfe/releaseserver.hpp"
 #include "hilfe/roher_https_server.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
@@ -355,9 +356,9 @@ TEST_F(KonsoleE2E, ReserveKeyBlocksTheMainKeyForGood) {
 
 TEST_F(KonsoleE2E, TooOldPatcherPrintsTheOfferFirst) {
   test::schreibeDatei(tmp / "neuer-patcher", "ELF neuer Patcher");
-  ablage.lege(paket(neu, hauptKey, release,
-                    {"--mindest", "2.0.0", "--patcher", (tmp / "neuer-patcher").string(), "--patcher-version",
-                     "2.0.0", "--ohne-versionseintrag"}));
+  std::vector<std::string> optionen = test::angebotsoptionen({(tmp / "neuer-patcher").string(), "2.0.0"});
+  optionen.insert(optionen.end(), {"--mindest", "2.0.0", "--ohne-versionseintrag"});
+  ablage.lege(paket(neu, hauptKey, release, optionen));
   const std::string angebot =
       "Neue Patcher-Version 2.0.0 verfügbar (diese Version: " + std::string(kern::PatcherVersion) +
       "). Aktualisieren mit --konsole --selbst-update (die Clientdateien sind davon "

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,18 @@ const std::string hashB(64, 'b');
 std::string datei(std::string_view name, std::string_view sha, std::int64_t size) {
   return format(R"({"name":"%s","sha256":"%s","size":%d})", name, sha, size);
 }
+
+std::string inKlein(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string inGross(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The key of this build's offer; the cases below hold for either system.
+const std::string angebot(PatcherSchluessel(EigenesZielsystem));
 
 std::string patcher(std::string_view version, std::int64_t size = 1000) {
   return format(R"({"version":"%s","name":"%s","sha256":"%s","size":%d})", version, PatcherName(version),
@@ -191,26 +204,27 @@ TEST(ParseManifest, RulesAndTheirMessages) {
       {"file entry null is an empty entry", manifestMit({{"files", "[null]"}}),
        R"(Manifest: Datei "" ist nicht erlaubt (erlaubt: )" + erlaubt + ")"},
       {"no patcher key", manifestMit(), ""},
-      {"patcher null", manifestMit({{"patcher", "null"}}),
-       "Manifest: Eintrag patcher ist kein Objekt mit version, name, sha256 und size"},
-      {"patcher null after a field error", manifestMit({{"patcher", "null"}, {"client", R"("zan6")"}}),
+      {"patcher null", manifestMit({{angebot, "null"}}),
+       "Manifest: Eintrag " + angebot + " ist kein Objekt mit version, name, sha256 und size"},
+      {"patcher null after a field error", manifestMit({{angebot, "null"}, {"client", R"("zan6")"}}),
        R"(Manifest: Client "zan6" wird nicht unterstützt (nur zan5))"},
-      {"patcher as text", manifestMit({{"patcher", R"("neu")"}}), std::string(keinJson)},
-      {"patcher valid", manifestMit({{"patcher", patcher("1.2.0")}}), ""},
+      {"patcher as text", manifestMit({{angebot, R"("neu")"}}), std::string(keinJson)},
+      {"patcher valid", manifestMit({{angebot, patcher("1.2.0")}}), ""},
       {"patcher name in lower case",
-       manifestMit({{"patcher", R"({"version":"1.2.0","name":"kelvora-patcher-1.2.0.exe","sha256":")" +
-                                    hashB + R"(","size":5})"}}),
-       R"(Manifest: Patcher-Datei "kelvora-patcher-1.2.0.exe" muss Kelvora-Patcher-1.2.0.exe heißen)"},
-      {"patcher version invalid", manifestMit({{"patcher", patcher("1.2")}}),
+       manifestMit({{angebot, format(R"({"version":"1.2.0","name":"%s","sha256":"%s","size":5})",
+                                     inKlein(PatcherName("1.2.0")), hashB)}}),
+       format("Manifest: Patcher-Datei %q muss %s heißen", inKlein(PatcherName("1.2.0")),
+              PatcherName("1.2.0"))},
+      {"patcher version invalid", manifestMit({{angebot, patcher("1.2")}}),
        R"(Manifest: ungültige Patcher-Version "1.2")"},
       {"patcher hash invalid",
-       manifestMit(
-           {{"patcher", R"({"version":"1.2.0","name":"Kelvora-Patcher-1.2.0.exe","sha256":"ab","size":5})"}}),
+       manifestMit({{angebot, format(R"({"version":"1.2.0","name":"%s","sha256":"ab","size":5})",
+                                     PatcherName("1.2.0"))}}),
        "Manifest: Prüfsumme des Patchers ist kein SHA-256"},
-      {"patcher size at limit", manifestMit({{"patcher", patcher("1.2.0", 67108864)}}), ""},
-      {"patcher size over limit", manifestMit({{"patcher", patcher("1.2.0", 67108865)}}),
+      {"patcher size at limit", manifestMit({{angebot, patcher("1.2.0", 67108864)}}), ""},
+      {"patcher size over limit", manifestMit({{angebot, patcher("1.2.0", 67108865)}}),
        "Manifest: ungültige Patcher-Größe 67108865"},
-      {"patcher size 0", manifestMit({{"patcher", patcher("1.2.0", 0)}}),
+      {"patcher size 0", manifestMit({{angebot, patcher("1.2.0", 0)}}),
        "Manifest: ungültige Patcher-Größe 0"},
       {"nesting at the depth limit in an unknown key",
        manifestMit({{"tief", verschachtelt(json::MaxTiefe - 1)}}), ""},
@@ -218,7 +232,7 @@ TEST(ParseManifest, RulesAndTheirMessages) {
       // Within the size limit a document nests about 32,000 levels deep.
       {"nesting 32000 levels deep", verschachtelt(32000), zuTief},
       {"offer nested 32000 levels deep for a too old patcher",
-       manifestMit({{"min_patcher", "\"" + naechsteVersion() + "\""}, {"patcher", verschachtelt(32000)}}),
+       manifestMit({{"min_patcher", "\"" + naechsteVersion() + "\""}, {angebot, verschachtelt(32000)}}),
        zuTief},
   };
   for (const Fall& f : faelle) {
@@ -238,7 +252,7 @@ TEST(ParseManifest, RulesAndTheirMessages) {
 }
 
 TEST(ParseManifest, FillsEveryFieldInOrder) {
-  auto m = ParseManifest(manifestMit({{"patcher", patcher("1.2.0")}}));
+  auto m = ParseManifest(manifestMit({{angebot, patcher("1.2.0")}}));
   ASSERT_TRUE(m.has_value()) << m.fehler().text();
   EXPECT_EQ(m->Schema, 1);
   EXPECT_EQ(m->Release, "2024.05-1");
@@ -249,8 +263,8 @@ TEST(ParseManifest, FillsEveryFieldInOrder) {
   ASSERT_EQ(m->Files.size(), 2u);
   EXPECT_EQ(m->Files[0], (Datei{"ovhost.txt", hashA, 10}));
   EXPECT_EQ(m->Files[1], (Datei{"ovlex_us.txt", hashB, 20}));
-  ASSERT_TRUE(m->Patcher.has_value());
-  EXPECT_EQ(*m->Patcher, (PatcherDatei{"1.2.0", "Kelvora-Patcher-1.2.0.exe", hashB, 1000}));
+  ASSERT_TRUE(m->Angebot().has_value());
+  EXPECT_EQ(*m->Angebot(), (PatcherDatei{"1.2.0", PatcherName("1.2.0"), hashB, 1000}));
 
   auto [gefunden, da] = m->Datei("ovlex_us.txt");
   EXPECT_TRUE(da);
@@ -289,7 +303,7 @@ TEST(ParseManifest, EveryOccurrenceOfAKeyIsRead) {
       {{"release", "1"}, {"RELEASE", R"("2024.05-1")"}},
       {{"zip", "[]"}, {"Zip", datei("paket.zip", hashA, 4096)}},
       {{"files", "{}"}, {"FILES", "[" + datei("ovhost.txt", hashA, 10) + "]"}},
-      {{"patcher", R"("neu")"}, {"Patcher", patcher("1.2.0")}},
+      {{angebot, R"("neu")"}, {inGross(angebot), patcher("1.2.0")}},
   };
   for (const Aenderungen& aenderungen : falscheZuerst) {
     const std::string dokument = manifestMit(aenderungen);
@@ -315,19 +329,19 @@ TEST(ParseManifest, TooOldPatcherLearnsSoFirstAndGetsTheOffer) {
       {"rest malformed, no offer",
        manifestMit({{"min_patcher", mindest}, {"release", "5"}, {"files", std::nullopt}, {"zip", "\"x\""}}),
        std::nullopt},
-      {"valid offer", manifestMit({{"min_patcher", mindest}, {"client", "null"}, {"patcher", patcher(neu)}}),
+      {"valid offer", manifestMit({{"min_patcher", mindest}, {"client", "null"}, {angebot, patcher(neu)}}),
        neu},
       {"offer wrongly named",
        manifestMit(
            {{"min_patcher", mindest},
-            {"patcher", format(R"({"version":"%s","name":"x.exe","sha256":"%s","size":1})", neu, hashB)}}),
+            {angebot, format(R"({"version":"%s","name":"x.exe","sha256":"%s","size":1})", neu, hashB)}}),
        std::nullopt},
-      {"offer not an object", manifestMit({{"min_patcher", mindest}, {"patcher", "[1]"}}), std::nullopt},
+      {"offer not an object", manifestMit({{"min_patcher", mindest}, {angebot, "[1]"}}), std::nullopt},
       {"offer with wrongly typed member",
-       manifestMit({{"min_patcher", mindest}, {"patcher", R"({"version":"9.9.9","size":"gross"})"}}),
+       manifestMit({{"min_patcher", mindest}, {angebot, R"({"version":"9.9.9","size":"gross"})"}}),
        std::nullopt},
       {"offer no newer than this patcher",
-       manifestMit({{"min_patcher", mindest}, {"patcher", patcher(std::string(PatcherVersion))}}),
+       manifestMit({{"min_patcher", mindest}, {angebot, patcher(std::string(PatcherVersion))}}),
        std::nullopt},
   };
   for (const ZuAltFall& f : faelle) {
@@ -347,6 +361,54 @@ TEST(ParseManifest, TooOldPatcherLearnsSoFirstAndGetsTheOffer) {
       EXPECT_EQ(angebot->Version, *f.angebot);
       EXPECT_EQ(angebot->Name, PatcherName(*f.angebot));
     }
+  }
+}
+
+// Each system's patcher is offered under a key and a name of its own. A
+// patcher reads only its own system's offer: the other key is as unknown to
+// it as any other, however malformed, and is never offered to its players.
+TEST(ParseManifest, EachSystemReadsOnlyItsOwnOffer) {
+  const auto eintrag = [](std::string_view version, std::string_view name) {
+    return format(R"({"version":"%s","name":"%s","sha256":"%s","size":7})", version, name, hashB);
+  };
+  const std::string neu = naechsteVersion();
+  for (const auto& [system, anderes] : {std::pair{Zielsystem::Windows, Zielsystem::Linux},
+                                        std::pair{Zielsystem::Linux, Zielsystem::Windows}}) {
+    const std::string eigen(PatcherSchluessel(system));
+    const std::string fremd(PatcherSchluessel(anderes));
+    SCOPED_TRACE(eigen);
+    const auto lies = [&](const Aenderungen& aenderungen, std::string_view eigene = PatcherVersion) {
+      return ParseManifestFuer(manifestMit(aenderungen), eigene, system);
+    };
+
+    auto beide = lies({{eigen, eintrag(neu, PatcherName(neu, system))},
+                       {fremd, eintrag("7.0.0", PatcherName("7.0.0", anderes))}});
+    ASSERT_TRUE(beide.has_value()) << beide.error().text();
+    EXPECT_EQ(beide->Angebot(system), (PatcherDatei{neu, PatcherName(neu, system), hashB, 7}));
+    EXPECT_FALSE(beide->Angebot(anderes).has_value());
+
+    for (const std::string& kaputt : {std::string("null"), std::string(R"("neu")"), eintrag("1.2", "x")}) {
+      auto m = lies({{fremd, kaputt}});
+      ASSERT_TRUE(m.has_value()) << kaputt << ": " << m.error().text();
+      EXPECT_FALSE(m->Angebot(system).has_value());
+    }
+
+    auto falschBenannt = lies({{eigen, eintrag(neu, PatcherName(neu, anderes))}});
+    ASSERT_FALSE(falschBenannt.has_value());
+    EXPECT_EQ(falschBenannt.error().text(), format("Manifest: Patcher-Datei %q muss %s heißen",
+                                                   PatcherName(neu, anderes), PatcherName(neu, system)));
+
+    // Too old: only the own system's offer is the way out.
+    const std::string mindest = "\"" + neu + "\"";
+    auto nurFremd = lies({{"min_patcher", mindest}, {fremd, eintrag(neu, PatcherName(neu, anderes))}});
+    ASSERT_FALSE(nurFremd.has_value());
+    ASSERT_NE(finde<ZuAltFehler>(nurFremd.error()), nullptr);
+    EXPECT_FALSE(finde<ZuAltFehler>(nurFremd.error())->Angebot.has_value());
+    auto eigenes = lies({{"min_patcher", mindest}, {eigen, eintrag(neu, PatcherName(neu, system))}});
+    ASSERT_FALSE(eigenes.has_value());
+    ASSERT_NE(finde<ZuAltFehler>(eigenes.error()), nullptr);
+    EXPECT_EQ(finde<ZuAltFehler>(eigenes.error())->Angebot,
+              (PatcherDatei{neu, PatcherName(neu, system), hashB, 7}));
   }
 }
 
@@ -429,7 +491,8 @@ TEST(Versionen, IstNeuerOnlyForAStrictlyNewerOffer) {
   EXPECT_FALSE(IstNeuer(angebot("1.0"), "1.0.0"));
   EXPECT_FALSE(PatcherAngebot(Fehler::neu("anderer Fehler")).has_value());
   EXPECT_FALSE(PatcherAngebot(Fehler()).has_value());
-  EXPECT_EQ(PatcherName("1.2.0"), "Kelvora-Patcher-1.2.0.exe");
+  EXPECT_EQ(PatcherName("1.2.0", Zielsystem::Windows), "Kelvora-Patcher-1.2.0.exe");
+  EXPECT_EQ(PatcherName("1.2.0", Zielsystem::Linux), "Kelvora-Patcher-1.2.0-linux-x86_64");
 }
 
 TEST(Muster, MatchTheWholeText) {
@@ -489,10 +552,13 @@ TEST(ManifestJson, WritesFieldsInOrderAndLeavesOutAnAbsentOffer) {
             R"("files":[{"name":"ovhost.txt","sha256":"bb","size":4}]})");
 
   m.Patcher = PatcherDatei{"1.2.0", "Kelvora-Patcher-1.2.0.exe", "cc", 5};
+  m.PatcherLinux = PatcherDatei{"1.2.1", "Kelvora-Patcher-1.2.1-linux-x86_64", "dd", 6};
   json::Schreiber mit;
   schreibeJson(mit, m);
   EXPECT_TRUE(mit.ergebnis().ends_with(
-      R"("patcher":{"version":"1.2.0","name":"Kelvora-Patcher-1.2.0.exe","sha256":"cc","size":5}})"))
+      R"("patcher":{"version":"1.2.0","name":"Kelvora-Patcher-1.2.0.exe","sha256":"cc","size":5},)"
+      R"("patcher_linux":{"version":"1.2.1","name":"Kelvora-Patcher-1.2.1-linux-x86_64","sha256":"dd",)"
+      R"("size":6}})"))
       << mit.ergebnis();
 
   // What is written reads back to the same manifest.
@@ -500,13 +566,14 @@ TEST(ManifestJson, WritesFieldsInOrderAndLeavesOutAnAbsentOffer) {
   m.Zip.SHA256 = hashA;
   m.Files[0].SHA256 = hashA;
   m.Patcher->SHA256 = hashA;
+  m.PatcherLinux->SHA256 = hashA;
   m.MinPatcher = std::string(PatcherVersion);
   json::Schreiber rund(true);
   schreibeJson(rund, m);
   auto zurueck = ParseManifest(rund.ergebnis());
   ASSERT_TRUE(zurueck.has_value()) << zurueck.fehler().text();
   EXPECT_EQ(zurueck->Files, m.Files);
-  EXPECT_EQ(zurueck->Patcher, m.Patcher);
+  EXPECT_EQ(zurueck->Angebot(), m.Angebot());
   EXPECT_EQ(zurueck->Zip, m.Zip);
 }
 

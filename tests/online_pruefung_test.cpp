@@ -68,23 +68,21 @@ class OnlinePruefung : public ::testing::Test {
   }
 
   // A release of all four client files under /<name>/, their content marked
-  // with `release`, offering the patcher 1.2.0 and demanding `mindest`: by
-  // default 1.2.0, above this build's own version, which is the publisher's
-  // choice and must not count against the release.
+  // with `release`, offering the patcher 1.2.0 for Windows and for Linux and
+  // demanding `mindest`: by default 1.2.0, above this build's own version,
+  // which is the publisher's choice and must not count against the release.
   std::string veroeffentliche(const std::string& name, const std::string& release,
-                              const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0") {
+                              const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0",
+                              const std::string& linuxVersion = "1.2.0") {
     const fs::path ordner = quellen / release;
     fs::create_directories(ordner);
-    std::vector<std::string> args = {"--release",
-                                     release,
-                                     "--mindest",
-                                     mindest,
-                                     "--patcher",
-                                     (quellen / "patcher.exe").string(),
-                                     "--patcher-version",
-                                     "1.2.0",
-                                     "--ohne-versionseintrag",
-                                     "--unsigniert"};
+    std::vector<std::string> args = {"--release", release, "--mindest", mindest};
+    for (kern::Zielsystem system : {kern::Zielsystem::Windows, kern::Zielsystem::Linux}) {
+      const std::string version = system == kern::Zielsystem::Linux ? linuxVersion : "1.2.0";
+      const std::vector<std::string> angebot = angebotsoptionen({patcherDatei(system), version, system});
+      args.insert(args.end(), angebot.begin(), angebot.end());
+    }
+    args.insert(args.end(), {"--ohne-versionseintrag", "--unsigniert"});
     for (std::string_view datei : kern::ErlaubteDateien) {
       schreibeDatei(ordner / datei, std::string(datei) + " von Release " + release + "\n");
       args.push_back((ordner / datei).string());
@@ -95,14 +93,33 @@ class OnlinePruefung : public ::testing::Test {
     return veroeffentliche(name, release, haupt);
   }
 
-  // A release of all four client files under /<name>/ without a patcher offer.
-  std::string ohneAngebot(const std::string& name, const std::string& mindest) {
+  // A release of all four client files under /<name>/ demanding `mindest` and
+  // offering a patcher of that version for `angeboten` only.
+  std::string mitAngebotFuer(const std::string& name, const std::string& mindest,
+                             std::optional<kern::Zielsystem> angeboten) {
     std::vector<std::string> args = {"--release", "2026.12", "--mindest", mindest};
+    if (angeboten) {
+      const std::vector<std::string> angebot =
+          angebotsoptionen({patcherDatei(*angeboten), mindest, *angeboten});
+      args.insert(args.end(), angebot.begin(), angebot.end());
+      args.insert(args.end(), {"--ohne-versionseintrag", "--unsigniert"});
+    }
     for (std::string_view datei : kern::ErlaubteDateien) {
       schreibeDatei(quellen / datei, std::string(datei) + "\n");
       args.push_back((quellen / datei).string());
     }
     return releases.paket(name, haupt.privat, args);
+  }
+
+  // The patcher file offered for `system`, written by schreibePatcher.
+  std::string patcherDatei(kern::Zielsystem system) const {
+    return (quellen / (system == kern::Zielsystem::Linux ? "patcher-linux" : "patcher.exe")).string();
+  }
+  void schreibePatcher() {
+    schreibeDatei(patcherDatei(kern::Zielsystem::Windows), "MZ Kelvora-Patcher 1.2.0");
+    schreibeDatei(patcherDatei(kern::Zielsystem::Linux),
+                  "\x7f"
+                  "ELF Kelvora-Patcher 1.2.0");
   }
 
   // The manifest under /<name>/ with `alt` replaced by `neu`, signed anew with `testschluessel`.
@@ -154,7 +171,7 @@ class OnlinePruefung : public ::testing::Test {
 };
 
 TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const std::string adresse = veroeffentliche("gut");
   // Two keys, the signing one second: the line names the one that signed.
   Lauf lauf = pruefe({"--schluessel", fremd.oeffentlich, "--schluessel", haupt.oeffentlich,
@@ -162,9 +179,17 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
 
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
   const auto ok = zeilenMit(lauf.aus, "OK ");
-  ASSERT_EQ(ok.size(), 9u) << lauf.aus;
-  const char* const namen[] = {"Abruf", "Signatur",   "Manifest",        "Client-Dateien", "Erstellt",
-                               "ZIP",   "ZIP-Inhalt", "Patcher-Angebot", "Zweiter Abruf"};
+  ASSERT_EQ(ok.size(), 10u) << lauf.aus;
+  const char* const namen[] = {"Abruf",
+                               "Signatur",
+                               "Manifest",
+                               "Client-Dateien",
+                               "Erstellt",
+                               "ZIP",
+                               "ZIP-Inhalt",
+                               "Patcher für Windows",
+                               "Patcher für Linux",
+                               "Zweiter Abruf"};
   for (std::size_t i = 0; i < ok.size(); ++i) {
     EXPECT_TRUE(ok[i].starts_with("OK           " + std::string(namen[i]) + ": ")) << ok[i];
   }
@@ -172,7 +197,8 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   EXPECT_NE(ok[6].find("alle 4 Dateien"), std::string::npos) << ok[6];
   EXPECT_NE(ok[2].find("min_patcher 1.2.0"), std::string::npos) << ok[2];
   EXPECT_NE(ok[7].find("Kelvora-Patcher-1.2.0.exe geladen"), std::string::npos) << ok[7];
-  EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
+  EXPECT_NE(ok[8].find("Kelvora-Patcher-1.2.0-linux-x86_64 geladen"), std::string::npos) << ok[8];
+  EXPECT_NE(lauf.aus.find("Ergebnis: alle 10 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
   // In a pipe there is no progress, and nothing stays behind.
   EXPECT_EQ(lauf.fehler, "");
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
@@ -182,7 +208,7 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
 // announced, and a minimum this tool's own version meets needs no offer (one
 // above it passes with an offer that meets it: GoodDeploymentPassesEveryCheck).
 TEST_F(OnlinePruefung, AnnouncedReserveKeyAndReachableMinimumPass) {
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   struct Fall {
     std::string name;
     std::function<std::vector<std::string>(const std::string& name)> aufbau;
@@ -198,10 +224,10 @@ TEST_F(OnlinePruefung, AnnouncedReserveKeyAndReachableMinimumPass) {
        "Signatur", "(Reserveschlüssel), wie mit --reserve-erwartet angekündigt"},
       {"mindest-erreichbar",
        [&](const std::string& name) {
-         return mitHaupt(ohneAngebot(name, std::string(kern::PatcherVersion)));
+         return mitHaupt(mitAngebotFuer(name, std::string(kern::PatcherVersion), std::nullopt));
        },
-       "Patcher-Angebot",
-       "das Manifest bietet keinen Patcher an; min_patcher " + std::string(kern::PatcherVersion)},
+       "Patcher für Linux",
+       "das Manifest bietet keinen Patcher für Linux an; min_patcher " + std::string(kern::PatcherVersion)},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -215,7 +241,7 @@ TEST_F(OnlinePruefung, AnnouncedReserveKeyAndReachableMinimumPass) {
 // Progress goes to a person watching, never into a pipe (every other test here
 // reads a pipe and finds standard error empty).
 TEST_F(OnlinePruefung, ProgressShowsOnATerminal) {
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const std::string adresse = veroeffentliche("terminal");
   const std::string befehl = std::string("'") + KELVORA_RELEASE_EXE + "' pruefen-online --schluessel '" +
                              haupt.oeffentlich + "' '" + adresse + "'";
@@ -223,17 +249,18 @@ TEST_F(OnlinePruefung, ProgressShowsOnATerminal) {
   Lauf lauf = fuehreAus("/usr/bin/script", {"-q", "-e", "-c", befehl, "/dev/null"});
 
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
-  for (const std::string& datei : {zipName("terminal"), std::string("Kelvora-Patcher-1.2.0.exe")}) {
+  for (const std::string& datei : {zipName("terminal"), std::string("Kelvora-Patcher-1.2.0.exe"),
+                                   std::string("Kelvora-Patcher-1.2.0-linux-x86_64")}) {
     EXPECT_NE(lauf.aus.find("\r" + datei + ": 100 % ("), std::string::npos) << lauf.aus;
   }
   // The progress line is blanked out before the result is written over it.
   EXPECT_NE(lauf.aus.find(" \rOK           ZIP: "), std::string::npos) << lauf.aus;
-  EXPECT_NE(lauf.aus.find("Ergebnis: alle 9 Prüfungen bestanden"), std::string::npos) << lauf.aus;
+  EXPECT_NE(lauf.aus.find("Ergebnis: alle 10 Prüfungen bestanden"), std::string::npos) << lauf.aus;
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
 }
 
 TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const std::string http = "http://127.0.0.1:" + std::to_string(releases.server().port());
 
   struct Fall {
@@ -244,10 +271,37 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
     std::string teil;      // in its line
     int uebersprungen;
   };
+  // A good deployment with `datei` missing on the server.
+  const auto ohne = [&](std::string datei) {
+    return [&, datei](const std::string& name) {
+      const std::string adresse = veroeffentliche(name);
+      fs::remove(releases.ordner(name) / datei);
+      return mitHaupt(adresse);
+    };
+  };
+  // A release demanding more than this tool's version, offering a patcher for `angeboten` only.
+  const auto mindestNurFuer = [&](kern::Zielsystem angeboten) {
+    return [&, angeboten](const std::string& name) {
+      return mitHaupt(mitAngebotFuer(name, "99.0.0", angeboten));
+    };
+  };
+  const auto ohneAngebotFuer = [](const std::string& system) {
+    return "min_patcher 99.0.0 liegt über der Patcher-Version " + std::string(kern::PatcherVersion) +
+           " dieses Werkzeugs, und das Manifest bietet keinen Patcher für " + system + " an";
+  };
+  // A release demanding `mindest`, the Linux patcher at `linuxVersion`, whose minimum
+  // is raised to `neu` afterwards and signed anew.
+  const auto mindestAngehoben = [&](std::string mindest, std::string linuxVersion, std::string neu) {
+    return [&, mindest, linuxVersion, neu](const std::string& name) {
+      const std::string adresse = veroeffentliche(name, "2026.12", haupt, mindest, linuxVersion);
+      aendereManifest(name, "\"min_patcher\": \"" + mindest + "\"", "\"min_patcher\": \"" + neu + "\"");
+      return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+    };
+  };
   const Fall faelle[] = {
       {"fehlt",
        [&](const std::string&) { return mitHaupt(releases.server().adresse("/fehlt/manifest.json")); },
-       "Abruf", "Manifest nicht geladen: ", 8},
+       "Abruf", "Manifest nicht geladen: ", 9},
       {"alte-zip",
        [&](const std::string& name) {
          veroeffentliche("alte-zip-vorher", "2026.11");
@@ -265,10 +319,10 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
                        releases.ordner(name) / "manifest.json", fs::copy_options::overwrite_existing);
          return mitHaupt(adresse);
        },
-       "Signatur", "passt nicht zum Manifest", 6},
+       "Signatur", "passt nicht zum Manifest", 7},
       {"fremder-schluessel",
        [&](const std::string& name) { return mitHaupt(veroeffentliche(name, "2026.12", fremd)); }, "Signatur",
-       "unbekannte Schlüssel-ID \"" + schluesselID(fremd.oeffentlich) + "\"", 6},
+       "unbekannte Schlüssel-ID \"" + schluesselID(fremd.oeffentlich) + "\"", 7},
       {"zukunft",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
@@ -294,11 +348,11 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
            " (Reserveschlüssel), aber ohne --reserve-erwartet: jeder Patcher, der dieses Manifest lädt, "
            "lehnt den Hauptschlüssel danach für immer ab",
        0},
-      {"mindest-ohne-angebot", [&](const std::string& name) { return mitHaupt(ohneAngebot(name, "99.0.0")); },
-       "Patcher-Angebot",
-       "min_patcher 99.0.0 liegt über der Patcher-Version " + std::string(kern::PatcherVersion) +
-           " dieses Werkzeugs, und das Manifest bietet keinen Patcher an",
-       0},
+      // Players on the system without an offer are told to update with no way to do it.
+      {"mindest-ohne-angebot", mindestNurFuer(kern::Zielsystem::Linux), "Patcher für Windows",
+       ohneAngebotFuer("Windows"), 0},
+      {"mindest-ohne-linux-angebot", mindestNurFuer(kern::Zielsystem::Windows), "Patcher für Linux",
+       ohneAngebotFuer("Linux"), 0},
       {"wie-voriger",
        [&](const std::string& name) {
          // The previous release itself, still delivered: its own time is not later.
@@ -311,28 +365,32 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
          return mitHaupt(veroeffentliche(name), {"--vorige-erstellt", "2099-01-01T00:00:00+01:00"});
        },
        "Erstellt", "vor der vorigen Release (2099-01-01T00:00:00+01:00)", 0},
-      {"ohne-patcher",
+      {"ohne-patcher", ohne("Kelvora-Patcher-1.2.0.exe"), "Patcher für Windows",
+       "Patcher nicht geladen: ", 0},
+      {"ohne-linux-patcher", ohne("Kelvora-Patcher-1.2.0-linux-x86_64"), "Patcher für Linux",
+       "Patcher nicht geladen: ", 0},
+      {"linux-angebot-falsch-benannt",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
-         fs::remove(releases.ordner(name) / "Kelvora-Patcher-1.2.0.exe");
-         return mitHaupt(adresse);
-       },
-       "Patcher-Angebot", "Patcher nicht geladen: ", 0},
-      // The release tool refuses to build it; signed by hand it still reaches the server.
-      {"angebot-zu-alt",
-       [&](const std::string& name) {
-         const std::string adresse = veroeffentliche(name);
-         aendereManifest(name, "\"min_patcher\": \"1.2.0\"", "\"min_patcher\": \"1.3.0\"");
+         aendereManifest(name, "Kelvora-Patcher-1.2.0-linux-x86_64", "Kelvora-Patcher-1.2.0-linux");
          return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
        },
-       "Patcher-Angebot", "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
+       "Manifest",
+       "Manifest: Patcher-Datei \"Kelvora-Patcher-1.2.0-linux\" muss Kelvora-Patcher-1.2.0-linux-x86_64 "
+       "heißen",
+       6},
+      // The release tool refuses to build these; signed by hand they still reach the server.
+      {"angebot-zu-alt", mindestAngehoben("1.2.0", "1.3.0", "1.3.0"), "Patcher für Windows",
+       "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
+      {"linux-angebot-zu-alt", mindestAngehoben("1.1.0", "1.1.0", "1.2.0"), "Patcher für Linux",
+       "das Angebot 1.1.0 ist älter als min_patcher 1.2.0", 0},
       {"anderer-patcher",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
          schreibeDatei(releases.ordner(name) / "Kelvora-Patcher-1.2.0.exe", "MZ Kelvora-Patcher 1.1.9");
          return mitHaupt(adresse);
        },
-       "Patcher-Angebot", "Patcher-Datei passt nicht zum Manifest: SHA-256 ", 0},
+       "Patcher für Windows", "Patcher-Datei passt nicht zum Manifest: SHA-256 ", 0},
       {"umleitung-http",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
@@ -415,7 +473,7 @@ TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
   const char* schluesselOrdner = std::getenv("KELVORA_TEST_SCHLUESSEL");
   ASSERT_FALSE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build with the test keys";
   ASSERT_NE(schluesselOrdner, nullptr) << "needs the test keys' folder in KELVORA_TEST_SCHLUESSEL";
-  schreibeDatei(quellen / "patcher.exe", "MZ Kelvora-Patcher 1.2.0");
+  schreibePatcher();
   const Schluesseldatei eingebaut = vorhandenerSchluessel(fs::path(schluesselOrdner) / "reserve.key");
   const std::string adresse = veroeffentliche("eingebaut", "2026.12", eingebaut);
 

@@ -368,6 +368,7 @@ class Paket : public ReleaseTool {
     schreibeDatei(ordner / "client" / "ovstr_us.txt", pseudoZufall(3 << 20, 1));
     schreibeDatei(ordner / "client" / "ovhost.txt", "host=orvandel.example\r\n");
     schreibeDatei(ordner / "Kelvora-Patcher.exe", pseudoZufall(100000, 2));
+    schreibeDatei(ordner / "kelvora-patcher", pseudoZufall(120000, 3));
   }
 
   Lauf paket(std::vector<std::string> zusatz, const std::string& ausgabe = "aus") {
@@ -382,17 +383,19 @@ class Paket : public ReleaseTool {
 };
 
 TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
-  Lauf l = paket({"--release", "2024-05", "--mindest", "1.0.0", "--patcher", "Kelvora-Patcher.exe",
-                  "--patcher-version", "1.2.0", "--ohne-versionseintrag", "client/ovstr_us.txt",
-                  "client/ovhost.txt"});
+  Lauf l =
+      paket({"--release", "2024-05", "--mindest", "1.0.0", "--patcher", "Kelvora-Patcher.exe",
+             "--patcher-version", "1.2.0", "--patcher-linux", "kelvora-patcher", "--patcher-linux-version",
+             "1.2.1", "--ohne-versionseintrag", "client/ovstr_us.txt", "client/ovhost.txt"});
   ASSERT_EQ(l.code, 0) << l.fehler;
   const std::string text = leseDatei(ordner / "aus" / "manifest.json");
   auto m = kern::ParseManifest(text);
   ASSERT_TRUE(m) << m.error().text();
   // The ZIP is named after its content.
   const std::string zip = "kelvora-2024-05-" + m->Zip.SHA256.substr(0, 8) + ".zip";
-  EXPECT_EQ(inhalt(ordner / "aus"), (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe", zip,
-                                                              "manifest.json", "manifest.json.sig"}));
+  EXPECT_EQ(inhalt(ordner / "aus"),
+            (std::vector<std::string>{"Kelvora-Patcher-1.2.0.exe", "Kelvora-Patcher-1.2.1-linux-x86_64", zip,
+                                      "manifest.json", "manifest.json.sig"}));
 
   auto rolle = bund->PruefeSignatur(text, leseDatei(ordner / "aus" / "manifest.json.sig"), {});
   ASSERT_TRUE(rolle) << rolle.error().text();
@@ -415,12 +418,27 @@ TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
   auto zipHash = kern::HashDatei((ordner / "aus" / zip).string());
   ASSERT_TRUE(zipHash);
   EXPECT_EQ(m->Zip, (kern::Datei{zip, zipHash->SHA256, zipHash->Bytes}));
-  auto exeHash = kern::HashDatei((ordner / "Kelvora-Patcher.exe").string());
-  ASSERT_TRUE(exeHash && m->Patcher);
-  EXPECT_EQ(*m->Patcher,
-            (kern::PatcherDatei{"1.2.0", "Kelvora-Patcher-1.2.0.exe", exeHash->SHA256, exeHash->Bytes}));
-  EXPECT_EQ(leseDatei(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"),
-            leseDatei(ordner / "Kelvora-Patcher.exe"));
+  // Each system's patcher finds its own offer, a copy of the file given for it.
+  struct Angebot {
+    kern::Zielsystem system;
+    std::string quelle;
+    kern::PatcherDatei erwartet;
+  };
+  const Angebot angebote[] = {
+      {kern::Zielsystem::Windows, "Kelvora-Patcher.exe", {"1.2.0", "Kelvora-Patcher-1.2.0.exe", "", 0}},
+      {kern::Zielsystem::Linux, "kelvora-patcher", {"1.2.1", "Kelvora-Patcher-1.2.1-linux-x86_64", "", 0}},
+  };
+  for (Angebot a : angebote) {
+    SCOPED_TRACE(a.quelle);
+    auto hash = kern::HashDatei((ordner / a.quelle).string());
+    ASSERT_TRUE(hash);
+    a.erwartet.SHA256 = hash->SHA256;
+    a.erwartet.Size = hash->Bytes;
+    auto gelesen = kern::ParseManifestFuer(text, kern::HoechsteVersion, a.system);
+    ASSERT_TRUE(gelesen) << gelesen.error().text();
+    EXPECT_EQ(gelesen->Angebot(a.system), a.erwartet);
+    EXPECT_EQ(leseDatei(ordner / "aus" / a.erwartet.Name), leseDatei(ordner / a.quelle));
+  }
 
   auto eintraege = leseZip(ordner / "aus" / zip);
   ASSERT_EQ(eintraege.size(), 2u);
@@ -495,6 +513,14 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
        "Manifest: ungültige Patcher-Version \"1.2\""},
       {{"--release", "r", "--patcher", "fehlt.exe", "--patcher-version", "1.2.0", "client/ovhost.txt"},
        "Datei fehlt.exe gibt es nicht"},
+      {{"--release", "r", "--patcher-linux-version", "1.2.0", "client/ovhost.txt"},
+       "die Optionen --patcher-linux und --patcher-linux-version gehören zusammen"},
+      {{"--release", "r", "--patcher-linux", "kelvora-patcher", "--patcher-linux-version", "1.02.0",
+        "client/ovhost.txt"},
+       "Manifest: ungültige Patcher-Version \"1.02.0\""},
+      {{"--release", "r", "--patcher-linux", "fehlt", "--patcher-linux-version", "1.2.0",
+        "client/ovhost.txt"},
+       "Datei fehlt gibt es nicht"},
       {{"--release", "r", "client/ovrun_us.txt"}, "Datei client/ovrun_us.txt gibt es nicht"},
       {{"--release", "r"}, "CLIENTDATEI fehlt"},
       {{"client/ovhost.txt"}, "Option --release fehlt"},
@@ -517,12 +543,14 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
   EXPECT_FALSE(fs::exists(ordner / "aus"));
 }
 
-// The offered patcher must be able to serve the manifest and must be the
-// version it is offered as: the version is read from the executable itself,
-// here the ELF note of the real Linux build, without running it.
-TEST_F(Paket, OffersOnlyAPatcherOfItsOwnVersionThatMeetsTheMinimum) {
+// The offered patcher must be able to serve the manifest, must be a program
+// of the system it is offered for, and must be the version it is offered as:
+// the version is read from the program itself, here the ELF note of the real
+// Linux build and a Windows program's version record, without running it.
+TEST_F(Paket, OffersOnlyAPatcherOfItsOwnSystemAndVersionThatMeetsTheMinimum) {
   const std::string echt = KELVORA_PATCHER_EXE;
   const std::string version(kern::PatcherVersion);
+  schreibeDatei(ordner / "windows.exe", windowsProgramm("1.2.0", true));
   struct Fall {
     std::vector<std::string> args;
     std::string meldung;
@@ -534,15 +562,24 @@ TEST_F(Paket, OffersOnlyAPatcherOfItsOwnVersionThatMeetsTheMinimum) {
        "Manifest immer noch zu alt"},
       {{"--mindest", "10.0.0", "--patcher", "fehlt.exe", "--patcher-version", "9.99.99"},
        "--mindest 10.0.0 liegt über --patcher-version 9.99.99"},
-      {{"--patcher", echt, "--patcher-version", "9.9.9"},
-       "--patcher-version 9.9.9 passt nicht zu " + echt + ": das Programm trägt die Version " + version +
-           " in sich"},
+      {{"--mindest", "1.3.0", "--patcher-linux", "fehlt", "--patcher-linux-version", "1.2.0"},
+       "--mindest 1.3.0 liegt über --patcher-linux-version 1.2.0"},
+      {{"--patcher-linux", echt, "--patcher-linux-version", "9.9.9"},
+       "--patcher-linux-version 9.9.9 passt nicht zu " + echt + ": das Programm trägt die Version " +
+           version + " in sich"},
       // A stand-in may be offered without a version of its own, but never under another one.
-      {{"--patcher", echt, "--patcher-version", "9.9.9", "--ohne-versionseintrag"},
-       "--patcher-version 9.9.9 passt nicht zu " + echt},
+      {{"--patcher-linux", echt, "--patcher-linux-version", "9.9.9", "--ohne-versionseintrag"},
+       "--patcher-linux-version 9.9.9 passt nicht zu " + echt},
       {{"--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.2.0"},
        "Kelvora-Patcher.exe trägt keine eigene Version in sich, daher ist nicht zu prüfen, ob es Version "
        "1.2.0 ist; ein so gebauter Patcher nur mit --ohne-versionseintrag"},
+      {{"--patcher-linux", "kelvora-patcher", "--patcher-linux-version", "1.2.0"},
+       "kelvora-patcher trägt keine eigene Version in sich"},
+      // Each system's players get a program they can start, whatever version it carries.
+      {{"--patcher", echt, "--patcher-version", version},
+       "--patcher " + echt + " ist kein Programm für Windows: Spieler dort könnten es nicht starten"},
+      {{"--patcher-linux", "windows.exe", "--patcher-linux-version", "1.2.0", "--ohne-versionseintrag"},
+       "--patcher-linux windows.exe ist kein Programm für Linux"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.meldung);
@@ -556,11 +593,12 @@ TEST_F(Paket, OffersOnlyAPatcherOfItsOwnVersionThatMeetsTheMinimum) {
     EXPECT_FALSE(fs::exists(ordner / "aus"));
   }
 
-  Lauf l = paket({"--release", "r", "--mindest", version, "--patcher", echt, "--patcher-version", version,
-                  "client/ovhost.txt"});
+  Lauf l = paket({"--release", "r", "--mindest", version, "--patcher", "windows.exe", "--patcher-version",
+                  "1.2.0", "--patcher-linux", echt, "--patcher-linux-version", version, "client/ovhost.txt"});
   ASSERT_EQ(l.code, 0) << l.fehler;
   EXPECT_EQ(l.fehler, "");
-  EXPECT_EQ(leseDatei(ordner / "aus" / kern::PatcherName(version)), leseDatei(echt));
+  EXPECT_EQ(leseDatei(ordner / "aus" / kern::PatcherName(version, kern::Zielsystem::Linux)), leseDatei(echt));
+  EXPECT_EQ(leseDatei(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"), leseDatei(ordner / "windows.exe"));
 }
 
 // A Windows executable's version comes from its version record; one without

@@ -203,6 +203,51 @@ TEST_F(SelbstUpdateE2E, AManifestThisPatcherIsTooOldForStillUpdatesIt) {
   EXPECT_EQ(test::versionVon(exe), neueVersion);
 }
 
+// A manifest may offer a patcher for each system. The patcher under test sees
+// only its own system's offer: with just the other system's it offers nothing
+// and has nothing to update to; with both it offers and installs its own,
+// although the other one is newer still.
+TEST_F(SelbstUpdateE2E, EachSystemTakesOnlyItsOwnOffer) {
+  const test::PatcherAngebot eigenes{neuer, neueVersion};
+  const kern::Zielsystem anderes =
+      eigenes.system == kern::Zielsystem::Linux ? kern::Zielsystem::Windows : kern::Zielsystem::Linux;
+  TempOrdner quellen;
+  test::schreibeDatei(quellen / "fremd", "der Patcher des anderen Systems");
+  const test::PatcherAngebot fremdes{(quellen / "fremd").string(), "99999.9.0", anderes};
+  TempOrdner spiel;
+  test::schreibeDatei(spiel / "ovgame.exe", "spiel");
+  const auto pruefe = [&](const std::string& url) {
+    return patcher(
+        {"--konsole", "--pruefen", "--ordner", test::patcherPfad(spiel.pfad()), "--manifest-url", url});
+  };
+  const std::string angebotText = "Neue Patcher-Version ";
+
+  const std::string nurFremd =
+      test::patcherAdresse(releases.veroeffentliche("nur-fremd", privat, std::vector{fremdes}));
+  const Stand vorher = abdruck(ordner.pfad());
+  test::Lauf lauf = pruefe(nurFremd);
+  EXPECT_EQ(lauf.code, 1) << lauf.aus;
+  EXPECT_EQ(lauf.aus.find(angebotText), std::string::npos) << lauf.aus;
+  lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", nurFremd});
+  EXPECT_EQ(lauf.code, 2);
+  EXPECT_EQ(lauf.aus, banner + "Manifest: " + nurFremd +
+                          "\nFEHLER: das Manifest bietet keine neuere Patcher-Version an (diese Version: " +
+                          std::string(kern::PatcherVersion) + ")\n");
+  EXPECT_EQ(abdruck(ordner.pfad()), vorher);
+
+  const std::string beide =
+      test::patcherAdresse(releases.veroeffentliche("beide", privat, std::vector{fremdes, eigenes}));
+  lauf = pruefe(beide);
+  EXPECT_EQ(lauf.code, 1) << lauf.aus;
+  EXPECT_NE(lauf.aus.find(angebotText + neueVersion + " verfügbar"), std::string::npos) << lauf.aus;
+  EXPECT_EQ(lauf.aus.find(fremdes.version), std::string::npos) << lauf.aus;
+  lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", beide});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  EXPECT_TRUE(lauf.aus.ends_with(fertig(neueVersion))) << lauf.aus;
+  EXPECT_EQ(test::versionVon(exe), neueVersion);
+  EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{name, leseDatei(neuer)}, {name + ".alt", alteBytes}}));
+}
+
 TEST_F(SelbstUpdateE2E, WithoutANewerOfferNothingChanges) {
   const std::string url = veroeffentliche("kein", std::nullopt);
   const Stand vorher = abdruck(ordner.pfad());

@@ -29,7 +29,7 @@ std::string manifestVon(const Freigabe& f, std::string_view zipName, std::string
   for (const auto& [name, inhalt] : f.dateien) {
     m.Files.push_back({name, sha256Hex(inhalt), static_cast<std::int64_t>(inhalt.size())});
   }
-  m.Patcher = f.patcher;
+  m.Angebot() = f.patcher;
   kern::json::Schreiber s(true);
   kern::schreibeJson(s, m);
   return s.ergebnis() + "\n";

@@ -24,7 +24,7 @@ struct Freigabe {
   std::string created = "2026-12-01T10:00:00Z";
   std::vector<std::pair<std::string, std::string>> dateien;  // name → content
   std::string minPatcher = "1.0.0";
-  std::optional<kern::PatcherDatei> patcher = std::nullopt;
+  std::optional<kern::PatcherDatei> patcher = std::nullopt;  // offered to this build's own system
 };
 
 // The files of a published release.

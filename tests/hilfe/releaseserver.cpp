@@ -27,6 +27,13 @@ Schluesseldatei vorhandenerSchluessel(const std::filesystem::path& privat) {
   return {privat.string(), ersteZeile(lauf, "kelvora-release oeffentlich")};
 }
 
+std::vector<std::string> angebotsoptionen(const PatcherAngebot& angebot) {
+  if (angebot.system == kern::Zielsystem::Linux) {
+    return {"--patcher-linux", angebot.datei, "--patcher-linux-version", angebot.version};
+  }
+  return {"--patcher", angebot.datei, "--patcher-version", angebot.version};
+}
+
 Releaseserver::Releaseserver() : server_(vertrauteTestCA()) {
   if (!server_.server().set_mount_point("/", wurzel_.pfad().string())) {
     throw std::runtime_error("HTTPS test server: mount point refused");
@@ -38,12 +45,21 @@ Releaseserver::Releaseserver() : server_(vertrauteTestCA()) {
 std::string Releaseserver::veroeffentliche(std::string_view name, const std::string& privat,
                                            const std::optional<PatcherAngebot>& patcher,
                                            std::string_view mindest) {
+  std::vector<PatcherAngebot> angebote;
+  if (patcher) angebote.push_back(*patcher);
+  return veroeffentliche(name, privat, angebote, mindest);
+}
+
+std::string Releaseserver::veroeffentliche(std::string_view name, const std::string& privat,
+                                           const std::vector<PatcherAngebot>& angebote,
+                                           std::string_view mindest) {
   std::vector<std::string> args = {"--release", "2026.12"};
-  if (patcher) {
-    // Stand-ins carry no version of their own; a real build's version is still checked.
-    args.insert(args.end(), {"--patcher", patcher->datei, "--patcher-version", patcher->version,
-                             "--ohne-versionseintrag", "--unsigniert"});
+  for (const PatcherAngebot& angebot : angebote) {
+    const std::vector<std::string> optionen = angebotsoptionen(angebot);
+    args.insert(args.end(), optionen.begin(), optionen.end());
   }
+  // Stand-ins carry no version of their own; a real build's version is still checked.
+  if (!angebote.empty()) args.insert(args.end(), {"--ohne-versionseintrag", "--unsigniert"});
   if (!mindest.empty()) args.insert(args.end(), {"--mindest", std::string(mindest)});
   args.push_back((quellen_ / "ovhost.txt").string());
   return paket(name, privat, args);

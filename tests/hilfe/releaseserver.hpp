@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "hilfe/https_server.hpp"
+#include "hilfe/programmlauf.hpp"
 #include "hilfe/temp_ordner.hpp"
+#include "kern/echtheit/manifest.hpp"
 
 namespace kelvora::test {
 
@@ -23,11 +25,15 @@ Schluesseldatei neuerSchluessel(const std::filesystem::path& privat);
 // The public text of an existing private key file.
 Schluesseldatei vorhandenerSchluessel(const std::filesystem::path& privat);
 
-// A patcher offered by a release.
+// A patcher offered by a release, by default for the system of the patcher
+// under test (the Windows build under Wine, or the Linux one).
 struct PatcherAngebot {
   std::string datei;
   std::string version;
+  kern::Zielsystem system = windowsPatcher() ? kern::Zielsystem::Windows : kern::Zielsystem::Linux;
 };
+// The options of "kelvora-release paket" that offer `angebot`.
+std::vector<std::string> angebotsoptionen(const PatcherAngebot& angebot);
 
 class Releaseserver {
  public:
@@ -39,6 +45,9 @@ class Releaseserver {
   std::string veroeffentliche(std::string_view name, const std::string& privat,
                               const std::optional<PatcherAngebot>& patcher = std::nullopt,
                               std::string_view mindest = {});
+  // The same with every patcher of `angebote` on offer.
+  std::string veroeffentliche(std::string_view name, const std::string& privat,
+                              const std::vector<PatcherAngebot>& angebote, std::string_view mindest = {});
   // Publishes under /<name>/ with "kelvora-release paket", signed with
   // `privat`, with `weitere` (its other options and the client files) as given.
   // Returns the manifest address.

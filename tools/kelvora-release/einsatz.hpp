@@ -29,7 +29,7 @@ struct Einsatz {
 
   std::optional<kern::ManifestPaar> Paar;  // first fetch
   bool Echt = false;                       // the signature verified
-  std::optional<kern::Manifest> Manifest;  // parsed by the patcher's rules
+  std::optional<kern::Manifest> Manifest;  // parsed by the patchers' rules, with both offers
   std::string ZipPfad;                     // the downloaded ZIP, size and SHA-256 checked
 };
 

@@ -10,14 +10,15 @@ std::string manifestText(const kern::Manifest& m) {
   return s.ergebnis() + "\n";
 }
 
-kern::Status pruefeWiePatcher(const std::string& text, const kern::Manifest& m) {
-  auto gelesen = kern::ParseManifest(text);
-  if (gelesen) return kern::ok();
-  if (!kern::ist(gelesen.error(), kern::ErrPatcherZuAlt)) return gelesen.error();
-  // Too new for this build only: judge everything else with the lowest minimum.
-  kern::Manifest ohneMindest = m;
-  ohneMindest.MinPatcher = "0.0.0";
-  KELVORA_PRUEFE(kern::ParseManifest(manifestText(ohneMindest)));
+kern::Resultat<kern::Manifest> liesWieDiePatcher(std::string_view text, std::string_view eigene) {
+  kern::Manifest m = KELVORA_TRY(kern::ParseManifestFuer(text, eigene, kern::Zielsystem::Windows));
+  const kern::Manifest linux = KELVORA_TRY(kern::ParseManifestFuer(text, eigene, kern::Zielsystem::Linux));
+  m.PatcherLinux = linux.PatcherLinux;
+  return m;
+}
+
+kern::Status pruefeWiePatcher(std::string_view text) {
+  KELVORA_PRUEFE(liesWieDiePatcher(text, kern::HoechsteVersion));
   return kern::ok();
 }
 

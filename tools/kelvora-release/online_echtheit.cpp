@@ -4,6 +4,7 @@
 
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "manifest_text.hpp"
 
 namespace kelvora::release {
 
@@ -30,9 +31,10 @@ Befund pruefeSignatur(Einsatz& e) {
 }
 
 Befund pruefeManifest(Einsatz& e) {
-  // Judged as a patcher that meets every minimum version: whether the players'
-  // patchers are new enough is the offer's business, checked on its own.
-  auto m = kern::ParseManifestFuer(e.Paar->Manifest, kern::HoechsteVersion);
+  // Judged as the patchers of both systems that meet every minimum version:
+  // whether the players' patchers are new enough is the offers' business,
+  // checked on their own.
+  auto m = liesWieDiePatcher(e.Paar->Manifest, kern::HoechsteVersion);
   if (!m) return gescheitert(m.error().text());
   e.Manifest = std::move(*m);
   return bestanden(

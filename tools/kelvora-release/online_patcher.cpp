@@ -1,6 +1,7 @@
-// The patcher a manifest offers: players whose patcher is too old for the
-// manifest are sent to it, so it must be there, be the file the manifest
-// describes, and itself be new enough for the manifest.
+// The patchers a manifest offers, for Windows and for Linux: players whose
+// patcher is too old for the manifest are sent to their system's offer, so it
+// must be there, be the file the manifest describes, and itself be new enough
+// for the manifest.
 #include "online_patcher.hpp"
 
 #include "kelvora/konstanten.hpp"
@@ -28,15 +29,15 @@ kern::Status pruefeAngebotsversion(const kern::PatcherDatei& p, const std::strin
 // Without an offer, players whose patcher is below `mindest` are told to
 // update with no way to do it. Whether any are is the publisher's to know; a
 // minimum above the patcher version this tool was built with is a slip.
-Befund ohneAngebot(const std::string& mindest) {
-  // The manifest passed the patcher's rules, so the version reads.
+Befund ohneAngebot(const std::string& mindest, std::string_view wessen) {
+  // The manifest passed the patchers' rules, so the version reads.
   if (*kern::VergleicheVersion(mindest, kern::PatcherVersion) > 0) {
     return gescheitert(kern::format(
         "min_patcher %s liegt über der Patcher-Version %s dieses Werkzeugs, und das Manifest bietet keinen "
-        "Patcher an: jeder Spieler würde zum Update des Patchers aufgefordert, ohne es ausführen zu können",
-        mindest, kern::PatcherVersion));
+        "%s an: jeder seiner Spieler würde zum Update des Patchers aufgefordert, ohne es ausführen zu können",
+        mindest, kern::PatcherVersion, wessen));
   }
-  return bestanden(kern::format("das Manifest bietet keinen Patcher an; min_patcher %s", mindest));
+  return bestanden(kern::format("das Manifest bietet keinen %s an; min_patcher %s", wessen, mindest));
 }
 
 kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
@@ -47,11 +48,10 @@ kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
   return e.Lader.LadePatcher(e.Kontext, adresse, p, verwerfen, anzeige.fn());
 }
 
-}  // namespace
-
-Befund pruefePatcherAngebot(Einsatz& e) {
-  const std::optional<kern::PatcherDatei>& p = e.Manifest->Patcher;
-  if (!p) return ohneAngebot(e.Manifest->MinPatcher);
+// One system's offer.
+Befund pruefeAngebot(const Einsatz& e, kern::Zielsystem system, std::string_view wessen) {
+  const std::optional<kern::PatcherDatei>& p = e.Manifest->Angebot(system);
+  if (!p) return ohneAngebot(e.Manifest->MinPatcher, wessen);
   if (auto version = pruefeAngebotsversion(*p, e.Manifest->MinPatcher); !version) {
     return gescheitert(version.error().text());
   }
@@ -59,6 +59,16 @@ Befund pruefePatcherAngebot(Einsatz& e) {
   return bestanden(
       kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest, Version %s erfüllt min_patcher %s",
                    p->Name, p->Size, p->Version, e.Manifest->MinPatcher));
+}
+
+}  // namespace
+
+Befund pruefeWindowsPatcher(Einsatz& e) {
+  return pruefeAngebot(e, kern::Zielsystem::Windows, "Patcher für Windows");
+}
+
+Befund pruefeLinuxPatcher(Einsatz& e) {
+  return pruefeAngebot(e, kern::Zielsystem::Linux, "Patcher für Linux");
 }
 
 }  // namespace kelvora::release

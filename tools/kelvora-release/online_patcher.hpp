@@ -1,10 +1,11 @@
-// The patcher a manifest offers.
+// The patchers a manifest offers, one check for each system.
 #pragma once
 
 #include "einsatz.hpp"
 
 namespace kelvora::release {
 
-Befund pruefePatcherAngebot(Einsatz& e);
+Befund pruefeWindowsPatcher(Einsatz& e);
+Befund pruefeLinuxPatcher(Einsatz& e);
 
 }  // namespace kelvora::release

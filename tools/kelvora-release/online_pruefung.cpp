@@ -53,7 +53,8 @@ constexpr Pruefschritt schritte[] = {
     {"Erstellt", "gültiges Manifest", gueltig, pruefeErstellt},
     {"ZIP", "gültiges Manifest", gueltig, pruefeZip},
     {"ZIP-Inhalt", "geprüfte ZIP", zipDa, pruefeZipInhalt},
-    {"Patcher-Angebot", "gültiges Manifest", gueltig, pruefePatcherAngebot},
+    {"Patcher für Windows", "gültiges Manifest", gueltig, pruefeWindowsPatcher},
+    {"Patcher für Linux", "gültiges Manifest", gueltig, pruefeLinuxPatcher},
     {"Zweiter Abruf", "geladenes Manifest", geladen, pruefeZweitenAbruf},
 };
 

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <optional>
 #include <vector>
 
 #include "aufruf.hpp"
@@ -37,24 +36,45 @@ constexpr std::size_t maxZipStamm = 64;
 // Stands for a hash not yet computed while the names and sizes are judged.
 const std::string vorlaeufigerHash(64, '0');
 
+// The options that offer a patcher, a pair for each system, and the kind of
+// program that system runs.
+struct Angebotsoptionen {
+  kern::Zielsystem system;
+  std::string_view datei;
+  std::string_view version;
+  Programmart art;
+  std::string_view systemname;
+};
+constexpr Angebotsoptionen angebotsoptionen[] = {
+    {kern::Zielsystem::Windows, "patcher", "patcher-version", Programmart::Windows, "Windows"},
+    {kern::Zielsystem::Linux, "patcher-linux", "patcher-linux-version", Programmart::Linux, "Linux"},
+};
+
+// An offered patcher: the options it was given with, and the file.
+struct Patcherquelle {
+  const Angebotsoptionen* optionen;
+  std::string pfad;
+};
+
 struct Auftrag {
   std::string privat;
   std::string ausgabe;
   std::vector<std::string> dateien;
-  std::optional<std::string> patcher;
+  std::vector<Patcherquelle> patcher;
 };
 
 // An offer below the manifest's own minimum is one its players cannot use:
 // every patcher that loads it is still too old for the manifest. Judged with
 // the options, before any file is read; versions that do not read are left to
 // the manifest's own check.
-Status pruefeMindestGegenAngebot(const std::string& mindest, const std::string& version) {
+Status pruefeMindestGegenAngebot(const std::string& mindest, const Angebotsoptionen& o,
+                                 const std::string& version) {
   const Resultat<int> vergleich = kern::VergleicheVersion(mindest, version);
   if (version.empty() || !vergleich || *vergleich <= 0) return kern::ok();
   return fehler(
-      "--mindest %s liegt über --patcher-version %s: wer den angebotenen Patcher lädt, ist für dieses "
-      "Manifest immer noch zu alt",
-      mindest, version);
+      "--mindest %s liegt über --%s %s: wer den angebotenen Patcher lädt, ist für dieses Manifest immer "
+      "noch zu alt",
+      mindest, o.version, version);
 }
 
 Resultat<std::int64_t> groesse(const std::string& pfad) {
@@ -93,31 +113,49 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
   m.MinPatcher = aufruf.hat("mindest") ? aufruf.wahlweise("mindest") : std::string(standardMindest);
   m.Zip = {zipName(m.Release, vorlaeufigerHash), vorlaeufigerHash, 1};
   if (aufruf.Argumente.empty()) return fehler("%s fehlt", "CLIENTDATEI");
-  if (aufruf.hat("patcher") != aufruf.hat("patcher-version")) {
-    return fehler("%s", "die Optionen --patcher und --patcher-version gehören zusammen");
+  for (const Angebotsoptionen& o : angebotsoptionen) {
+    if (aufruf.hat(o.datei) != aufruf.hat(o.version)) {
+      return fehler("die Optionen --%s und --%s gehören zusammen", o.datei, o.version);
+    }
+    KELVORA_PRUEFE(pruefeMindestGegenAngebot(m.MinPatcher, o, aufruf.wahlweise(o.version)));
   }
-  const std::string version = aufruf.wahlweise("patcher-version");
-  KELVORA_PRUEFE(pruefeMindestGegenAngebot(m.MinPatcher, version));
   for (const std::string& pfad : aufruf.Argumente) {
     std::int64_t size = KELVORA_TRY(groesse(pfad));
     m.Files.push_back({fs::path(pfad).filename().string(), vorlaeufigerHash, size});
     auftrag.dateien.push_back(pfad);
   }
-  if (aufruf.hat("patcher")) {
-    auftrag.patcher = aufruf.wahlweise("patcher");
-    std::int64_t size = KELVORA_TRY(groesse(*auftrag.patcher));
-    m.Patcher = kern::PatcherDatei{version, kern::PatcherName(version), vorlaeufigerHash, size};
+  for (const Angebotsoptionen& o : angebotsoptionen) {
+    if (!aufruf.hat(o.datei)) continue;
+    const std::string pfad = aufruf.wahlweise(o.datei);
+    const std::string version = aufruf.wahlweise(o.version);
+    const std::int64_t size = KELVORA_TRY(groesse(pfad));
+    m.Angebot(o.system) =
+        kern::PatcherDatei{version, kern::PatcherName(version, o.system), vorlaeufigerHash, size};
+    auftrag.patcher.push_back({&o, pfad});
   }
-  KELVORA_PRUEFE(pruefeWiePatcher(manifestText(m), m));
+  KELVORA_PRUEFE(pruefeWiePatcher(manifestText(m)));
   return m;
 }
 
-// The offered executable must name the offered version as its own; a Windows
-// program without a signature is worth a warning, since it can only be signed
-// before it is packed.
-Status pruefeAngebot(const Aufruf& aufruf, const kern::PatcherDatei& angebot, const std::string& pfad) {
+// A program for the other system would reach players who cannot start it:
+// their self-update would download it, fail its probe and put the old
+// patcher back, and the offer would stand for good.
+Status pruefeProgrammart(const Programmangaben& p, const Patcherquelle& q) {
+  const Angebotsoptionen& o = *q.optionen;
+  if (p.Art == Programmart::Unbekannt || p.Art == o.art) return kern::ok();
+  return fehler("--%s %s ist kein Programm für %s: Spieler dort könnten es nicht starten", o.datei, q.pfad,
+                o.systemname);
+}
+
+// The offered executable must be one for its system and name the offered
+// version as its own; a Windows program without a signature is worth a
+// warning, since it can only be signed before it is packed.
+Status pruefeAngebot(const Aufruf& aufruf, const Patcherquelle& q, const std::string& version) {
+  const std::string& pfad = q.pfad;
   const Programmangaben p = KELVORA_TRY(LiesProgrammangaben(pfad));
-  KELVORA_PRUEFE(PruefeEigeneVersion(p, {pfad, angebot.Version}, aufruf.hat("ohne-versionseintrag")));
+  KELVORA_PRUEFE(pruefeProgrammart(p, q));
+  KELVORA_PRUEFE(
+      PruefeEigeneVersion(p, {pfad, version, q.optionen->version}, aufruf.hat("ohne-versionseintrag")));
   if (p.Art == Programmart::Windows && !p.Signiert && !aufruf.hat("unsigniert")) {
     std::cerr << kern::format(
                      "kelvora-release paket: Warnung: %s trägt keine Authenticode-Signatur; Windows warnt "
@@ -133,14 +171,17 @@ Status pruefeAngebot(const Aufruf& aufruf, const kern::PatcherDatei& angebot, co
 }  // namespace
 
 Status befehlPaket(Argumente args, std::ostream& aus) {
-  Aufruf aufruf =
-      KELVORA_TRY(leseAufruf(args, {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version"},
-                             {"unsigniert", "ohne-versionseintrag"}));
+  Aufruf aufruf = KELVORA_TRY(leseAufruf(args,
+                                         {"privat", "release", "ausgabe", "mindest", "patcher",
+                                          "patcher-version", "patcher-linux", "patcher-linux-version"},
+                                         {"unsigniert", "ohne-versionseintrag"}));
   Auftrag auftrag;
   auftrag.privat = KELVORA_TRY(aufruf.pflicht("privat"));
   auftrag.ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));
   kern::Manifest m = KELVORA_TRY(entwurf(aufruf, auftrag));
-  if (auftrag.patcher) KELVORA_PRUEFE(pruefeAngebot(aufruf, *m.Patcher, *auftrag.patcher));
+  for (const Patcherquelle& q : auftrag.patcher) {
+    KELVORA_PRUEFE(pruefeAngebot(aufruf, q, m.Angebot(q.optionen->system)->Version));
+  }
   Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(auftrag.privat));
 
   std::error_code ec;
@@ -164,16 +205,17 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
 
   std::vector<Ausgabedatei> fertig;
   fertig.push_back(std::move(zip));
-  if (auftrag.patcher) {
-    auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Patcher->Name).string(), 0644));
-    KELVORA_PRUEFE(kopie.kopiereVon(*auftrag.patcher));
+  for (const Patcherquelle& q : auftrag.patcher) {
+    kern::PatcherDatei& angebot = *m.Angebot(q.optionen->system);
+    auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / angebot.Name).string(), 0644));
+    KELVORA_PRUEFE(kopie.kopiereVon(q.pfad));
     KELVORA_PRUEFE(kopie.schliesse());
-    KELVORA_PRUEFE(uebernimmHash(kopie.tempPfad(), m.Patcher->SHA256, m.Patcher->Size));
+    KELVORA_PRUEFE(uebernimmHash(kopie.tempPfad(), angebot.SHA256, angebot.Size));
     fertig.push_back(std::move(kopie));
   }
 
   const std::string text = manifestText(m);
-  KELVORA_PRUEFE(pruefeWiePatcher(text, m));
+  KELVORA_PRUEFE(pruefeWiePatcher(text));
   auto manifest = KELVORA_TRY(Ausgabedatei::neu((ordner / "manifest.json").string(), 0644));
   KELVORA_PRUEFE(manifest.schreibe(text));
   auto sig = KELVORA_TRY(Ausgabedatei::neu((ordner / kern::SignaturDateiname).string(), 0644));

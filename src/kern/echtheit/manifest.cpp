@@ -85,8 +85,8 @@ Status liesDatei(const json::Wert& w, std::string_view wo, kern::Datei& d) {
   return liesDateiFelder(w, d);
 }
 
-Status liesPatcherDatei(const json::Wert& w, PatcherDatei& p) {
-  KELVORA_PRUEFE(json::erwarteObjekt(w, "patcher"));
+Status liesPatcherDatei(const json::Wert& w, std::string_view schluessel, PatcherDatei& p) {
+  KELVORA_PRUEFE(json::erwarteObjekt(w, schluessel));
   KELVORA_PRUEFE(json::lies(w, "version", p.Version));
   return liesDateiFelder(w, p);
 }
@@ -117,7 +117,7 @@ Status liesDateien(const json::Wert& w, std::vector<kern::Datei>& dateien) {
   return ok();
 }
 
-Status liesManifest(const json::Wert& w, Manifest& m) {
+Status liesManifest(const json::Wert& w, Zielsystem system, Manifest& m) {
   KELVORA_PRUEFE(liesKopf(w, m));
   KELVORA_PRUEFE(json::lies(w, "release", m.Release));
   KELVORA_PRUEFE(json::lies(w, "created", m.Created));
@@ -127,13 +127,15 @@ Status liesManifest(const json::Wert& w, Manifest& m) {
   KELVORA_PRUEFE(
       json::jedesFeld(w, "zip", [&](const json::Wert& zip) { return liesDatei(zip, "zip", m.Zip); }));
   KELVORA_PRUEFE(json::jedesFeld(w, "files", [&](const json::Wert& d) { return liesDateien(d, m.Files); }));
-  return json::jedesFeld(w, "patcher", [&](const json::Wert& patcher) -> Status {
+  const std::string_view schluessel = PatcherSchluessel(system);
+  std::optional<PatcherDatei>& angebot = m.Angebot(system);
+  return json::jedesFeld(w, schluessel, [&](const json::Wert& patcher) -> Status {
     if (patcher.istNull()) {
-      m.Patcher.reset();
+      angebot.reset();
       return ok();
     }
-    if (!m.Patcher) m.Patcher.emplace();
-    return liesPatcherDatei(patcher, *m.Patcher);
+    if (!angebot) angebot.emplace();
+    return liesPatcherDatei(patcher, schluessel, *angebot);
   });
 }
 
@@ -150,9 +152,9 @@ std::string erlaubteListe() {
   return liste;
 }
 
-Status pruefe(const PatcherDatei& p) {
+Status pruefe(const PatcherDatei& p, Zielsystem system) {
   if (!istVersion(p.Version)) return fehler("Manifest: ungültige Patcher-Version %q", p.Version);
-  if (const std::string name = PatcherName(p.Version); p.Name != name) {
+  if (const std::string name = PatcherName(p.Version, system); p.Name != name) {
     return fehler("Manifest: Patcher-Datei %q muss %s heißen", p.Name, name);
   }
   if (!istHex64(p.SHA256)) return Fehler::neu("Manifest: Prüfsumme des Patchers ist kein SHA-256");
@@ -192,24 +194,24 @@ Status pruefe(const Manifest& m) {
   return pruefeDateien(m.Files);
 }
 
-// Reads and validates only the "patcher" entry; absent means no offer.
-Resultat<std::optional<PatcherDatei>> liesPatcher(std::string_view daten) {
+// Reads and validates only `system`'s offer; absent means no offer.
+Resultat<std::optional<PatcherDatei>> liesPatcher(std::string_view daten, Zielsystem system) {
+  const std::string_view schluessel = PatcherSchluessel(system);
   // The entry is read while the tree is alive rather than copied out of it.
   std::optional<PatcherDatei> p;
   bool unlesbar = false;
   KELVORA_PRUEFE(dekodiere(daten, [&](const json::Wert& w) -> Status {
     KELVORA_PRUEFE(json::erwarteObjekt(w, "manifest"));
-    if (const json::Wert* roh = json::feld(w, "patcher")) {
+    if (const json::Wert* roh = json::feld(w, schluessel)) {
       p.emplace();
-      unlesbar = roh->art != json::Wert::Art::Objekt || !liesPatcherDatei(*roh, *p);
+      unlesbar = roh->art != json::Wert::Art::Objekt || !liesPatcherDatei(*roh, schluessel, *p);
     }
     return ok();
   }));
   if (!p) return p;
-  if (unlesbar) {
-    return Fehler::neu("Manifest: Eintrag patcher ist kein Objekt mit version, name, sha256 und size");
-  }
-  KELVORA_PRUEFE(pruefe(*p));
+  if (unlesbar)
+    return fehler("Manifest: Eintrag %s ist kein Objekt mit version, name, sha256 und size", schluessel);
+  KELVORA_PRUEFE(pruefe(*p, system));
   return p;
 }
 
@@ -249,8 +251,12 @@ bool istErlaubt(std::string_view name) {
 
 // ---- Versions -----------------------------------------------------------------
 
-std::string PatcherName(std::string_view version) {
-  return "Kelvora-Patcher-" + std::string(version) + ".exe";
+std::string_view PatcherSchluessel(Zielsystem system) {
+  return system == Zielsystem::Linux ? "patcher_linux" : "patcher";
+}
+
+std::string PatcherName(std::string_view version, Zielsystem system) {
+  return "Kelvora-Patcher-" + std::string(version) + (system == Zielsystem::Linux ? "-linux-x86_64" : ".exe");
 }
 
 Resultat<int> VergleicheVersion(std::string_view a, std::string_view b) {
@@ -284,6 +290,14 @@ std::optional<PatcherDatei> PatcherAngebot(const Fehler& err) {
 
 // ---- Manifest -----------------------------------------------------------------
 
+const std::optional<PatcherDatei>& Manifest::Angebot(Zielsystem system) const {
+  return system == Zielsystem::Linux ? PatcherLinux : Patcher;
+}
+
+std::optional<PatcherDatei>& Manifest::Angebot(Zielsystem system) {
+  return system == Zielsystem::Linux ? PatcherLinux : Patcher;
+}
+
 Status Manifest::PruefeMindestversion(std::string_view eigene) const {
   const int vergleich = KELVORA_TRY(VergleicheVersion(eigene, MinPatcher));
   if (vergleich < 0) return zuAltFehler(ZuAltFehler{std::string(eigene), MinPatcher, std::nullopt, ""});
@@ -301,7 +315,7 @@ Resultat<Manifest> ParseManifest(std::string_view daten) { return ParseManifestF
 
 // Two phases: a patcher that is too old learns so before the rest of the
 // document is judged, and is told about the newer patcher on offer.
-Resultat<Manifest> ParseManifestFuer(std::string_view daten, std::string_view eigene) {
+Resultat<Manifest> ParseManifestFuer(std::string_view daten, std::string_view eigene, Zielsystem system) {
   if (daten.size() > static_cast<std::size_t>(MaxManifestBytes)) {
     return fehler("Manifest ist größer als %d Bytes", MaxManifestBytes);
   }
@@ -313,15 +327,15 @@ Resultat<Manifest> ParseManifestFuer(std::string_view daten, std::string_view ei
     const ZuAltFehler* zuAlt = finde<ZuAltFehler>(mindest.error());
     if (zuAlt == nullptr) return mindest.error();
     ZuAltFehler mitAngebot = *zuAlt;
-    if (auto angebot = liesPatcher(daten)) mitAngebot.Angebot = *angebot;
+    if (auto angebot = liesPatcher(daten, system)) mitAngebot.Angebot = *angebot;
     mitAngebot.Erstellt = liesErstellt(daten);
     return zuAltFehler(std::move(mitAngebot));
   }
 
   Manifest m;
-  KELVORA_PRUEFE(dekodiere(daten, [&](const json::Wert& w) { return liesManifest(w, m); }));
+  KELVORA_PRUEFE(dekodiere(daten, [&](const json::Wert& w) { return liesManifest(w, system, m); }));
   KELVORA_PRUEFE(pruefe(m));
-  m.Patcher = KELVORA_TRY(liesPatcher(daten));
+  m.Angebot(system) = KELVORA_TRY(liesPatcher(daten, system));
   return m;
 }
 
@@ -345,9 +359,11 @@ void schreibeJson(json::Schreiber& s, const Manifest& m) {
   s.schluessel("files").listeAnfang();
   for (const kern::Datei& d : m.Files) schreibeJson(s, d);
   s.listeEnde();
-  if (m.Patcher) {
-    s.schluessel("patcher");
-    schreibeJson(s, *m.Patcher);
+  for (Zielsystem system : {Zielsystem::Windows, Zielsystem::Linux}) {
+    if (const std::optional<PatcherDatei>& angebot = m.Angebot(system)) {
+      s.schluessel(PatcherSchluessel(system));
+      schreibeJson(s, *angebot);
+    }
   }
   s.objektEnde();
 }

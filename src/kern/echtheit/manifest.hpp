@@ -24,6 +24,15 @@ struct Datei {
   bool operator==(const Datei&) const = default;
 };
 
+// The systems a manifest offers a patcher for, each under a key of its own:
+// a patcher reads only its own system's offer, to it the other key is unknown.
+enum class Zielsystem { Windows, Linux };
+#ifdef _WIN32
+inline constexpr Zielsystem EigenesZielsystem = Zielsystem::Windows;
+#else
+inline constexpr Zielsystem EigenesZielsystem = Zielsystem::Linux;
+#endif
+
 // A patcher executable offered for self-update.
 struct PatcherDatei {
   std::string Version;
@@ -42,8 +51,12 @@ struct Manifest {
   std::string MinPatcher;
   kern::Datei Zip;
   std::vector<kern::Datei> Files;
-  std::optional<PatcherDatei> Patcher;
+  std::optional<PatcherDatei> Patcher;       // "patcher": the Windows executable
+  std::optional<PatcherDatei> PatcherLinux;  // "patcher_linux": the Linux executable
 
+  // The offer for `system`'s patcher.
+  const std::optional<PatcherDatei>& Angebot(Zielsystem system = EigenesZielsystem) const;
+  std::optional<PatcherDatei>& Angebot(Zielsystem system = EigenesZielsystem);
   // A ZuAltFehler when `eigene` is older than MinPatcher.
   Status PruefeMindestversion(std::string_view eigene) const;
   // The first entry of Files named `name` (byte for byte) and true; else an empty entry and false.
@@ -72,12 +85,17 @@ inline constexpr std::int64_t MaxPatcherBytes = 67108864;
 inline constexpr std::int64_t Schema = 1;
 
 Resultat<Manifest> ParseManifest(std::string_view daten);
-// The same judgement by a patcher of version `eigene`, which the minimum
-// version is compared with; ParseManifest is this with PatcherVersion.
-Resultat<Manifest> ParseManifestFuer(std::string_view daten, std::string_view eigene);
+// The same judgement by `system`'s patcher of version `eigene`, which the
+// minimum version is compared with; only that system's offer is read.
+// ParseManifest is this with PatcherVersion and this build's system.
+Resultat<Manifest> ParseManifestFuer(std::string_view daten, std::string_view eigene,
+                                     Zielsystem system = EigenesZielsystem);
 // The highest version the grammar allows: a patcher of this version is never too old.
 inline constexpr std::string_view HoechsteVersion = "99999.99999.99999";
-std::string PatcherName(std::string_view version);
+// The manifest key of `system`'s offer.
+std::string_view PatcherSchluessel(Zielsystem system);
+// The file name `system`'s patcher of `version` must have on the server.
+std::string PatcherName(std::string_view version, Zielsystem system = EigenesZielsystem);
 Resultat<int> VergleicheVersion(std::string_view a, std::string_view b);
 bool IstNeuer(const std::optional<PatcherDatei>& p, std::string_view eigene);
 std::optional<PatcherDatei> PatcherAngebot(const Fehler& err);
@@ -90,7 +108,7 @@ bool istHex64(std::string_view s);
 bool istSchluesselID(std::string_view s);
 bool istErlaubt(std::string_view name);
 
-// JSON writing form, keys in field order; "patcher" left out when absent.
+// JSON writing form, keys in field order; an absent offer is left out.
 void schreibeJson(json::Schreiber& s, const kern::Datei& d);
 void schreibeJson(json::Schreiber& s, const PatcherDatei& p);
 void schreibeJson(json::Schreiber& s, const Manifest& m);

@@ -43,7 +43,7 @@ Resultat<Pruefung> pruefe(Lauf& lauf, const Kontext& ctx) {
   for (std::string& h : hinweiseVorDemErsetzen(a.Ordner, p.Dateien)) p.Hinweise.push_back(std::move(h));
   p.UpdateNoetig = BrauchtUpdate(p.Dateien);
   p.Signatur = ladung.Rolle;
-  if (IstNeuer(ladung.Manifest.Patcher, PatcherVersion)) p.PatcherUpdate = ladung.Manifest.Patcher;
+  if (IstNeuer(ladung.Manifest.Angebot(), PatcherVersion)) p.PatcherUpdate = ladung.Manifest.Angebot();
   p.Manifest = std::move(ladung.Manifest);
   return p;
 }

@@ -50,7 +50,7 @@ Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
   std::optional<PatcherDatei> datei;
   GesperrteLadung geladen = ladeManifestMitSperre(lauf, ctx);
   if (!geladen.Fehler) {
-    datei = geladen.Manifest.Patcher;
+    datei = geladen.Manifest.Angebot();
     if (!geladen.Hinweis.empty()) a.melde("%s", geladen.Hinweis);
     angebot.manifest = std::move(geladen.Manifest);
     angebot.rolle = std::move(geladen.Rolle);
