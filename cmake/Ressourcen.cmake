@@ -62,9 +62,13 @@ function(kelvora_patcher_mit_lader ziel lader)
   endif()
   set(quelle ${CMAKE_CURRENT_BINARY_DIR}/${ziel}_lader.cpp)
   kelvora_bytes_einbetten(${quelle} "${datei}" kelvora::fenster eingebetteterLader)
-  add_executable(${ziel} ${PROJECT_SOURCE_DIR}/src/main/main.cpp ${quelle} ${ressourcen} ${kopie})
+  add_executable(${ziel} ${PROJECT_SOURCE_DIR}/src/main/main.cpp ${PROJECT_SOURCE_DIR}/src/main/dllsuche_windows.cpp
+                        ${quelle} ${ressourcen} ${kopie})
   target_compile_options(${ziel} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${KELVORA_WARNUNGEN}>)
   target_link_libraries(${ziel} PRIVATE kelvora_main)
   set_target_properties(${ziel} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} WIN32_EXECUTABLE TRUE)
   add_dependencies(${ziel} kelvora_icon)
+  # Its import table names only DLLs Windows always takes from its own folder.
+  add_custom_command(TARGET ${ziel} POST_BUILD COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-nur-systemdlls
+                                                       $<TARGET_FILE:${ziel}> VERBATIM)
 endfunction()

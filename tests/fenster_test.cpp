@@ -179,6 +179,25 @@ TEST(Warteschlange, AbarbeitenInReihenfolgeUndNachschubBeimNaechstenMal) {
   EXPECT_EQ(lauf.size(), 4u);
 }
 
+// A closure that opens a box drains the queue from the box's message loop:
+// the rest of its own batch still runs before anything queued later.
+TEST(Warteschlange, VerschachteltesAbarbeitenBehaeltDieReihenfolge) {
+  Warteschlange w;
+  std::vector<int> lauf;
+  w.stelle([&] {
+    lauf.push_back(1);
+    w.stelle([&] { lauf.push_back(4); });
+    w.abarbeiten();
+    lauf.push_back(10);
+  });
+  w.stelle([&] { lauf.push_back(2); });
+  w.stelle([&] { lauf.push_back(3); });
+  w.abarbeiten();
+  EXPECT_EQ(lauf, (std::vector<int>{1, 2, 3, 4, 10}));
+  w.abarbeiten();
+  EXPECT_EQ(lauf.size(), 5u);
+}
+
 TEST(FilterRegeln, SperrenAllesAusserDerSeite) {
   auto regeln = kern::json::lies(filterRegeln());
   ASSERT_TRUE(regeln.has_value());

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -127,6 +128,14 @@ class WindowsFenster : public ::testing::Test {
     ASSERT_TRUE(warte([&] { return !aufrufe("Navigate").empty() || lauf->warteAufEnde(0s); }))
         << protokollText();
     ASSERT_FALSE(aufrufe("Navigate").empty()) << "the window ended early: " << protokollText();
+  }
+
+  // The runtime's rules hold in every run: no message loop inside one of its
+  // event handlers, and the controller closed while its window still exists.
+  void TearDown() override {
+    if (IsSkipped() || exe.empty()) return;
+    EXPECT_TRUE(aufrufe("Nachrichtenschleife im Handler").empty()) << protokollText();
+    for (const json& z : aufrufe("Close")) EXPECT_EQ(z["eltern"], true) << z.dump();
   }
 
   std::string protokollText() const {
@@ -406,6 +415,17 @@ TEST_F(WindowsFenster, MissingRuntimeAsksAndEndsWith3) {
   }
 }
 
+// A window run's option error is the error box, also when the run was
+// started from a console; the run ends with 2.
+TEST_F(WindowsFenster, OptionErrorShowsTheBoxAndEndsWith2) {
+  starte({"--gibt-es-nicht"});
+  ASSERT_TRUE(warte([&] { return !xFenster("Kelvora-Patcher").empty() || lauf->warteAufEnde(0s); }));
+  ASSERT_FALSE(xFenster("Kelvora-Patcher").empty()) << "no box";
+  test::fuehreAus("/usr/bin/xdotool", {"key", "--window", xFenster("Kelvora-Patcher").at(0), "Return"});
+  EXPECT_EQ(lauf->warteAufEnde(60s), 2);
+  EXPECT_TRUE(aufrufe("GetAvailableCoreWebView2BrowserVersionString").empty());
+}
+
 // The window's outer rectangle follows the system DPI (Wine's LogPixels):
 // 900 × 990 logical pixels, scaled, at most the work area, centred in it.
 TEST_F(WindowsFenster, SizeAndPlaceFollowTheDpi) {
@@ -456,6 +476,91 @@ TEST_F(WindowsFenster, FolderDialogIsOwnedByTheWindowAndCancels) {
   EXPECT_EQ(a["daten"]["abgebrochen"], true) << a.dump();
   EXPECT_EQ(schliesse(), 0);
   EXPECT_EQ(test::leseDatei(konfig), vorher);
+}
+
+// The box for a failure the runtime reports opens once its handler has
+// returned, and the window stays: a message that is no text, a navigation
+// that failed.
+TEST_F(WindowsFenster, ErrorBoxesOpenAfterTheHandler) {
+  starteBisZurSeite();
+  const std::vector<json> faelle = {
+      {{"nachricht", {{"befehl", "status"}}}, {"herkunft", seite + "/index.html"}},
+      {{"navigation", {{"gelungen", false}, {"status", 7}}}},
+  };
+  for (const json& f : faelle) {
+    SCOPED_TRACE(f.dump());
+    auftrag(f);
+    ASSERT_TRUE(warte([&] { return !xFenster("Kelvora-Patcher").empty(); })) << protokollText();
+    test::fuehreAus("/usr/bin/xdotool", {"key", "--window", xFenster("Kelvora-Patcher").at(0), "Return"});
+    ASSERT_TRUE(warte([&] { return xFenster("Kelvora-Patcher").empty(); }));
+    EXPECT_FALSE(xFenster(titel).empty()) << "the window stays";
+  }
+  EXPECT_EQ(schliesse(), 0);
+}
+
+// Each kind of failed runtime process: what the runtime restarts itself, or
+// a renderer that hangs and is reported again, shows nothing; a renderer that
+// exited has the page loaded again, a second time it is told and the window
+// closes; after the browser process the window closes at once.
+TEST_F(WindowsFenster, ProcessFailedByKind) {
+  enum Art { browser = 0, renderer = 1, haengt = 2, rahmen = 3, hilfsprozess = 4, sandbox = 5, gpu = 6 };
+  struct Fall {
+    const char* name;
+    std::vector<int> arten;
+    int ladevorgaenge;  // navigations to the page, the first included
+    bool schliesst;     // one box, then the window closes
+  };
+  const Fall faelle[] = {
+      {"restarted by the runtime", {gpu, hilfsprozess, sandbox, rahmen}, 1, false},
+      {"hanging renderer, reported again", {haengt, haengt, haengt}, 1, false},
+      {"renderer exited: loaded again", {renderer}, 2, false},
+      {"renderer exited twice", {renderer, renderer}, 2, true},
+      {"browser process exited", {browser}, 1, true},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    fs::remove(steuer / "protokoll.jsonl");
+    starteBisZurSeite();
+    for (int art : f.arten) auftrag({{"prozessfehler", art}});
+    ASSERT_TRUE(warte([&] { return aufrufe("ProcessFailed").size() == f.arten.size(); })) << protokollText();
+    if (f.schliesst) {
+      ASSERT_TRUE(warte([&] { return !xFenster("Kelvora-Patcher").empty(); })) << protokollText();
+      test::fuehreAus("/usr/bin/xdotool", {"key", "--window", xFenster("Kelvora-Patcher").at(0), "Return"});
+      EXPECT_EQ(lauf->warteAufEnde(60s), 0);
+      EXPECT_EQ(xFenster("Kelvora-Patcher").size(), 0u);
+    } else {
+      std::this_thread::sleep_for(1s);  // a box would be up by now
+      EXPECT_TRUE(xFenster("Kelvora-Patcher").empty());
+      EXPECT_EQ(schliesse(), 0);
+    }
+    EXPECT_EQ(static_cast<int>(aufrufe("Navigate").size()), f.ladevorgaenge) << protokollText();
+    TearDown();
+  }
+}
+
+// A link the page would open in a new window (a middle click) gets none.
+TEST_F(WindowsFenster, PopupIsRefused) {
+  starteBisZurSeite();
+  auftrag({{"neues_fenster", "https://example.com/"}});
+  ASSERT_TRUE(warte([&] { return !aufrufe("NewWindowRequested").empty(); })) << protokollText();
+  EXPECT_EQ(aufrufe("NewWindowRequested").at(0)["popup"], false);
+  EXPECT_EQ(schliesse(), 0);
+}
+
+// Moved to a monitor with another scale, the window takes the rectangle the
+// system suggests, and the web view fills its new client area.
+TEST_F(WindowsFenster, DpiChangeTakesTheSuggestedRectangle) {
+  starteBisZurSeite();
+  const std::vector<int> vorschlag = {40, 30, 40 + 1350, 30 + 900};
+  auftrag({{"dpi", {{"dpi", 144}, {"rechteck", vorschlag}}}});
+  ASSERT_TRUE(warte([&] { return !aufrufe("WM_DPICHANGED").empty(); })) << protokollText();
+  const json nachher = aufrufe("WM_DPICHANGED").at(0);
+  EXPECT_EQ(nachher["rahmen"], vorschlag);
+  const std::vector<int> innen = nachher["innen"];
+  const json bounds = aufrufe("put_Bounds").back();
+  EXPECT_EQ(bounds["rechts"], innen[2]);
+  EXPECT_EQ(bounds["unten"], innen[3]);
+  EXPECT_EQ(schliesse(), 0);
 }
 
 // A player's way against a signed release on a loopback HTTPS server: the
@@ -582,6 +687,71 @@ TEST_F(WindowsFensterSpielerweg, CloseWhileFilesAreReplacedShowsTheBoxAndStays) 
   EXPECT_EQ(test::leseDatei(spiel / "ovhost.txt"), "login.kelvora.example 7000\n");
   EXPECT_FALSE(lauf->warteAufEnde(0s).has_value()) << "the refused close must not close later";
   EXPECT_EQ(schliesse(), 0);
+}
+
+// Windows looks for a DLL that is not one of its KnownDLLs beside the
+// executable first; a downloaded patcher lies in the Downloads folder. DLLs
+// planted there under the names of system DLLs that the patcher, curl's
+// Schannel or the system's own libraries use are never loaded by a window run
+// with a check over HTTPS and the folder dialog. Each planted DLL leaves a
+// mark when any process loads it. (A console check started from that folder
+// under Wine does not end while the stand-ins lie there; why is not known yet,
+// so it is not part of this test.)
+//
+// Wine by default takes its own build of a system DLL even where a file of
+// that name lies beside the program, and would hide the fault; told to take
+// the file it finds first ("n,b"), it searches as Windows does.
+TEST_F(WindowsFensterSpielerweg, PlantedSystemDllsAreNeverLoaded) {
+  const fs::path downloads = tmp / "Downloads";
+  fs::create_directories(downloads);
+  const std::vector<std::string> namen = {"crypt32.dll", "bcrypt.dll", "secur32.dll", "version.dll",
+                                          "uxtheme.dll"};
+  const fs::path spion = fs::path(test::windowsAttrappe("spion")).replace_extension(".dll");
+  for (const std::string& name : namen) fs::copy_file(spion, downloads / name);
+  const auto geladen = [&] {
+    std::vector<std::string> marken;
+    for (const auto& e : fs::directory_iterator(downloads))
+      if (e.path().extension() == ".geladen") marken.push_back(e.path().filename().string());
+    return marken;
+  };
+
+  std::string reihenfolge = variable("WINEDLLOVERRIDES");
+  if (!reihenfolge.empty()) reihenfolge += ";";
+  reihenfolge += "crypt32,bcrypt,secur32,version,uxtheme=n,b";
+
+  // What Wine itself loads before a program's first line runs: a small
+  // program of ours that only prints its version, started from the same
+  // folder. Under Wine that is version.dll, which its built-in shell32 imports
+  // (Windows takes the imports of its KnownDLLs from its own folder). Such a
+  // stand-in sits in every process there, and system libraries that call into
+  // it fail; the patcher cannot prevent it, so it is shown here and taken away
+  // before the patcher runs.
+  const fs::path klein = downloads / "klein.exe";
+  fs::copy_file(test::windowsAttrappe("patcher_fehlercode"), klein);
+  const auto [kleinProgramm, kleinArgs] = test::exeAufruf(klein.string(), {"--version"});
+  test::Hintergrundlauf kleinLauf(kleinProgramm, kleinArgs, {{"WINEDLLOVERRIDES", reihenfolge}});
+  ASSERT_EQ(kleinLauf.warteAufEnde(120s), 1) << "the small program answers its version and ends with 1";
+  const std::vector<std::string> vorDemProgramm = geladen();
+  RecordProperty("vor_dem_programm", ::testing::PrintToString(vorDemProgramm));
+  std::cout << "loaded before any program's first line under Wine: "
+            << ::testing::PrintToString(vorDemProgramm) << "\n";
+  for (const std::string& marke : vorDemProgramm) {
+    fs::remove(downloads / marke);
+    fs::remove(downloads / fs::path(marke).stem());
+  }
+
+  fs::copy_file(exe, downloads / "kelvora-patcher-fenster.exe");
+  exe = (downloads / "kelvora-patcher-fenster.exe").string();
+  starteBisZurSeite({"--manifest-url", manifest("r1")}, {{"WINEDLLOVERRIDES", reihenfolge}});
+  nachricht(1, "pruefen");
+  EXPECT_EQ(warteAufAntwort(1)["ok"], true) << protokollText();
+  nachricht(2, "ordner_waehlen");
+  const std::string dialog = "Orvandel-Ordner wählen (Ordner mit ovgame.exe)";
+  ASSERT_TRUE(warte([&] { return !xFenster(dialog).empty(); })) << protokollText();
+  tippe(xFenster(dialog).at(0), "Escape");
+  warteAufAntwort(2);
+  EXPECT_EQ(schliesse(), 0);
+  EXPECT_EQ(geladen(), std::vector<std::string>{});
 }
 
 }  // namespace

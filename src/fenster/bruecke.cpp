@@ -51,9 +51,11 @@ void nachrichtErhalten(FensterZustand& f, std::string_view text) {
     steuerung::schreibeJson(s, f.st.Bearbeite(f.ctx, a));
     sende("window.patcherAntwort", s.ergebnis());
   };
-  // The folder dialog needs the window thread and the window as its owner.
+  // The folder dialog needs the window thread and the window as its owner. It
+  // opens from the queue, once the web view's event handler has returned: a
+  // modal loop inside that handler is not supported.
   if (steuerung::ImOberflaechenThread(anfrage.Befehl)) {
-    antworten(anfrage);
+    imFensterThread([antworten, anfrage = std::move(anfrage)] { antworten(anfrage); });
     return;
   }
   // Counted before the task starts and released after its reply is queued,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fenster/dialoge.hpp"
+#include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 
 namespace kelvora::fenster {
@@ -38,9 +39,10 @@ bool frage(Besitzer besitzer, std::string_view text) {
 kern::Status OeffneLink(std::string_view url) {
   const auto ergebnis = reinterpret_cast<std::intptr_t>(
       ShellExecuteW(nullptr, L"open", kern::breit(systemText(url)).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  // Above 32 is success; anything else is a system error number.
+  // Above 32 is success; anything else is a system error number, and the
+  // error says what the system says for it.
   if (ergebnis > 32) return kern::ok();
-  return kern::systemFehler("ShellExecute", url, static_cast<int>(ergebnis));
+  return kern::Fehler::neu(kern::fehlerText(static_cast<int>(ergebnis)));
 }
 
 }  // namespace kelvora::fenster

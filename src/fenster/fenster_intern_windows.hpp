@@ -23,6 +23,10 @@ struct Fenster : FensterZustand {
   ComZeiger<ICoreWebView2Environment> umgebung;
   ComZeiger<ICoreWebView2Controller> controller;
   ComZeiger<ICoreWebView2> chromium;
+  // The page was loaded anew after its renderer exited, and a failure of the
+  // runtime closes the window; window thread only.
+  bool neuGeladen = false;
+  bool ausgefallen = false;
 };
 
 // The current window; set before the window exists and never cleared, so

@@ -75,6 +75,15 @@ LRESULT CALLBACK fensterProzedur(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (f != nullptr && f->controller) passeGroesseAn(*f);
       break;
+    case WM_DPICHANGED:
+      // Moved to a monitor with another scale: the system suggests the
+      // rectangle that keeps the window's logical size there (WM_SIZE then
+      // resizes the web view).
+      if (const auto* neu = reinterpret_cast<const RECT*>(lp)) {
+        SetWindowPos(hwnd, nullptr, neu->left, neu->top, neu->right - neu->left, neu->bottom - neu->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return 0;
     case WM_SETFOCUS:
       if (f != nullptr && f->controller)
         (void)f->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
@@ -143,6 +152,8 @@ void schliesse() {
   Fenster* f = aktiv;
   bool erwartet = false;
   if (!f->zu.compare_exchange_strong(erwartet, true)) return;
+  // The controller goes first, while its parent window still exists.
+  if (f->controller) (void)f->controller->Close();
   DestroyWindow(f->hwnd);
 }
 
@@ -183,7 +194,6 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     DispatchMessageW(&nachricht);
   }
   ctx.abbrechen();
-  if (f->controller) (void)f->controller->Close();
   return 0;
 }
 

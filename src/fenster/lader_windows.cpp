@@ -8,6 +8,7 @@
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/sha256.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/system/griff_windows.hpp"
 #include "kern/system/pfad.hpp"
 
 namespace kelvora::fenster {
@@ -24,9 +25,9 @@ kern::Fehler systemFehler(std::string_view operation, const std::string& pfad) {
   return kern::ausSystemaufruf(operation, pfad);
 }
 
-// Writes `bytes` to a new file beside `pfad` and renames it to `pfad`; a file
-// another patcher put there meanwhile is kept (it is checked before loading).
-kern::Status schreibeEinmal(const std::string& pfad, std::string_view bytes) {
+// Writes `bytes` to a new file beside `pfad` and renames it over `pfad`, so a
+// reader sees either the old file or the whole new one.
+kern::Status schreibeFrisch(const std::string& pfad, std::string_view bytes) {
   const std::string ordner = kern::ordnerVon(pfad);
   if (const int r = SHCreateDirectoryExW(nullptr, kern::breit(ordner).c_str(), nullptr);
       r != ERROR_SUCCESS && r != ERROR_ALREADY_EXISTS && r != ERROR_FILE_EXISTS) {
@@ -39,10 +40,10 @@ kern::Status schreibeEinmal(const std::string& pfad, std::string_view bytes) {
   HANDLE h =
       CreateFileW(tempBreit.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return systemFehler("open", temp);
-  bool behalten = false;
+  bool umbenannt = false;
   kern::Aufschub weg([&] {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    if (!behalten) DeleteFileW(tempBreit.c_str());
+    if (!umbenannt) DeleteFileW(tempBreit.c_str());
   });
   DWORD geschrieben = 0;
   if (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &geschrieben, nullptr) ||
@@ -50,12 +51,12 @@ kern::Status schreibeEinmal(const std::string& pfad, std::string_view bytes) {
     return systemFehler("write", temp);
   }
   CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE));
-  if (MoveFileExW(tempBreit.c_str(), kern::breit(pfad).c_str(), MOVEFILE_WRITE_THROUGH)) {
-    behalten = true;
-    return kern::ok();
+  if (!MoveFileExW(tempBreit.c_str(), kern::breit(pfad).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return systemFehler("rename", pfad);
   }
-  if (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS) return kern::ok();
-  return systemFehler("rename", pfad);
+  umbenannt = true;
+  return kern::ok();
 }
 
 // The whole content of the open file `h`.
@@ -77,6 +78,22 @@ kern::Resultat<std::string> leseGanz(HANDLE h, const std::string& pfad) {
   return inhalt;
 }
 
+// `pfad` opened for reading, denying writers and deletion while the handle
+// is held, refusing a link or junction in its place, and holding exactly `bytes`.
+kern::Resultat<kern::Griff> oeffneGeprueft(const std::string& pfad, std::string_view bytes) {
+  kern::Griff h(CreateFileW(kern::breit(pfad).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.offen()) return systemFehler("open", pfad);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.h, &info)) return systemFehler("stat", pfad);
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    return kern::fehler("%s ist keine gewöhnliche Datei", pfad);
+  auto inhalt = leseGanz(h.h, pfad);
+  if (!inhalt) return inhalt.error();
+  if (*inhalt != bytes) return kern::fehler("%s weicht vom eingebauten Lader ab", pfad);
+  return h;
+}
+
 }  // namespace
 
 std::string laderPfad(std::string_view lokal, std::string_view bytes) {
@@ -87,20 +104,29 @@ std::string laderPfad(std::string_view lokal, std::string_view bytes) {
 }
 
 kern::Resultat<HMODULE> ladeGeprueft(const std::string& pfad, std::string_view bytes) {
-  const std::wstring breit = kern::breit(pfad);
-  if (GetFileAttributesW(breit.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    KELVORA_PRUEFE(schreibeEinmal(pfad, bytes));
+  auto geprueft = oeffneGeprueft(pfad, bytes);
+  if (!geprueft) {
+    // Missing, or changed (a scanner, a broken write): a fresh copy, checked
+    // again. A copy another patcher has loaded cannot be replaced; it is
+    // whole, and the second check finds that.
+    const kern::Status geschrieben = schreibeFrisch(pfad, bytes);
+    geprueft = oeffneGeprueft(pfad, bytes);
+    if (!geprueft) return geschrieben ? geprueft.error() : geschrieben.error();
   }
-  // Held open without write sharing from the check until the load, so the
-  // bytes that are loaded are the bytes that were checked.
-  HANDLE h = CreateFileW(breit.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return systemFehler("open", pfad);
-  kern::Aufschub zu([h] { CloseHandle(h); });
-  auto inhalt = leseGanz(h, pfad);
-  if (!inhalt) return inhalt.error();
-  if (*inhalt != bytes) return kern::fehler("%s weicht vom eingebauten Lader ab", pfad);
-  HMODULE modul = LoadLibraryExW(breit.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Loaded by the path the held handle really has: no link or junction can
+  // be swapped in between the check and the load.
+  HANDLE h = geprueft->h;
+  std::wstring endgueltig(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, endgueltig.data(), static_cast<DWORD>(endgueltig.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n >= endgueltig.size()) {
+    endgueltig.resize(n);
+    n = GetFinalPathNameByHandleW(h, endgueltig.data(), static_cast<DWORD>(endgueltig.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  if (n == 0 || n >= endgueltig.size()) return systemFehler("GetFinalPathNameByHandle", pfad);
+  endgueltig.resize(n);
+  HMODULE modul = LoadLibraryExW(endgueltig.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (modul == nullptr) return systemFehler("LoadLibrary", pfad);
   return modul;
 }

@@ -1,21 +1,28 @@
 #include "fenster/warteschlange.hpp"
 
-#include <utility>
-
 namespace kelvora::fenster {
 
 void Warteschlange::stelle(std::function<void()> fn) {
   std::lock_guard sperre(mu_);
-  liste_.push_back(std::move(fn));
+  liste_.emplace_back(naechste_++, std::move(fn));
 }
 
 void Warteschlange::abarbeiten() {
-  std::vector<std::function<void()>> genommen;
+  std::uint64_t grenze = 0;
   {
     std::lock_guard sperre(mu_);
-    genommen.swap(liste_);
+    grenze = naechste_;
   }
-  for (auto& fn : genommen) fn();
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard sperre(mu_);
+      if (liste_.empty() || liste_.front().first >= grenze) return;
+      fn = std::move(liste_.front().second);
+      liste_.pop_front();
+    }
+    fn();
+  }
 }
 
 }  // namespace kelvora::fenster

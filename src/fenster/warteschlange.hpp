@@ -2,9 +2,11 @@
 // on the window thread, oldest first.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 namespace kelvora::fenster {
 
@@ -13,12 +15,16 @@ class Warteschlange {
   // Appends `fn`; never waits for a running drain.
   void stelle(std::function<void()> fn);
   // Runs everything queued up to now, in order, without holding the lock, so
-  // work queued by a closure waits for the next drain.
+  // work queued by a closure waits for the next drain. A closure that opens
+  // a box runs a nested drain from the box's message loop; that drain goes
+  // on with the rest of this one first, so nothing overtakes.
   void abarbeiten();
 
  private:
   std::mutex mu_;
-  std::vector<std::function<void()>> liste_;
+  // Each closure with its place in the order of queuing.
+  std::deque<std::pair<std::uint64_t, std::function<void()>>> liste_;
+  std::uint64_t naechste_ = 0;
 };
 
 }  // namespace kelvora::fenster

@@ -6,6 +6,7 @@
 #include "fenster/antwort_windows.hpp"
 #include "fenster/dialoge.hpp"
 #include "fenster/fenster_intern_windows.hpp"
+#include "fenster/prozessfehler_windows.hpp"
 #include "fenster/seite.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
@@ -18,12 +19,12 @@ namespace {
 
 std::uint32_t code(HRESULT hr) { return static_cast<std::uint32_t>(hr); }
 
+// The box opens from the queue, after the event handler has returned: the
+// runtime supports no modal loop inside its own events.
 void fehlerMelden(Fenster& f, std::string_view text) {
-  Meldung(f.hwnd,
-          kern::format(
-              "Fehler der Fensteroberfläche (WebView2): %s\n\nDer Patcher funktioniert auch mit --konsole.",
-              text),
-          true);
+  imFensterThread([&f, meldung = kern::format("Fehler der Fensteroberfläche (WebView2): %s\n\nDer Patcher "
+                                              "funktioniert auch mit --konsole.",
+                                              text)] { Meldung(f.hwnd, meldung, true); });
 }
 
 // The user-data folder beside the settings file; empty (the runtime's
@@ -67,8 +68,32 @@ HRESULT beiNavigation(Fenster& f, ICoreWebView2NavigationCompletedEventArgs* arg
 
 HRESULT beiProzessfehler(Fenster& f, ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND art = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-  (void)args->get_ProcessFailedKind(&art);
-  fehlerMelden(f, kern::format("ein Prozess der Laufzeit ist ausgefallen (Art %d)", static_cast<int>(art)));
+  // One box, however many reports follow while it is open.
+  if (FAILED(args->get_ProcessFailedKind(&art)) || f.zu.load() || f.ausgefallen) return S_OK;
+  switch (folgeVonProzessfehler(art, f.neuGeladen)) {
+    case Prozessfolge::keine:
+      break;
+    case Prozessfolge::neuLaden:
+      f.neuGeladen = true;
+      (void)f.chromium->Navigate(kern::breit(seitenStart()).c_str());
+      break;
+    case Prozessfolge::meldenUndSchliessen:
+      f.ausgefallen = true;
+      imFensterThread([&f, text = prozessfehlerText(art)] {
+        if (f.zu.load()) return;
+        Meldung(f.hwnd, text, true);
+        schliesse();
+      });
+      break;
+  }
+  return S_OK;
+}
+
+// Links the page opens in a new window (a middle click, target="_blank",
+// window.open) would get a window of the runtime's own, outside the request
+// filter and the origin check: refused.
+HRESULT beiNeuemFenster(ICoreWebView2NewWindowRequestedEventArgs* args) {
+  (void)args->put_Handled(TRUE);
   return S_OK;
 }
 
@@ -99,6 +124,12 @@ void anmelden(Fenster& f) {
       Rueckruf<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>::neu(
           [&f](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* a) { return beiProzessfehler(f, a); })
           .get(),
+      &marke);
+  (void)w->add_NewWindowRequested(
+      Rueckruf<ICoreWebView2NewWindowRequestedEventHandler, IID_ICoreWebView2NewWindowRequestedEventHandler>::
+          neu([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* a) {
+            return beiNeuemFenster(a);
+          }).get(),
       &marke);
 }
 

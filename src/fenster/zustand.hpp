@@ -79,7 +79,8 @@ void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
                      std::function<Besitzer()> besitzer);
 
 // One message from the page (window thread): a command that opens a dialog
-// runs right here, every other one on a background task of its own; the
+// is queued to the window thread, to run after the web view's event handler
+// has returned; every other one runs on a background task of its own; the
 // reply goes back through `sende`. A text that is no request, or names no
 // command, is dropped without a reply.
 void nachrichtErhalten(FensterZustand& f, std::string_view text);

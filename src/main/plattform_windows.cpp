@@ -10,6 +10,7 @@
 #include <iostream>
 #include <utility>
 
+#include "fenster/dialoge.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 #include "kern/system/systemfunktion_windows.hpp"
 #include "main/konsolenpuffer_windows.hpp"
@@ -29,11 +30,6 @@ std::vector<std::string> argumente(int, char**) {
 }
 
 namespace {
-
-bool hatAusgabe() {
-  const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-  return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
-}
 
 // Output that already goes into a file or pipe; a console, the NUL device or
 // no handle at all (a start from the desktop) do not count.
@@ -116,15 +112,8 @@ std::string exePfad() {
   }
 }
 
-void zeigeFehler(std::string_view text) {
-  // Started from a console or with its output redirected, the text goes there;
-  // started from the desktop, into a message box.
-  if (hatAusgabe() && GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN) {
-    (void)_setmode(_fileno(stderr), _O_BINARY);
-    std::cerr << text << std::endl;
-    return;
-  }
-  MessageBoxW(nullptr, kern::breit(text).c_str(), L"Kelvora-Patcher", MB_OK | MB_ICONERROR);
-}
+// A window run's option or start error: the window's own error box, with no
+// owner, wherever the program was started from.
+void zeigeFehler(std::string_view text) { fenster::Meldung(nullptr, text, true); }
 
 }  // namespace kelvora

@@ -84,8 +84,8 @@ TEST(Lader, GeladenWirdNurWasGenauDemEingebautenEntspricht) {
   const Fall faelle[] = {
       {"fehlt: wird geschrieben und geladen", nullptr},
       {"schon da und gleich", "gleich"},
-      {"schon da, aber verändert", "anders", false, false, "weicht vom eingebauten Lader ab"},
-      {"ein Schreiber hält die Datei offen", "gleich", true, false, "open"},
+      {"schon da, aber verändert: frisch geschrieben", "anders"},
+      {"ein Schreiber hält die Datei offen", "gleich", true, false, "rename"},
       {"kein ladbares Programm", nullptr, false, true, "LoadLibrary"},
   };
   for (const Fall& f : faelle) {
@@ -113,7 +113,7 @@ TEST(Lader, GeladenWirdNurWasGenauDemEingebautenEntspricht) {
     } else {
       ASSERT_FALSE(modul.has_value());
       EXPECT_NE(modul.error().text().find(f.fehler), std::string::npos) << modul.error().text();
-      // A file that was there is never overwritten.
+      // A file that could not be checked stays as it was.
       if (f.vorher != nullptr) {
         EXPECT_EQ(lies(pfad), vorher);
       }

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/einstellungen/konfig.hpp"
+#include "kern/grundlagen/aufschub.hpp"
+#include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/sha256.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
+#include "kern/laeufe/ablauf.hpp"
 #include "kern/selbstupdate/neustart.hpp"
 #include "kern/selbstupdate/probe.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
@@ -307,6 +314,98 @@ TEST(WindowsDateien, AFailedMoveBackOfThePreviousVersionIsReported) {
   EXPECT_FALSE(verwirfAlteVersion(exe, alt).has_value());
   EXPECT_EQ(leseInhalt(alt).value(), "bisher");
   RemoveDirectoryW(breit(exe).c_str());
+}
+
+// A file:// address of `pfad`, every byte outside the unreserved set and the
+// path's own separators percent-encoded.
+std::string dateiAdresse(const std::string& pfad) {
+  std::string adresse = "file:///";
+  for (unsigned char c : pfad) {
+    if (c == '\\') {
+      adresse += '/';
+    } else if (std::isalnum(c) ||
+               std::string_view("-._~:").find(static_cast<char>(c)) != std::string_view::npos) {
+      adresse += static_cast<char>(c);
+    } else {
+      char kodiert[4];
+      std::snprintf(kodiert, sizeof kodiert, "%%%02X", static_cast<unsigned>(c));
+      adresse += kodiert;
+    }
+  }
+  return adresse;
+}
+
+// The self-update's swap on Windows moves the running executable aside first.
+// When the new version cannot be moved into its name, or fails its probe, and
+// the previous version then cannot be moved back either, the error says so
+// and what is left to the player; it never claims the previous version was
+// put back. The renames into the executable's name fail through the file
+// layer.
+TEST(WindowsSelbstUpdate, AFailedMoveBackNamesTheStepLeftToThePlayer) {
+  const test::Testschluessel haupt;
+  const test::Testschluessel reserve;
+  std::string version(PatcherVersion);
+  version = version.substr(0, version.rfind('.') + 1) +
+            std::to_string(std::stoi(version.substr(version.rfind('.') + 1)) + 1);
+  struct Fall {
+    const char* name;
+    bool probeScheitert;  // else the new version is not moved into place
+    std::string ende;
+  };
+  const Fall faelle[] = {
+      {"new version not moved in", false, "; bitte in kelvora-patcher.exe umbenennen"},
+      {"new version fails its probe", true,
+       "; bitte kelvora-patcher.exe löschen und kelvora-patcher.exe.alt in kelvora-patcher.exe umbenennen"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    Ordner quelle;
+    Ordner patcher;
+    const std::string neu = "neue Version";
+    Sha256 h;
+    h.fuettere(neu);
+    schreibe(quelle / PatcherName(version), neu);
+    const std::string manifest =
+        format(R"({"schema":1,"release":"2024.05-1","created":"2024-05-01T10:00:00Z","client":"zan5",)"
+               R"("min_patcher":%q,"zip":{"name":"paket.zip","sha256":"%s","size":4},)"
+               R"("files":[{"name":"ovhost.txt","sha256":"%s","size":4}],)"
+               R"("patcher":{"version":%q,"name":%q,"sha256":"%s","size":%d}})",
+               std::string(PatcherVersion), h.hex(), h.hex(), version, PatcherName(version), h.hex(),
+               static_cast<long long>(neu.size()));
+    schreibe(quelle / "manifest.json", manifest);
+    schreibe(quelle / "manifest.json.sig", haupt.signaturdatei(manifest));
+    const std::string exe = patcher / "kelvora-patcher.exe";
+    schreibe(exe, "bisher");
+
+    const Dateiprimitive echt = aktuellePrimitive();
+    Aufschub zurueck([&] { setzePrimitive(echt); });
+    Dateiprimitive p = echt;
+    p.umbenennen = [&](const std::string& von, const std::string& nach) -> Status {
+      const bool zurExe = nach == exe && (!f.probeScheitert || von == exe + ".alt");
+      if (zurExe) return systemFehler("rename", von, ERROR_ACCESS_DENIED);
+      return echt.umbenennen(von, nach);
+    };
+    setzePrimitive(p);
+
+    Ablauf lauf;
+    lauf.ManifestURL = dateiAdresse(quelle / "manifest.json");
+    lauf.Lader = test::laderMit(haupt, reserve);
+    lauf.KonfigPfad = patcher / "patcher.json";
+    SelbstUpdate su;
+    su.Exe = exe;
+    su.Probe = [](const Kontext&, const std::string&) -> Resultat<std::string> {
+      return Fehler::neu("antwortet nicht");
+    };
+    const Resultat<PatcherBericht> r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
+    setzePrimitive(echt);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_THAT(r.error().text(), ::testing::HasSubstr(". Zurücklegen gescheitert ("));
+    EXPECT_THAT(r.error().text(),
+                ::testing::EndsWith("): die bisherige Version liegt als kelvora-patcher.exe.alt "
+                                    "im Ordner " +
+                                    patcher.pfad() + f.ende));
+    EXPECT_EQ(leseInhalt(exe + ".alt").value(), "bisher");
+  }
 }
 
 TEST(WindowsExe, OwnPathIsAbsoluteAndKeepsItsName) {

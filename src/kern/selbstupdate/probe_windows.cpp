@@ -6,23 +6,13 @@
 #include "kern/grundlagen/format.hpp"
 #include "kern/selbstupdate/probe.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
+#include "kern/system/griff_windows.hpp"
 #include "kern/system/pfad.hpp"
 #include "kern/system/prozess_windows.hpp"
 
 namespace kelvora::kern {
 
 namespace {
-
-struct Griff {
-  HANDLE h = nullptr;
-  Griff() = default;
-  explicit Griff(HANDLE g) : h(g) {}
-  Griff(const Griff&) = delete;
-  Griff& operator=(const Griff&) = delete;
-  ~Griff() {
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
 
 // Reads what the pipe holds now, without waiting; false once it is closed.
 bool liesVorhandenes(HANDLE rohr, std::string& ausgabe) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "anhalten.hpp"
+#include "handler.hpp"
 #include "protokoll.hpp"
 
 namespace kelvora::attrappe {
@@ -44,13 +45,39 @@ std::string lies(const std::wstring& pfad) {
   return inhalt.str();
 }
 
+// The system's message when the window moved to a monitor with another
+// scale: the new DPI and the rectangle it suggests; then the window's frame
+// and client area as they are afterwards.
+void meldeDpiWechsel(HWND eltern, const nlohmann::json& wechsel) {
+  const int dpi = wechsel.value("dpi", 96);
+  const std::vector<int> r = wechsel.value("rechteck", std::vector<int>{0, 0, 0, 0});
+  RECT vorschlag{r.at(0), r.at(1), r.at(2), r.at(3)};
+  SendMessageW(eltern, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&vorschlag));
+  RECT rahmen{};
+  RECT innen{};
+  GetWindowRect(eltern, &rahmen);
+  GetClientRect(eltern, &innen);
+  protokolliere("WM_DPICHANGED", {{"rahmen", {rahmen.left, rahmen.top, rahmen.right, rahmen.bottom}},
+                                  {"innen", {innen.left, innen.top, innen.right, innen.bottom}}});
+}
+
 void fuehreAus(const nlohmann::json& auftrag) {
   const Halter<Steuerelement>& s = aktuelles();
   if (auftrag.contains("ressource")) {
     s->webView()->spieleAnfrage(breit(auftrag["ressource"].get<std::string>()));
   } else if (auftrag.contains("nachricht")) {
-    s->webView()->spieleNachricht(breit(auftrag["nachricht"].get<std::string>()),
-                                  breit(auftrag.value("herkunft", std::string())));
+    const nlohmann::json& n = auftrag["nachricht"];
+    s->webView()->spieleNachricht(breit(n.is_string() ? n.get<std::string>() : n.dump()),
+                                  breit(auftrag.value("herkunft", std::string())), !n.is_string());
+  } else if (auftrag.contains("navigation")) {
+    s->webView()->spieleNavigation(auftrag["navigation"].value("gelungen", true),
+                                   auftrag["navigation"].value("status", 0));
+  } else if (auftrag.contains("prozessfehler")) {
+    s->webView()->spieleProzessfehler(auftrag["prozessfehler"].get<int>());
+  } else if (auftrag.contains("neues_fenster")) {
+    s->webView()->spieleNeuesFenster(breit(auftrag["neues_fenster"].get<std::string>()));
+  } else if (auftrag.contains("dpi")) {
+    meldeDpiWechsel(s->eltern(), auftrag["dpi"]);
   } else if (auftrag.contains("anhalten")) {
     const nlohmann::json& halt = auftrag["anhalten"];
     protokolliere("anhalten",
@@ -65,6 +92,8 @@ void fuehreAus(const nlohmann::json& auftrag) {
 }
 
 void CALLBACK pruefe(HWND, UINT, UINT_PTR, DWORD) {
+  // No event while a handler of the host runs.
+  if (inEinemHandler()) return;
   // One order per tick: what it starts (a message box, say) gets the loop first.
   const std::vector<std::wstring> namen = wartende();
   if (namen.empty()) return;

@@ -3,6 +3,14 @@
 //   {"ressource": "<address>"}                   a page-file request; the
 //                                                response goes to the protocol
 //   {"nachricht": "<text>", "herkunft": "<url>"} a web message from that page
+//   {"nachricht": <not a string>, "herkunft": …} a posted value that is no string
+//   {"navigation": {"gelungen": false, "status": n}}
+//                                                NavigationCompleted
+//   {"prozessfehler": <kind>}                    ProcessFailed of that kind
+//   {"neues_fenster": "<address>"}               NewWindowRequested; the
+//                                                protocol says whether a popup opened
+//   {"dpi": {"dpi": n, "rechteck": [l, t, r, b]}}
+//                                                WM_DPICHANGED with that suggestion
 //   {"schliessen": true}                         WM_CLOSE to the host window
 //   {"anhalten": {"ordner": "<folder>", "marke": "<file>"}}
 //                                                hold the first rename in that

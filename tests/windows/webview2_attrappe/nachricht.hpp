@@ -11,8 +11,9 @@ namespace kelvora::attrappe {
 class Nachricht : public ComObjekt<StummelICoreWebView2WebMessageReceivedEventArgs,
                                    IID_ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  Nachricht(std::wstring text, std::wstring herkunft)
-      : text_(std::move(text)), herkunft_(std::move(herkunft)) {}
+  // `alsJson`: `text` is the JSON of a posted value that is no string.
+  Nachricht(std::wstring text, std::wstring herkunft, bool alsJson)
+      : text_(std::move(text)), herkunft_(std::move(herkunft)), alsJson_(alsJson) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* herkunft) override;
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override;
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override;
@@ -20,6 +21,7 @@ class Nachricht : public ComObjekt<StummelICoreWebView2WebMessageReceivedEventAr
  private:
   std::wstring text_;
   std::wstring herkunft_;
+  bool alsJson_;
 };
 
 }  // namespace kelvora::attrappe

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "handler.hpp"
+
 namespace kelvora::attrappe {
 namespace {
 
@@ -13,11 +15,14 @@ std::map<UINT_PTR, std::function<void()>>& offen() {
 }
 
 void CALLBACK faellig(HWND, UINT, UINT_PTR id, DWORD) {
+  // Inside a handler of the host the work waits: the timer fires again.
+  if (inEinemHandler()) return;
   KillTimer(nullptr, id);
   auto it = offen().find(id);
   if (it == offen().end()) return;
   std::function<void()> arbeit = std::move(it->second);
   offen().erase(it);
+  ImHandler handler;
   arbeit();
 }
 

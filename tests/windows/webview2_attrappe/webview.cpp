@@ -1,8 +1,10 @@
 #include "webview.hpp"
 
+#include "ereignisse.hpp"
 #include "nachricht.hpp"
 #include "protokoll.hpp"
 #include "ressourcen.hpp"
+#include "spaeter.hpp"
 
 namespace kelvora::attrappe {
 namespace {
@@ -73,7 +75,11 @@ HRESULT WebView::Navigate(LPCWSTR adresse) {
 HRESULT WebView::ExecuteScript(LPCWSTR skript, ICoreWebView2ExecuteScriptCompletedHandler* fertig) {
   if (geschlossen_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   protokolliere("ExecuteScript", {{"skript", schmal(skript)}, {"fertig", fertig != nullptr}});
-  if (fertig) fertig->Invoke(S_OK, L"null");
+  // The result comes later, from the message loop, as the runtime's does.
+  if (fertig) {
+    Halter<ICoreWebView2ExecuteScriptCompletedHandler> handler(fertig);
+    spaeter([handler] { handler->Invoke(S_OK, L"null"); });
+  }
   return S_OK;
 }
 
@@ -99,6 +105,24 @@ HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHand
 }
 HRESULT WebView::remove_WebMessageReceived(EventRegistrationToken token) { return nachrichten_.weg(token); }
 
+HRESULT WebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                         EventRegistrationToken* token) {
+  return navigationen_.dazu(handler, token);
+}
+HRESULT WebView::remove_NavigationCompleted(EventRegistrationToken token) { return navigationen_.weg(token); }
+
+HRESULT WebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                   EventRegistrationToken* token) {
+  return prozessfehler_.dazu(handler, token);
+}
+HRESULT WebView::remove_ProcessFailed(EventRegistrationToken token) { return prozessfehler_.weg(token); }
+
+HRESULT WebView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+  return neueFenster_.dazu(handler, token);
+}
+HRESULT WebView::remove_NewWindowRequested(EventRegistrationToken token) { return neueFenster_.weg(token); }
+
 void WebView::spieleAnfrage(const std::wstring& adresse) {
   nlohmann::json zeile = {{"adresse", schmal(adresse)}};
   if (filter_.empty() || anfragen_.leer()) {
@@ -118,10 +142,31 @@ void WebView::spieleAnfrage(const std::wstring& adresse) {
   protokolliere("Ressource", zeile);
 }
 
-void WebView::spieleNachricht(const std::wstring& text, const std::wstring& herkunft) {
-  protokolliere("Nachricht", {{"text", schmal(text)}, {"herkunft", schmal(herkunft)}});
-  Halter<Nachricht> nachricht = uebernimm(new Nachricht(text, herkunft));
+void WebView::spieleNachricht(const std::wstring& text, const std::wstring& herkunft, bool alsJson) {
+  protokolliere("Nachricht", {{"text", schmal(text)}, {"herkunft", schmal(herkunft)}, {"json", alsJson}});
+  Halter<Nachricht> nachricht = uebernimm(new Nachricht(text, herkunft, alsJson));
   nachrichten_.melde(this, nachricht.get());
+}
+
+void WebView::spieleNavigation(bool gelungen, int status) {
+  protokolliere("NavigationCompleted", {{"gelungen", gelungen}, {"status", status}});
+  Halter<NavigationFertig> args =
+      uebernimm(new NavigationFertig(gelungen, static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status)));
+  navigationen_.melde(this, args.get());
+}
+
+void WebView::spieleProzessfehler(int art) {
+  protokolliere("ProcessFailed", {{"art", art}});
+  Halter<ProzessFehler> args =
+      uebernimm(new ProzessFehler(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(art)));
+  prozessfehler_.melde(this, args.get());
+}
+
+void WebView::spieleNeuesFenster(const std::wstring& adresse) {
+  Halter<NeuesFenster> args = uebernimm(new NeuesFenster(adresse));
+  neueFenster_.melde(this, args.get());
+  // What the runtime does once the handlers have returned.
+  protokolliere("NewWindowRequested", {{"adresse", schmal(adresse)}, {"popup", args->oeffnetPopup()}});
 }
 
 HRESULT Steuerelement::get_IsVisible(BOOL* sichtbar) {
@@ -167,7 +212,11 @@ HRESULT Steuerelement::NotifyParentWindowPositionChanged() {
 }
 
 HRESULT Steuerelement::Close() {
-  protokolliere("Close");
+  // The controller is closed while its parent window exists; afterwards the
+  // runtime can no longer take its child windows down cleanly.
+  const bool eltern = IsWindow(eltern_) != FALSE;
+  protokolliere("Close", {{"eltern", eltern}});
+  if (!eltern) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
   geschlossen_ = true;
   webView_->schliesse();
   return S_OK;

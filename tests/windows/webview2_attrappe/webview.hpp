@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com_objekt.hpp"
+#include "handler.hpp"
 
 namespace kelvora::attrappe {
 
@@ -40,7 +41,10 @@ class Ereignis {
   void melde(ICoreWebView2* quelle, Args* args) {
     // A copy: a handler may unregister itself.
     std::map<__int64, Halter<Handler>> jetzt = handler_;
-    for (auto& [token, handler] : jetzt) handler->Invoke(quelle, args);
+    for (auto& [token, handler] : jetzt) {
+      ImHandler laeuft;
+      handler->Invoke(quelle, args);
+    }
   }
   bool leer() const { return handler_.empty(); }
 
@@ -63,10 +67,23 @@ class WebView : public ComObjekt<StummelICoreWebView2, IID_ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                    EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                   EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken token) override;
 
   // The page's side, played from the control folder.
   void spieleAnfrage(const std::wstring& adresse);
-  void spieleNachricht(const std::wstring& text, const std::wstring& herkunft);
+  // `text` is the posted string, or with `alsJson` the JSON of a value that is no string.
+  void spieleNachricht(const std::wstring& text, const std::wstring& herkunft, bool alsJson);
+  void spieleNavigation(bool gelungen, int status);
+  void spieleProzessfehler(int art);
+  void spieleNeuesFenster(const std::wstring& adresse);
   // After Close: scripts are no longer run.
   void schliesse() { geschlossen_ = true; }
 
@@ -75,6 +92,9 @@ class WebView : public ComObjekt<StummelICoreWebView2, IID_ICoreWebView2> {
   std::vector<std::wstring> filter_;
   Ereignis<ICoreWebView2WebResourceRequestedEventHandler> anfragen_;
   Ereignis<ICoreWebView2WebMessageReceivedEventHandler> nachrichten_;
+  Ereignis<ICoreWebView2NavigationCompletedEventHandler> navigationen_;
+  Ereignis<ICoreWebView2ProcessFailedEventHandler> prozessfehler_;
+  Ereignis<ICoreWebView2NewWindowRequestedEventHandler> neueFenster_;
   bool geschlossen_ = false;
 };
 
