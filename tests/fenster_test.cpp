@@ -20,7 +20,7 @@ namespace {
 // A scheme the page is not served under on this system.
 const std::string fremdesSchema = seitenSchema == "https" ? "kelvora" : "https";
 
-TEST(FensterPlatz, SkaliertBegrenztUndZentriert) {
+TEST(FensterPlatz, ScaledClampedAndCentred) {
   struct Fall {
     const char* name;
     int dpi;
@@ -45,7 +45,7 @@ TEST(FensterPlatz, SkaliertBegrenztUndZentriert) {
   EXPECT_EQ(skaliere(990, 120), 1237);  // rounded down
 }
 
-TEST(Beantworte, EigeneSeiteUndAllesAndere) {
+TEST(Beantworte, OwnPageAndEverythingElse) {
   const std::string host(kern::Seitenhost);
   const std::string wurzel = seitenWurzel();
   const std::string eigen = std::string(seitenSchema) + "://" + host;
@@ -98,7 +98,7 @@ TEST(Beantworte, EigeneSeiteUndAllesAndere) {
   }
 }
 
-TEST(Beantworte, KopfEinerDatei) {
+TEST(Beantworte, HeadOfAFile) {
   const SeitenAntwort a = beantworte(seitenWurzel() + "app.js");
   EXPECT_EQ(
       a.kopf,
@@ -109,7 +109,7 @@ TEST(Beantworte, KopfEinerDatei) {
       "X-Content-Type-Options: nosniff");
 }
 
-TEST(VonEigenerSeite, NurDerUrsprungDerSeite) {
+TEST(VonEigenerSeite, OnlyThePagesOrigin) {
   const std::string host(kern::Seitenhost);
   const std::string schema(seitenSchema);
   struct Fall {
@@ -132,7 +132,7 @@ TEST(VonEigenerSeite, NurDerUrsprungDerSeite) {
   }
 }
 
-TEST(Bruecke, NurNachrichtenMitDemSchluesselDerSeite) {
+TEST(Bruecke, OnlyMessagesWithThePagesKey) {
   const std::string schluessel = neuerBrueckenSchluessel();
   EXPECT_EQ(schluessel.size(), 32U);
   EXPECT_EQ(schluessel.find_first_not_of("0123456789abcdef"), std::string::npos) << schluessel;
@@ -162,7 +162,7 @@ TEST(Bruecke, NurNachrichtenMitDemSchluesselDerSeite) {
   }
 }
 
-TEST(Warteschlange, AbarbeitenInReihenfolgeUndNachschubBeimNaechstenMal) {
+TEST(Warteschlange, RunsInOrderAndLaterOnesNextTime) {
   Warteschlange w;
   std::vector<int> lauf;
   w.stelle([&] { lauf.push_back(1); });
@@ -181,7 +181,7 @@ TEST(Warteschlange, AbarbeitenInReihenfolgeUndNachschubBeimNaechstenMal) {
 
 // A closure that opens a box drains the queue from the box's message loop:
 // the rest of its own batch still runs before anything queued later.
-TEST(Warteschlange, VerschachteltesAbarbeitenBehaeltDieReihenfolge) {
+TEST(Warteschlange, NestedDrainKeepsTheOrder) {
   Warteschlange w;
   std::vector<int> lauf;
   w.stelle([&] {
@@ -198,7 +198,7 @@ TEST(Warteschlange, VerschachteltesAbarbeitenBehaeltDieReihenfolge) {
   EXPECT_EQ(lauf.size(), 5u);
 }
 
-TEST(FilterRegeln, SperrenAllesAusserDerSeite) {
+TEST(FilterRegeln, BlockEverythingButThePage) {
   auto regeln = kern::json::lies(filterRegeln());
   ASSERT_TRUE(regeln.has_value());
   ASSERT_EQ(regeln->liste.size(), 3u);

@@ -59,7 +59,7 @@ std::string echteDll() {
   return lies(kern::schmal(system) + "\\version.dll");
 }
 
-TEST(Lader, PfadIstNachDemHashBenannt) {
+TEST(Lader, PathIsNamedAfterTheHash) {
   const std::string bytes = "MZ ein Lader";
   kern::Sha256 h;
   h.fuettere(bytes);
@@ -68,7 +68,7 @@ TEST(Lader, PfadIstNachDemHashBenannt) {
                 "\\WebView2Loader.dll");
 }
 
-TEST(Lader, GeladenWirdNurWasGenauDemEingebautenEntspricht) {
+TEST(Lader, LoadsOnlyWhatMatchesTheCarriedBytes) {
   const std::string dll = echteDll();
   ASSERT_GT(dll.size(), 1000u);
   struct Fall {
@@ -126,7 +126,7 @@ TEST(Lader, GeladenWirdNurWasGenauDemEingebautenEntspricht) {
   }
 }
 
-TEST(Rueckruf, RuftDieFunktionUndZaehltVerweise) {
+TEST(Rueckruf, CallsTheFunctionAndCountsReferences) {
   int aufrufe = 0;
   HRESULT gesehen = S_OK;
   auto handler = Rueckruf<ICoreWebView2ExecuteScriptCompletedHandler,
@@ -152,7 +152,7 @@ TEST(Rueckruf, RuftDieFunktionUndZaehltVerweise) {
   }
 }
 
-TEST(AntwortOderFehler, ErsatzantwortUndErsterFehler) {
+TEST(AntwortOderFehler, FallbackAnswerAndFirstError) {
   struct Aufruf {
     std::string inhalt;
     int status;
@@ -201,7 +201,7 @@ TEST(AntwortOderFehler, ErsatzantwortUndErsterFehler) {
   }
 }
 
-TEST(SpeicherStrom, KopiertDieBytesUndLaesstLeeresOhneStrom) {
+TEST(SpeicherStrom, CopiesTheBytesAndLeavesEmptyWithoutAStream) {
   auto leer = speicherStrom("");
   ASSERT_TRUE(leer.has_value());
   EXPECT_FALSE(*leer);

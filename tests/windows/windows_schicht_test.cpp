@@ -237,7 +237,7 @@ class ZweiterProzess {
 TEST(WindowsZweiProzesse, LockHeldByAnotherProcess) {
   Ordner o;
   {
-    ZweiterProzess kind("HaeltSperre", o.pfad());
+    ZweiterProzess kind("HoldsTheLock", o.pfad());
     EXPECT_TRUE(ist(Sperre(o.pfad()).error(), ErrLaeuftBereits));
   }
   Frei frei = Sperre(o.pfad()).value();
@@ -247,7 +247,7 @@ TEST(WindowsZweiProzesse, LockHeldByAnotherProcess) {
 // Delete-on-close outlives its holder: a killed holder leaves no lock behind.
 TEST(WindowsZweiProzesse, LockOfAKilledProcessGoesWithIt) {
   Ordner o;
-  ZweiterProzess kind("HaeltSperre", o.pfad());
+  ZweiterProzess kind("HoldsTheLock", o.pfad());
   EXPECT_TRUE(ist(Sperre(o.pfad()).error(), ErrLaeuftBereits));
   kind.toeten();
   EXPECT_TRUE(istNichtGefunden(dateiInfo(o / std::string(SperrDatei)).error()));
@@ -260,7 +260,7 @@ TEST(WindowsZweiProzesse, RenameOverAFileAnotherProcessHoldsOpen) {
   schreibe(o / "ovhost.txt", "alt");
   schreibe(o / "ovhost.txt.neu", "neu");
   {
-    ZweiterProzess kind("HaeltDateiOffen", o.pfad());
+    ZweiterProzess kind("HoldsTheFileOpen", o.pfad());
     // The game keeps its files open without FILE_SHARE_DELETE: Windows refuses
     // to replace the file, and the refusal is one the core reports as a file
     // in use.
@@ -283,7 +283,7 @@ TEST(WindowsZweiProzesse, RunningExecutableMovesAsideButIsNotReplaced) {
   ASSERT_TRUE(CopyFileW(breit(exePfad()).c_str(), breit(exe).c_str(), TRUE));
   const std::string bisher = leseInhalt(exe).value();
   schreibe(neu, "neue Version");
-  ZweiterProzess laufend("HaeltSperre", o.pfad(), exe);
+  ZweiterProzess laufend("HoldsTheLock", o.pfad(), exe);
 
   const Status ersetzt = umbenennen(neu, exe);
   ASSERT_FALSE(ersetzt.has_value());
@@ -458,13 +458,13 @@ class Kind : public ::testing::Test {
   std::string ordner;
 };
 
-TEST_F(Kind, HaeltSperre) {
+TEST_F(Kind, HoldsTheLock) {
   Frei frei = Sperre(ordner).value();
   halteBisEnde();
   frei();
 }
 
-TEST_F(Kind, HaeltDateiOffen) {
+TEST_F(Kind, HoldsTheFileOpen) {
   // As a program that knows nothing of sharing opens a file: the C runtime's
   // default shares reading and writing, not deleting or renaming.
   const HANDLE h = CreateFileW(breit(verbinde(ordner, "ovhost.txt")).c_str(), GENERIC_READ,
