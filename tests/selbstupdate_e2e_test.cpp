@@ -51,7 +51,9 @@ class SelbstUpdateE2E : public ::testing::Test {
     ASSERT_NE(neu, nullptr) << "needs the newer patcher in KELVORA_TEST_NEUER_PATCHER";
     privat = std::string(schluessel) + "/haupt.key";
     neuer = neu;
-    neueVersion = test::versionVon(neuer);
+    // The version the build gave the newer patcher; whether it answers with it
+    // is what the tests check.
+    neueVersion = KELVORA_NEUE_VERSION;
     const char* windows = std::getenv("KELVORA_TEST_WINDOWS_PATCHER");
     fs::copy_file(test::windowsPatcher() ? windows : KELVORA_PATCHER_EXE, exe);
     alteBytes = leseDatei(exe);
