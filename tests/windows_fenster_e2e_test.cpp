@@ -692,11 +692,9 @@ TEST_F(WindowsFensterSpielerweg, CloseWhileFilesAreReplacedShowsTheBoxAndStays) 
 // Windows looks for a DLL that is not one of its KnownDLLs beside the
 // executable first; a downloaded patcher lies in the Downloads folder. DLLs
 // planted there under the names of system DLLs that the patcher, curl's
-// Schannel or the system's own libraries use are never loaded by a window run
-// with a check over HTTPS and the folder dialog. Each planted DLL leaves a
-// mark when any process loads it. (A console check started from that folder
-// under Wine does not end while the stand-ins lie there; why is not known yet,
-// so it is not part of this test.)
+// Schannel or the system's own libraries use are never loaded, by a console
+// check over HTTPS nor by a window run with a check and the folder dialog.
+// Each planted DLL leaves a mark when any process loads it.
 //
 // Wine by default takes its own build of a system DLL even where a file of
 // that name lies beside the program, and would hide the fault; told to take
@@ -742,6 +740,22 @@ TEST_F(WindowsFensterSpielerweg, PlantedSystemDllsAreNeverLoaded) {
 
   fs::copy_file(exe, downloads / "kelvora-patcher-fenster.exe");
   exe = (downloads / "kelvora-patcher-fenster.exe").string();
+
+  // Its output goes into a file: with none behind it, the patcher would take
+  // the run for a start from the desktop and wait for Enter in a console of
+  // its own.
+  const fs::path konsolenAusgabe = tmp / "konsole.txt";
+  const auto [konsolenProgramm, konsolenArgs] =
+      test::exeAufruf(exe, {"--konsole", "--pruefen", "--konfig", test::patcherPfad(konfig), "--manifest-url",
+                            manifest("r1")});
+  test::Hintergrundlauf konsole(konsolenProgramm, konsolenArgs, {{"WINEDLLOVERRIDES", reihenfolge}},
+                                konsolenAusgabe.string());
+  // 1: the check found an update.
+  EXPECT_EQ(konsole.warteAufEnde(120s), 1) << test::leseDatei(konsolenAusgabe);
+  EXPECT_NE(test::leseDatei(konsolenAusgabe).find("Ergebnis: Update verfügbar"), std::string::npos)
+      << test::leseDatei(konsolenAusgabe);
+  EXPECT_EQ(geladen(), std::vector<std::string>{}) << "after the console check";
+
   starteBisZurSeite({"--manifest-url", manifest("r1")}, {{"WINEDLLOVERRIDES", reihenfolge}});
   nachricht(1, "pruefen");
   EXPECT_EQ(warteAufAntwort(1)["ok"], true) << protokollText();
@@ -751,7 +765,7 @@ TEST_F(WindowsFensterSpielerweg, PlantedSystemDllsAreNeverLoaded) {
   tippe(xFenster(dialog).at(0), "Escape");
   warteAufAntwort(2);
   EXPECT_EQ(schliesse(), 0);
-  EXPECT_EQ(geladen(), std::vector<std::string>{});
+  EXPECT_EQ(geladen(), std::vector<std::string>{}) << "after the window run";
 }
 
 }  // namespace
