@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster_intern_windows.hpp"
+#include "fenster/fenster_windows.hpp"
+#include "fenster/fensterthread.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 #include "kern/system/systemfunktion_windows.hpp"

@@ -1,8 +1,9 @@
-// The rules every window host follows between the page and the controller:
-// where a command runs, when a reply is owed, and when a close request closes.
+#include "fenster/bruecke.hpp"
+
 #include <thread>
 
-#include "fenster/zustand.hpp"
+#include "fenster/fensterthread.hpp"
+#include "fenster/ordner.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/json.hpp"
 #include "kern/selbstupdate/neustart.hpp"

@@ -1,9 +1,15 @@
+// The window on Linux: the libraries' check, one GTK window placed on the
+// screen, its close protection, and the run of its main loop.
+#include "fenster/fenster.hpp"
+
 #include <iostream>
 
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster.hpp"
-#include "fenster/fenster_intern_gtk.hpp"
+#include "fenster/fenster_gtk.hpp"
 #include "fenster/groesse.hpp"
+#include "fenster/seite.hpp"
+#include "fenster/webview_gtk.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 
@@ -24,11 +30,6 @@ std::string laufzeitFehltText(const kern::Fehler& grund) {
       "unter Fedora: sudo dnf install webkit2gtk4.1\n\n"
       "Ohne Fenster geht es auch: den Patcher mit --konsole starten oder die ZIP von %s verwenden.",
       grund, kern::Webdomain);
-}
-
-gboolean abarbeitenRueckruf(gpointer) {
-  if (aktiv != nullptr) aktiv->warteliste.abarbeiten();
-  return G_SOURCE_REMOVE;
 }
 
 void beimZerstoeren(GtkWidget*, gpointer) { gtk().gtk_main_quit(); }
@@ -101,28 +102,6 @@ kern::Status erzeugeFenster(Fenster& f) {
 }
 
 }  // namespace
-
-void imFensterThread(std::function<void()> fn) {
-  aktiv->warteliste.stelle(std::move(fn));
-  gtk().g_idle_add(abarbeitenRueckruf, nullptr);
-}
-
-void sende(std::string_view funktion, std::string json) {
-  imFensterThread([skript = skriptAufruf(funktion, json)] {
-    Fenster* f = aktiv;
-    if (f->zu.load() || f->chromium == nullptr) return;
-    gtk().webkit_web_view_evaluate_javascript(f->chromium, skript.c_str(), static_cast<gssize>(skript.size()),
-                                              nullptr, nullptr, nullptr, nullptr, nullptr);
-  });
-}
-
-void schliesse() {
-  Fenster* f = aktiv;
-  bool erwartet = false;
-  if (!f->zu.compare_exchange_strong(erwartet, true)) return;
-  f->chromium = nullptr;
-  gtk().gtk_widget_destroy(f->hwnd);
-}
 
 int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   auto geladen = ladeGtk();

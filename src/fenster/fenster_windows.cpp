@@ -1,14 +1,18 @@
-// The window on Windows: the runtime check, one Win32 window, the closure
-// queue drained by a private message, the window procedure with its close
-// protection, and the controller's platform callbacks.
+// The window on Windows: the runtime check, one Win32 window, the window
+// procedure that drains the queue to the window thread and protects closing,
+// and the run of its message loop.
+#include "fenster/fenster.hpp"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <objbase.h>
 
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster.hpp"
-#include "fenster/fenster_intern_windows.hpp"
+#include "fenster/fenster_windows.hpp"
 #include "fenster/groesse.hpp"
+#include "fenster/seite.hpp"
+#include "fenster/webview_windows.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
@@ -134,28 +138,6 @@ kern::Status erzeugeFenster(Fenster& f) {
 }
 
 }  // namespace
-
-void imFensterThread(std::function<void()> fn) {
-  aktiv->warteliste.stelle(std::move(fn));
-  PostMessageW(aktiv->hwnd, wmAusfuehren, 0, 0);
-}
-
-void sende(std::string_view funktion, std::string json) {
-  imFensterThread([skript = kern::breit(skriptAufruf(funktion, json))] {
-    Fenster* f = aktiv;
-    if (f->zu.load() || !f->chromium) return;
-    (void)f->chromium->ExecuteScript(skript.c_str(), nullptr);
-  });
-}
-
-void schliesse() {
-  Fenster* f = aktiv;
-  bool erwartet = false;
-  if (!f->zu.compare_exchange_strong(erwartet, true)) return;
-  // The controller goes first, while its parent window still exists.
-  if (f->controller) (void)f->controller->Close();
-  DestroyWindow(f->hwnd);
-}
 
 int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   // The window thread is a single-threaded COM apartment: the web view and

@@ -1,6 +1,7 @@
 // The page's origin and what it is served: the answer to every request the
 // web view makes, the header block of a served file, the message bridge the
-// page talks through and the rules that keep every other request inside.
+// page talks through, the rules that keep every other request inside, and the
+// colour shown before the page paints.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,10 @@
 #include <string_view>
 
 namespace kelvora::fenster {
+
+// The page's background colour (red, green, blue), which the window and the
+// web view show until the page paints.
+inline constexpr int seitenHintergrund[3] = {15, 18, 24};
 
 // The scheme the page is served under. WebView2 hands every request, https
 // included, to the program's filter; WebKitGTK hands requests for the web's

@@ -2,10 +2,13 @@
 // from memory, a content filter and a dead-end proxy so that nothing leaves
 // the machine, the message bridge, and the page's commands carried to the
 // controller and their replies back.
+#include "fenster/webview_gtk.hpp"
+
 #include "fenster/antwort_gtk.hpp"
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
 #include "fenster/fenster.hpp"
-#include "fenster/fenster_intern_gtk.hpp"
+#include "fenster/fensterthread.hpp"
 #include "fenster/seite.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"

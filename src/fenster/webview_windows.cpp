@@ -1,11 +1,14 @@
 // The web view in the window: the environment with the player's own data
 // folder, the controller, the switched-off browser features, every request
 // answered from memory, and the message bridge from the page's own origin.
+#include "fenster/webview_windows.hpp"
+
 #include <memory>
 
 #include "fenster/antwort_windows.hpp"
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster_intern_windows.hpp"
+#include "fenster/fensterthread.hpp"
 #include "fenster/prozessfehler_windows.hpp"
 #include "fenster/seite.hpp"
 #include "kern/einstellungen/konfig.hpp"

@@ -1,6 +1,8 @@
 // The state of the one GTK window.
 #pragma once
 
+#include <string>
+
 #include "fenster/gtkapi_gtk.hpp"
 #include "fenster/zustand.hpp"
 
@@ -26,8 +28,5 @@ struct Fenster : FensterZustand {
 // The current window; set before the window exists and never cleared, so
 // tasks that outlive the window still find its (closed) state.
 extern Fenster* aktiv;
-
-// Creates the web view inside the window and loads the page (window thread).
-kern::Status erzeugeWebView(Fenster& f);
 
 }  // namespace kelvora::fenster

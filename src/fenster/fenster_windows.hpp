@@ -33,10 +33,4 @@ struct Fenster : FensterZustand {
 // tasks that outlive the window still find its (closed) state.
 extern Fenster* aktiv;
 
-// Creates the web view inside the window and loads the page (window thread).
-kern::Status erzeugeWebView(Fenster& f);
-
-// The web view's size follows the window's client area.
-void passeGroesseAn(Fenster& f);
-
 }  // namespace kelvora::fenster
