@@ -15,7 +15,7 @@ namespace kelvora::fenster {
 
 // The information shown when the player closes the window while client files
 // are being replaced or put back.
-inline constexpr std::string_view dateienWerdenErsetzt =
+inline constexpr std::string_view DateienWerdenErsetzt =
     "Die Dateien werden gerade ersetzt bzw. zurückgestellt. Bitte warten, bis das abgeschlossen ist.";
 
 // The script that calls the page function `funktion` with `json`.
@@ -41,7 +41,7 @@ void nachrichtErhalten(FensterZustand& f, std::string_view text);
 // The player asks to close the window (window thread). It closes at once when
 // no command runs; running commands are asked to stop and the window closes
 // after the last reply. False when the window stays open because client files
-// are being replaced; the caller then shows `dateienWerdenErsetzt`.
+// are being replaced; the caller then shows `DateienWerdenErsetzt`.
 bool schliessenErbeten(FensterZustand& f);
 
 }  // namespace kelvora::fenster

@@ -34,7 +34,7 @@ void Meldung(Besitzer besitzer, std::string_view text, bool fehler);
 bool frage(Besitzer besitzer, std::string_view text);
 
 // Opens `url` with the desktop's handler for its scheme.
-kern::Status OeffneLink(std::string_view url);
+kern::Status oeffneLink(std::string_view url);
 
 // `text` as system calls take it: a text with a NUL character becomes "?",
 // and bytes that are not UTF-8 are replaced.

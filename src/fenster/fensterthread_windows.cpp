@@ -9,25 +9,25 @@
 namespace kelvora::fenster {
 
 void imFensterThread(std::function<void()> fn) {
-  aktiv->warteliste.stelle(std::move(fn));
-  PostMessageW(aktiv->hwnd, wmAusfuehren, 0, 0);
+  aktiv->Warteliste.stelle(std::move(fn));
+  PostMessageW(aktiv->Hauptfenster, wmAusfuehren, 0, 0);
 }
 
 void sende(std::string_view funktion, std::string json) {
   imFensterThread([skript = kern::breit(skriptAufruf(funktion, json))] {
     Fenster* f = aktiv;
-    if (f->zu.load() || !f->chromium) return;
-    (void)f->chromium->ExecuteScript(skript.c_str(), nullptr);
+    if (f->Geschlossen.load() || !f->WebView) return;
+    (void)f->WebView->ExecuteScript(skript.c_str(), nullptr);
   });
 }
 
 void schliesse() {
   Fenster* f = aktiv;
   bool erwartet = false;
-  if (!f->zu.compare_exchange_strong(erwartet, true)) return;
+  if (!f->Geschlossen.compare_exchange_strong(erwartet, true)) return;
   // The controller goes first, while its parent window still exists.
-  if (f->controller) (void)f->controller->Close();
-  DestroyWindow(f->hwnd);
+  if (f->Controller) (void)f->Controller->Close();
+  DestroyWindow(f->Hauptfenster);
 }
 
 }  // namespace kelvora::fenster

@@ -14,20 +14,20 @@
 namespace kelvora::fenster {
 
 struct FensterZustand {
-  FensterZustand(steuerung::Steuerung& s, kern::Kontext c) : st(s), ctx(std::move(c)) {}
+  FensterZustand(steuerung::Steuerung& s, kern::Kontext c) : Steuerung(s), Kontext(std::move(c)) {}
 
-  steuerung::Steuerung& st;
+  steuerung::Steuerung& Steuerung;
   // Every page command runs under it; cancelled when the window run ends.
-  kern::Kontext ctx;
-  Warteschlange warteliste;
+  kern::Kontext Kontext;
+  Warteschlange Warteliste;
   // Page commands being processed on background tasks.
-  std::atomic<int> laeuft{0};
-  // Closing was asked for while commands ran; close when `laeuft` reaches 0.
-  std::atomic<bool> schliessen{false};
+  std::atomic<int> LaufendeBefehle{0};
+  // Closing was asked for while commands ran; close when `LaufendeBefehle` reaches 0.
+  std::atomic<bool> SchliessenVorgemerkt{false};
   // Closing has started; set exactly once.
-  std::atomic<bool> zu{false};
+  std::atomic<bool> Geschlossen{false};
   // The failure to answer a page request has been reported; set exactly once.
-  std::atomic<bool> ohneAntwort{false};
+  std::atomic<bool> OhneAntwort{false};
 };
 
 }  // namespace kelvora::fenster
