@@ -18,7 +18,7 @@ namespace kelvora::fenster {
 namespace {
 
 // A scheme the page is not served under on this system.
-const std::string fremdesSchema = seitenSchema == "https" ? "kelvora" : "https";
+const std::string fremdesSchema = SeitenSchema == "https" ? "kelvora" : "https";
 
 TEST(FensterPlatz, ScaledClampedAndCentred) {
   struct Fall {
@@ -48,7 +48,7 @@ TEST(FensterPlatz, ScaledClampedAndCentred) {
 TEST(Beantworte, OwnPageAndEverythingElse) {
   const std::string host(kern::Seitenhost);
   const std::string wurzel = seitenWurzel();
-  const std::string eigen = std::string(seitenSchema) + "://" + host;
+  const std::string eigen = std::string(SeitenSchema) + "://" + host;
   const assets::Fund index = assets::Datei("index.html");
   const assets::Fund app = assets::Datei("app.js");
   ASSERT_TRUE(index.gefunden && app.gefunden);
@@ -71,7 +71,7 @@ TEST(Beantworte, OwnPageAndEverythingElse) {
       {wurzel + "fehlt.png", 404, "Nicht gefunden."},
       {fremdesSchema + "://" + host + "/app.js", 403, "Nicht erlaubt."},
       {eigen + ":443/app.js", 403, "Nicht erlaubt."},
-      {std::string(seitenSchema) + "://andere.localhost/app.js", 403, "Nicht erlaubt."},
+      {std::string(SeitenSchema) + "://andere.localhost/app.js", 403, "Nicht erlaubt."},
       {eigen + ".evil.example/app.js", 403, "Nicht erlaubt."},
       {"https://fonts.example/schrift.woff2", 403, "Nicht erlaubt."},
       {"data:text/html,hallo", 403, "Nicht erlaubt."},
@@ -80,20 +80,20 @@ TEST(Beantworte, OwnPageAndEverythingElse) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.roh);
     const SeitenAntwort a = beantworte(f.roh);
-    EXPECT_EQ(a.status, f.status);
-    EXPECT_EQ(a.inhalt, f.inhalt);
+    EXPECT_EQ(a.Status, f.status);
+    EXPECT_EQ(a.Inhalt, f.inhalt);
     switch (f.status) {
       case 200:
-        EXPECT_EQ(a.grund, "OK");
-        EXPECT_EQ(a.kopf, dateiKopf(f.typ));
+        EXPECT_EQ(a.Grund, "OK");
+        EXPECT_EQ(a.Kopf, dateiKopf(f.typ));
         break;
       case 404:
-        EXPECT_EQ(a.grund, "Not Found");
-        EXPECT_EQ(a.kopf, "Content-Type: text/plain; charset=utf-8");
+        EXPECT_EQ(a.Grund, "Not Found");
+        EXPECT_EQ(a.Kopf, "Content-Type: text/plain; charset=utf-8");
         break;
       default:
-        EXPECT_EQ(a.grund, "Forbidden");
-        EXPECT_EQ(a.kopf, "Content-Type: text/plain; charset=utf-8");
+        EXPECT_EQ(a.Grund, "Forbidden");
+        EXPECT_EQ(a.Kopf, "Content-Type: text/plain; charset=utf-8");
     }
   }
 }
@@ -101,7 +101,7 @@ TEST(Beantworte, OwnPageAndEverythingElse) {
 TEST(Beantworte, HeadOfAFile) {
   const SeitenAntwort a = beantworte(seitenWurzel() + "app.js");
   EXPECT_EQ(
-      a.kopf,
+      a.Kopf,
       "Content-Type: text/javascript; charset=utf-8\r\n"
       "Cache-Control: no-store\r\n"
       "Content-Security-Policy: default-src 'self'; connect-src 'none'; object-src 'none'; base-uri 'none'; "
@@ -111,7 +111,7 @@ TEST(Beantworte, HeadOfAFile) {
 
 TEST(VonEigenerSeite, OnlyThePagesOrigin) {
   const std::string host(kern::Seitenhost);
-  const std::string schema(seitenSchema);
+  const std::string schema(SeitenSchema);
   struct Fall {
     std::string quelle;
     bool erwartet;
@@ -211,7 +211,7 @@ TEST(FilterRegeln, BlockEverythingButThePage) {
   EXPECT_EQ(aktion(regeln->liste[0]), "block");
   EXPECT_EQ(muster(regeln->liste[0]), ".*");
   // The host's dots match only dots, and the origin ends where the host does.
-  std::string ursprung = "^" + std::string(seitenSchema) + "://";
+  std::string ursprung = "^" + std::string(SeitenSchema) + "://";
   for (char c : kern::Seitenhost) ursprung += c == '.' ? std::string("\\.") : std::string(1, c);
   EXPECT_EQ(muster(regeln->liste[1]), ursprung + "/");
   EXPECT_EQ(muster(regeln->liste[2]), ursprung + "$");

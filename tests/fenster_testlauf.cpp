@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "fenster/dialoge.hpp"
 #include "fenster/fenster.hpp"
+#include "fenster/ordner.hpp"
 #include "kern/system/dateisystem.hpp"
 #include "main/start.hpp"
 

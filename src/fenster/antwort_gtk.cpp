@@ -41,15 +41,15 @@ void anfrage(WebKitURISchemeRequest* req, gpointer) {
 
   // The body is the embedded bytes or a fixed text, both alive for the whole
   // run, so the stream reads them in place.
-  GBytes* bytes = api.g_bytes_new_static(a.inhalt.data(), a.inhalt.size());
+  GBytes* bytes = api.g_bytes_new_static(a.Inhalt.data(), a.Inhalt.size());
   GInputStream* strom = api.g_memory_input_stream_new_from_bytes(bytes);
   api.g_bytes_unref(bytes);
   WebKitURISchemeResponse* antwort =
-      api.webkit_uri_scheme_response_new(strom, static_cast<gint64>(a.inhalt.size()));
-  api.webkit_uri_scheme_response_set_status(antwort, static_cast<guint>(a.status), a.grund.c_str());
-  api.webkit_uri_scheme_response_set_content_type(antwort, inhaltsTyp(a.kopf).c_str());
+      api.webkit_uri_scheme_response_new(strom, static_cast<gint64>(a.Inhalt.size()));
+  api.webkit_uri_scheme_response_set_status(antwort, static_cast<guint>(a.Status), a.Grund.c_str());
+  api.webkit_uri_scheme_response_set_content_type(antwort, inhaltsTyp(a.Kopf).c_str());
   SoupMessageHeaders* kopf = api.soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  kopfzeilen(api, a.kopf, kopf);
+  kopfzeilen(api, a.Kopf, kopf);
   api.webkit_uri_scheme_response_set_http_headers(antwort, kopf);
   api.webkit_uri_scheme_request_finish_with_response(req, antwort);
   api.g_object_unref(antwort);

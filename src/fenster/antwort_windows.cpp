@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster_intern_windows.hpp"
+#include "fenster/fenster_windows.hpp"
+#include "fenster/fensterthread.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 #include "kern/system/systemfunktion_windows.hpp"
@@ -33,14 +34,14 @@ decltype(&SHCreateMemStream) speicherStromFunktion() {
 // without its files.
 void ohneAntwortMelden(Fenster& f, const kern::Fehler& fehler) {
   bool erwartet = false;
-  if (!f.ohneAntwort.compare_exchange_strong(erwartet, true)) return;
+  if (!f.OhneAntwort.compare_exchange_strong(erwartet, true)) return;
   const std::string text = kern::format(
       "Die Fensteroberfläche konnte eine Anfrage nicht beantworten (%v); das Fenster wird "
       "geschlossen.\n\nDer "
       "Patcher funktioniert auch mit --konsole.",
       fehler);
   imFensterThread([&f, text] {
-    Meldung(f.hwnd, text, true);
+    Meldung(f.Hauptfenster, text, true);
     schliesse();
   });
 }
@@ -48,7 +49,7 @@ void ohneAntwortMelden(Fenster& f, const kern::Fehler& fehler) {
 }  // namespace
 
 kern::Resultat<Antwort> antwortOderFehler(const Erzeuger& erzeuge, const SeitenAntwort& a) {
-  auto antwort = erzeuge(a.inhalt, a.status, a.grund, a.kopf);
+  auto antwort = erzeuge(a.Inhalt, a.Status, a.Grund, a.Kopf);
   if (antwort) return antwort;
   auto ersatz = erzeuge({}, 500, "Internal Server Error", {});
   if (ersatz) return ersatz;
@@ -90,7 +91,7 @@ HRESULT anfrage(Fenster& f, ICoreWebView2WebResourceRequestedEventArgs* args) {
     adresse = kern::schmal(uri);
   CoTaskMemFree(uri);
 
-  ICoreWebView2Environment* env = f.umgebung.get();
+  ICoreWebView2Environment* env = f.Umgebung.get();
   const Erzeuger erzeuge = [env](std::string_view inhalt, int status, std::string_view grund,
                                  std::string_view kopf) {
     return antwortErzeugen(env, inhalt, status, grund, kopf);

@@ -1,8 +1,9 @@
-// The rules every window host follows between the page and the controller:
-// where a command runs, when a reply is owed, and when a close request closes.
+#include "fenster/bruecke.hpp"
+
 #include <thread>
 
-#include "fenster/zustand.hpp"
+#include "fenster/fensterthread.hpp"
+#include "fenster/ordner.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/json.hpp"
 #include "kern/selbstupdate/neustart.hpp"
@@ -26,21 +27,21 @@ void sendeFortschritt(const steuerung::Fortschritt& fortschritt) {
 
 void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
                      std::function<Besitzer()> besitzer) {
-  steuerung::Plattform& p = f.st.P;
+  steuerung::Plattform& p = f.Steuerung.P;
   p.OrdnerWaehlen = [&f, besitzer = std::move(besitzer)]() -> kern::Resultat<std::string> {
-    auto k = kern::LadeKonfig(f.st.KonfigPfad);
+    auto k = kern::LadeKonfig(f.Steuerung.KonfigPfad);
     const std::string start = k ? k->Ordner : std::string();
     return ordnerDialog(besitzer(), start);
   };
   // Dialog libraries and the shell belong to the window thread (on Windows
   // the shell may hand the address to a COM handler of its apartment).
   p.OeffneLink = [](const std::string& adresse) {
-    return imFensterThreadWarten<kern::Status>([adresse] { return OeffneLink(adresse); });
+    return imFensterThreadWarten<kern::Status>([adresse] { return oeffneLink(adresse); });
   };
   // The new version after a self-update gets the same arguments.
   p.Neustart = kern::Neustarter(args);
   p.Beenden = [] { imFensterThread(schliesse); };
-  f.st.Fortschritt = sendeFortschritt;
+  f.Steuerung.Fortschritt = sendeFortschritt;
 }
 
 void nachrichtErhalten(FensterZustand& f, std::string_view text) {
@@ -48,7 +49,7 @@ void nachrichtErhalten(FensterZustand& f, std::string_view text) {
   if (fehler || anfrage.Befehl.empty()) return;
   auto antworten = [&f](const steuerung::Anfrage& a) {
     kern::json::Schreiber s;
-    steuerung::schreibeJson(s, f.st.Bearbeite(f.ctx, a));
+    steuerung::schreibeJson(s, f.Steuerung.Bearbeite(f.Kontext, a));
     sende("window.patcherAntwort", s.ergebnis());
   };
   // The folder dialog needs the window thread and the window as its owner. It
@@ -60,21 +61,21 @@ void nachrichtErhalten(FensterZustand& f, std::string_view text) {
   }
   // Counted before the task starts and released after its reply is queued,
   // so a close request never sees 0 while a reply is outstanding.
-  f.laeuft.fetch_add(1);
+  f.LaufendeBefehle.fetch_add(1);
   std::thread([&f, antworten, anfrage = std::move(anfrage)] {
     antworten(anfrage);
-    if (f.laeuft.fetch_sub(1) == 1 && f.schliessen.load()) imFensterThread(schliesse);
+    if (f.LaufendeBefehle.fetch_sub(1) == 1 && f.SchliessenVorgemerkt.load()) imFensterThread(schliesse);
   }).detach();
 }
 
 bool schliessenErbeten(FensterZustand& f) {
-  if (f.laeuft.load() <= 0) {
+  if (f.LaufendeBefehle.load() <= 0) {
     schliesse();
     return true;
   }
-  if (!f.st.Abbrechen()) return false;
-  f.schliessen.store(true);
-  if (f.laeuft.load() <= 0) schliesse();
+  if (!f.Steuerung.Abbrechen()) return false;
+  f.SchliessenVorgemerkt.store(true);
+  if (f.LaufendeBefehle.load() <= 0) schliesse();
   return true;
 }
 

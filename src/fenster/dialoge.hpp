@@ -1,12 +1,10 @@
 // Native dialogs and shell helpers that both front ends use: message boxes
-// with the program's title, the Yes/No question, the folder picker and
-// opening a web address in the user's browser. Each call blocks its thread
-// until the user answers. On Linux each loads the window libraries when
-// needed and belongs on the thread that runs GTK; on Windows the folder
-// picker needs a thread in a single-threaded COM apartment.
+// with the program's title, the Yes/No question and opening a web address in
+// the user's browser (the folder picker is in ordner.hpp). Each box blocks its
+// thread until the user answers. On Linux each call loads the window
+// libraries when needed and belongs on the thread that runs GTK.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,14 +34,7 @@ void Meldung(Besitzer besitzer, std::string_view text, bool fehler);
 bool frage(Besitzer besitzer, std::string_view text);
 
 // Opens `url` with the desktop's handler for its scheme.
-kern::Status OeffneLink(std::string_view url);
-
-// The folder picker, opened at `start` when that is not empty. The chosen
-// folder's path; "" when the user cancelled.
-kern::Resultat<std::string> WaehleOrdner(Besitzer besitzer, std::string_view start);
-
-// The folder picker the window uses; tests replace it.
-extern std::function<kern::Resultat<std::string>(Besitzer, std::string_view)> ordnerDialog;
+kern::Status oeffneLink(std::string_view url);
 
 // `text` as system calls take it: a text with a NUL character becomes "?",
 // and bytes that are not UTF-8 are replaced.

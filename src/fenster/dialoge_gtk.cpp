@@ -8,14 +8,14 @@ namespace kelvora::fenster {
 
 namespace {
 
-constexpr const char* titel = "Kelvora-Patcher";
+constexpr const char* Titel = "Kelvora-Patcher";
 
 // Runs one modal message box and returns the button the user pressed.
 gint zeigeBox(const GtkApi& api, Besitzer besitzer, std::string_view text, GtkMessageType art,
               GtkButtonsType knoepfe) {
   const std::string klar = systemText(text);
   GtkWidget* box = api.gtk_message_dialog_new(besitzer, GTK_DIALOG_MODAL, art, knoepfe, "%s", klar.c_str());
-  api.gtk_window_set_title(reinterpret_cast<GtkWindow*>(box), titel);
+  api.gtk_window_set_title(reinterpret_cast<GtkWindow*>(box), Titel);
   // A box of its own, such as an option error before any window, comes up
   // in the middle of the screen rather than wherever the desktop puts it.
   if (besitzer == nullptr) api.gtk_window_set_position(reinterpret_cast<GtkWindow*>(box), GTK_WIN_POS_CENTER);
@@ -54,7 +54,7 @@ bool frage(Besitzer besitzer, std::string_view text) {
   return zeigeBox(**api, besitzer, text, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO) == GTK_RESPONSE_YES;
 }
 
-kern::Status OeffneLink(std::string_view url) {
+kern::Status oeffneLink(std::string_view url) {
   auto api = ladeNurGtk();
   if (!api) return kern::fehler("Link nicht zu öffnen: %w", api.error());
   GError* fehler = nullptr;

@@ -14,10 +14,10 @@ namespace kelvora::fenster {
 
 namespace {
 
-constexpr const wchar_t* titel = L"Kelvora-Patcher";
+constexpr const wchar_t* Titel = L"Kelvora-Patcher";
 
 int zeigeBox(Besitzer besitzer, std::string_view text, UINT art) {
-  return MessageBoxW(besitzer, kern::breit(systemText(text)).c_str(), titel, art);
+  return MessageBoxW(besitzer, kern::breit(systemText(text)).c_str(), Titel, art);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ bool frage(Besitzer besitzer, std::string_view text) {
   return zeigeBox(besitzer, text, MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
-kern::Status OeffneLink(std::string_view url) {
+kern::Status oeffneLink(std::string_view url) {
   const auto ergebnis = reinterpret_cast<std::intptr_t>(
       ShellExecuteW(nullptr, L"open", kern::breit(systemText(url)).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   // Above 32 is success; anything else is a system error number, and the

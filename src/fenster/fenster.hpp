@@ -1,6 +1,7 @@
-// The patcher's window: one GTK window that hosts the page in a WebKitGTK
-// web view, carries the page's commands to the controller and its replies
-// and progress back, and runs until the user closes it.
+// The patcher's window: one window that hosts the page in the system's web
+// view (WebKitGTK on Linux, WebView2 on Windows), carries the page's commands
+// to the controller and its replies and progress back, and runs until the
+// user closes it.
 #pragma once
 
 #include <string>
@@ -20,7 +21,9 @@ inline constexpr int ExitKeinWebView2 = 3;
 // platform callbacks and progress sink. The result is the exit code: 0, 2 or 3.
 int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args);
 
+#ifndef _WIN32
 // Test builds only: lets WebKit's WebDriver take over the page.
 extern bool automatisierungErlaubt;
+#endif
 
 }  // namespace kelvora::fenster

@@ -1,9 +1,15 @@
+// The window on Linux: the libraries' check, one GTK window placed on the
+// screen, its close protection, and the run of its main loop.
+#include "fenster/fenster.hpp"
+
 #include <iostream>
 
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster.hpp"
-#include "fenster/fenster_intern_gtk.hpp"
+#include "fenster/fenster_gtk.hpp"
 #include "fenster/groesse.hpp"
+#include "fenster/seite.hpp"
+#include "fenster/webview_gtk.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 
@@ -26,26 +32,22 @@ std::string laufzeitFehltText(const kern::Fehler& grund) {
       grund, kern::Webdomain);
 }
 
-gboolean abarbeitenRueckruf(gpointer) {
-  if (aktiv != nullptr) aktiv->warteliste.abarbeiten();
-  return G_SOURCE_REMOVE;
-}
-
 void beimZerstoeren(GtkWidget*, gpointer) { gtk().gtk_main_quit(); }
 
 // The user asks to close the window; the shared rule decides.
 gboolean beimSchliessen(GtkWidget*, GdkEvent*, gpointer) {
   Fenster* f = aktiv;
   if (f == nullptr) return FALSE;
-  if (!schliessenErbeten(*f)) Meldung(reinterpret_cast<GtkWindow*>(f->hwnd), dateienWerdenErsetzt, false);
+  if (!schliessenErbeten(*f))
+    Meldung(reinterpret_cast<GtkWindow*>(f->Hauptfenster), DateienWerdenErsetzt, false);
   return TRUE;
 }
 
 // The primary monitor's work area and scale, in device pixels, so that the
 // window's arithmetic sees the pixels the screen really has.
 struct Bildschirm {
-  Rechteck arbeitsbereich;
-  int skalierung = 1;
+  Rechteck Arbeitsbereich;
+  int Skalierung = 1;
 };
 
 Bildschirm bildschirm(const GtkApi& api) {
@@ -57,16 +59,16 @@ Bildschirm bildschirm(const GtkApi& api) {
   if (monitor == nullptr) return b;
   GdkRectangle r{};
   api.gdk_monitor_get_workarea(monitor, &r);
-  b.skalierung = std::max(1, api.gdk_monitor_get_scale_factor(monitor));
-  const int s = b.skalierung;
-  b.arbeitsbereich = {r.x * s, r.y * s, (r.x + r.width) * s, (r.y + r.height) * s};
+  b.Skalierung = std::max(1, api.gdk_monitor_get_scale_factor(monitor));
+  const int s = b.Skalierung;
+  b.Arbeitsbereich = {r.x * s, r.y * s, (r.x + r.width) * s, (r.y + r.height) * s};
   return b;
 }
 
 // The page's dark background from the first frame on, so the window does not
 // flash the theme's grey before the page paints.
 void hintergrundDerSeite(const GtkApi& api, GtkWidget* fenster) {
-  const auto [r, g, b] = seitenHintergrund;
+  const auto [r, g, b] = SeitenHintergrund;
   const std::string css = kern::format("window { background-color: rgb(%d, %d, %d); }", r, g, b);
   GtkCssProvider* stil = api.gtk_css_provider_new();
   if (api.gtk_css_provider_load_from_data(stil, css.c_str(), -1, nullptr)) {
@@ -88,41 +90,19 @@ kern::Status erzeugeFenster(Fenster& f) {
   hintergrundDerSeite(api, fenster);
 
   const Bildschirm b = bildschirm(api);
-  const Platz p = fensterPlatz(96 * b.skalierung, b.arbeitsbereich);
-  api.gtk_window_set_default_size(gw, p.Breite / b.skalierung, p.Hoehe / b.skalierung);
-  api.gtk_window_move(gw, p.X / b.skalierung, p.Y / b.skalierung);
+  const Platz p = fensterPlatz(96 * b.Skalierung, b.Arbeitsbereich);
+  api.gtk_window_set_default_size(gw, p.Breite / b.Skalierung, p.Hoehe / b.Skalierung);
+  api.gtk_window_move(gw, p.X / b.Skalierung, p.Y / b.Skalierung);
 
   api.g_signal_connect_data(fenster, "delete-event", G_CALLBACK(beimSchliessen), nullptr, nullptr,
                             GConnectFlags{});
   api.g_signal_connect_data(fenster, "destroy", G_CALLBACK(beimZerstoeren), nullptr, nullptr,
                             GConnectFlags{});
-  f.hwnd = fenster;
+  f.Hauptfenster = fenster;
   return kern::ok();
 }
 
 }  // namespace
-
-void imFensterThread(std::function<void()> fn) {
-  aktiv->warteliste.stelle(std::move(fn));
-  gtk().g_idle_add(abarbeitenRueckruf, nullptr);
-}
-
-void sende(std::string_view funktion, std::string json) {
-  imFensterThread([skript = skriptAufruf(funktion, json)] {
-    Fenster* f = aktiv;
-    if (f->zu.load() || f->chromium == nullptr) return;
-    gtk().webkit_web_view_evaluate_javascript(f->chromium, skript.c_str(), static_cast<gssize>(skript.size()),
-                                              nullptr, nullptr, nullptr, nullptr, nullptr);
-  });
-}
-
-void schliesse() {
-  Fenster* f = aktiv;
-  bool erwartet = false;
-  if (!f->zu.compare_exchange_strong(erwartet, true)) return;
-  f->chromium = nullptr;
-  gtk().gtk_widget_destroy(f->hwnd);
-}
 
 int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   auto geladen = ladeGtk();
@@ -149,7 +129,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   // Lives to the end of the process: background tasks may still report to it.
   auto* f = new Fenster(st, ctx);
   aktiv = f;
-  fuellePlattform(*f, args, [f] { return reinterpret_cast<GtkWindow*>(f->hwnd); });
+  fuellePlattform(*f, args, [f] { return reinterpret_cast<GtkWindow*>(f->Hauptfenster); });
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);
@@ -157,13 +137,13 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     return 2;
   }
   if (auto s = erzeugeWebView(*f); !s) {
-    Meldung(reinterpret_cast<GtkWindow*>(f->hwnd), s.error().text(), true);
+    Meldung(reinterpret_cast<GtkWindow*>(f->Hauptfenster), s.error().text(), true);
     ctx.abbrechen();
     return 2;
   }
-  if (!f->zu.load()) api.gtk_main();
+  if (!f->Geschlossen.load()) api.gtk_main();
   ctx.abbrechen();
-  return f->gescheitert ? 2 : 0;
+  return f->Gescheitert ? 2 : 0;
 }
 
 }  // namespace kelvora::fenster

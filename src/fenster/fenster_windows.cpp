@@ -1,14 +1,18 @@
-// The window on Windows: the runtime check, one Win32 window, the closure
-// queue drained by a private message, the window procedure with its close
-// protection, and the controller's platform callbacks.
+// The window on Windows: the runtime check, one Win32 window, the window
+// procedure that drains the queue to the window thread and protects closing,
+// and the run of its message loop.
+#include "fenster/fenster.hpp"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <objbase.h>
 
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster.hpp"
-#include "fenster/fenster_intern_windows.hpp"
+#include "fenster/fenster_windows.hpp"
 #include "fenster/groesse.hpp"
+#include "fenster/seite.hpp"
+#include "fenster/webview_windows.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
@@ -20,9 +24,9 @@ Fenster* aktiv = nullptr;
 
 namespace {
 
-constexpr const wchar_t* klassenName = L"KelvoraPatcherFenster";
+constexpr const wchar_t* KlassenName = L"KelvoraPatcherFenster";
 // The icon group the window shows (the executable's resources).
-constexpr WORD fensterIcon = 32512;
+constexpr WORD FensterIcon = 32512;
 
 std::string laufzeitFehltText() {
   return kern::format(
@@ -44,7 +48,7 @@ std::string laderFehltText(const kern::Fehler& grund) {
 // True when the loader finds an installed runtime.
 bool laufzeitVorhanden(const WebView2Lader& lader) {
   LPWSTR version = nullptr;
-  const HRESULT hr = lader.laufzeitVersion(nullptr, &version);
+  const HRESULT hr = lader.LaufzeitVersion(nullptr, &version);
   const bool da = SUCCEEDED(hr) && version != nullptr && *version != L'\0';
   CoTaskMemFree(version);
   return da;
@@ -70,10 +74,10 @@ LRESULT CALLBACK fensterProzedur(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       PostQuitMessage(0);
       return 0;
     case WM_MOVE:
-      if (f != nullptr && f->controller) (void)f->controller->NotifyParentWindowPositionChanged();
+      if (f != nullptr && f->Controller) (void)f->Controller->NotifyParentWindowPositionChanged();
       break;
     case WM_SIZE:
-      if (f != nullptr && f->controller) passeGroesseAn(*f);
+      if (f != nullptr && f->Controller) passeGroesseAn(*f);
       break;
     case WM_DPICHANGED:
       // Moved to a monitor with another scale: the system suggests the
@@ -85,18 +89,18 @@ LRESULT CALLBACK fensterProzedur(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_SETFOCUS:
-      if (f != nullptr && f->controller)
-        (void)f->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      if (f != nullptr && f->Controller)
+        (void)f->Controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       break;
     case WM_CLOSE:
       if (f == nullptr) {
         DestroyWindow(hwnd);
       } else if (!schliessenErbeten(*f)) {
-        Meldung(hwnd, dateienWerdenErsetzt, false);
+        Meldung(hwnd, DateienWerdenErsetzt, false);
       }
       return 0;
     case wmAusfuehren:
-      if (f != nullptr) f->warteliste.abarbeiten();
+      if (f != nullptr) f->Warteliste.abarbeiten();
       return 0;
     default:
       break;
@@ -107,8 +111,8 @@ LRESULT CALLBACK fensterProzedur(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 kern::Status erzeugeFenster(Fenster& f) {
   const HINSTANCE modul = GetModuleHandleW(nullptr);
   const auto icon = static_cast<HICON>(
-      LoadImageW(modul, MAKEINTRESOURCEW(fensterIcon), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-  const auto [r, g, b] = seitenHintergrund;
+      LoadImageW(modul, MAKEINTRESOURCEW(FensterIcon), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  const auto [r, g, b] = SeitenHintergrund;
   WNDCLASSEXW klasse{};
   klasse.cbSize = sizeof klasse;
   klasse.lpfnWndProc = fensterProzedur;
@@ -117,45 +121,23 @@ kern::Status erzeugeFenster(Fenster& f) {
   klasse.hIconSm = icon;
   klasse.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   klasse.hbrBackground = CreateSolidBrush(RGB(r, g, b));
-  klasse.lpszClassName = klassenName;
+  klasse.lpszClassName = KlassenName;
   if (RegisterClassExW(&klasse) == 0)
     return kern::fehler("Fensterklasse nicht registriert: %v",
                         kern::fehlerText(kern::letzteSystemfehlernummer()));
 
   const Platz p = fensterPlatz(systemDpi(), arbeitsbereich());
   const std::wstring titel = kern::breit(kern::format("Kelvora Revidur – Patcher %s", kern::PatcherVersion));
-  f.hwnd = CreateWindowExW(0, klassenName, titel.c_str(), WS_OVERLAPPEDWINDOW, p.X, p.Y, p.Breite, p.Hoehe,
-                           nullptr, nullptr, modul, nullptr);
-  if (f.hwnd == nullptr)
+  f.Hauptfenster = CreateWindowExW(0, KlassenName, titel.c_str(), WS_OVERLAPPEDWINDOW, p.X, p.Y, p.Breite,
+                                   p.Hoehe, nullptr, nullptr, modul, nullptr);
+  if (f.Hauptfenster == nullptr)
     return kern::fehler("Fenster nicht erzeugt: %v", kern::fehlerText(kern::letzteSystemfehlernummer()));
-  ShowWindow(f.hwnd, SW_SHOW);
-  UpdateWindow(f.hwnd);
+  ShowWindow(f.Hauptfenster, SW_SHOW);
+  UpdateWindow(f.Hauptfenster);
   return kern::ok();
 }
 
 }  // namespace
-
-void imFensterThread(std::function<void()> fn) {
-  aktiv->warteliste.stelle(std::move(fn));
-  PostMessageW(aktiv->hwnd, wmAusfuehren, 0, 0);
-}
-
-void sende(std::string_view funktion, std::string json) {
-  imFensterThread([skript = kern::breit(skriptAufruf(funktion, json))] {
-    Fenster* f = aktiv;
-    if (f->zu.load() || !f->chromium) return;
-    (void)f->chromium->ExecuteScript(skript.c_str(), nullptr);
-  });
-}
-
-void schliesse() {
-  Fenster* f = aktiv;
-  bool erwartet = false;
-  if (!f->zu.compare_exchange_strong(erwartet, true)) return;
-  // The controller goes first, while its parent window still exists.
-  if (f->controller) (void)f->controller->Close();
-  DestroyWindow(f->hwnd);
-}
 
 int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   // The window thread is a single-threaded COM apartment: the web view and
@@ -167,16 +149,16 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     return ExitKeinWebView2;
   }
   if (!laufzeitVorhanden(*lader)) {
-    if (frage(nullptr, laufzeitFehltText())) (void)OeffneLink(kern::WebView2Seite);
+    if (frage(nullptr, laufzeitFehltText())) (void)oeffneLink(kern::WebView2Seite);
     return ExitKeinWebView2;
   }
 
   kern::Kontext ctx = kern::Kontext::hintergrund().mitAbbruch();
   // Lives to the end of the process: background tasks may still report to it.
   auto* f = new Fenster(st, ctx);
-  f->lader = *lader;
+  f->Lader = *lader;
   aktiv = f;
-  fuellePlattform(*f, args, [f] { return f->hwnd; });
+  fuellePlattform(*f, args, [f] { return f->Hauptfenster; });
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);
@@ -184,7 +166,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     return 2;
   }
   if (auto s = erzeugeWebView(*f); !s) {
-    Meldung(f->hwnd, s.error().text(), true);
+    Meldung(f->Hauptfenster, s.error().text(), true);
     ctx.abbrechen();
     return 2;
   }

@@ -10,7 +10,7 @@ int skaliere(int px, int dpi) {
 }
 
 Platz fensterPlatz(int dpi, const Rechteck& arbeitsbereich) {
-  Platz p{0, 0, skaliere(fensterBreite, dpi), skaliere(fensterHoehe, dpi)};
+  Platz p{0, 0, skaliere(FensterBreite, dpi), skaliere(FensterHoehe, dpi)};
   const int breite = arbeitsbereich.breite();
   const int hoehe = arbeitsbereich.hoehe();
   if (breite <= 0 || hoehe <= 0) return p;

@@ -5,8 +5,8 @@
 namespace kelvora::fenster {
 
 // The window's size in logical pixels at 96 DPI.
-inline constexpr int fensterBreite = 900;
-inline constexpr int fensterHoehe = 990;
+inline constexpr int FensterBreite = 900;
+inline constexpr int FensterHoehe = 990;
 
 struct Rechteck {
   int Links = 0;

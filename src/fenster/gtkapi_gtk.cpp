@@ -48,7 +48,7 @@ std::vector<void*> gtkHandles;
 
 kern::Resultat<const GtkApi*> ladeGtkTeil() {
   std::vector<void*>& handles = gtkHandles;
-  KELVORA_PRUEFE(oeffne(gtkBibliotheken, handles));
+  KELVORA_PRUEFE(oeffne(GtkBibliotheken, handles));
   KELVORA_GTK_FUNKTIONEN(KELVORA_GTK_AUFLOESEN)
   return &tabelle;
 }
@@ -56,7 +56,7 @@ kern::Resultat<const GtkApi*> ladeGtkTeil() {
 kern::Resultat<const GtkApi*> lade() {
   KELVORA_PRUEFE(ladeNurGtk());
   std::vector<void*> handles;
-  KELVORA_PRUEFE(oeffne(webkitBibliotheken, handles));
+  KELVORA_PRUEFE(oeffne(WebkitBibliotheken, handles));
   handles.insert(handles.end(), gtkHandles.begin(), gtkHandles.end());
   KELVORA_WEBKIT_FUNKTIONEN(KELVORA_GTK_AUFLOESEN)
   return &tabelle;

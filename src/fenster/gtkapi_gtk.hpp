@@ -68,10 +68,10 @@ struct GtkApi {
 
 // The shared libraries, as the dynamic loader finds them by name: GTK with
 // GLib beneath it, and the web view on top.
-inline constexpr const char* gtkBibliotheken[] = {
+inline constexpr const char* GtkBibliotheken[] = {
     "libgtk-3.so.0", "libgdk-3.so.0", "libgio-2.0.so.0", "libgobject-2.0.so.0", "libglib-2.0.so.0",
 };
-inline constexpr const char* webkitBibliotheken[] = {
+inline constexpr const char* WebkitBibliotheken[] = {
     "libwebkit2gtk-4.1.so.0",
     "libjavascriptcoregtk-4.1.so.0",
     "libsoup-3.0.so.0",

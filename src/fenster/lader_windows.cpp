@@ -146,11 +146,11 @@ kern::Resultat<WebView2Lader> ladeWebView2Lader() {
     modul = *geladen;
   }
   WebView2Lader l;
-  l.erzeugeUmgebung = reinterpret_cast<decltype(l.erzeugeUmgebung)>(
+  l.ErzeugeUmgebung = reinterpret_cast<decltype(l.ErzeugeUmgebung)>(
       reinterpret_cast<void*>(GetProcAddress(modul, "CreateCoreWebView2EnvironmentWithOptions")));
-  l.laufzeitVersion = reinterpret_cast<decltype(l.laufzeitVersion)>(
+  l.LaufzeitVersion = reinterpret_cast<decltype(l.LaufzeitVersion)>(
       reinterpret_cast<void*>(GetProcAddress(modul, "GetAvailableCoreWebView2BrowserVersionString")));
-  if (l.erzeugeUmgebung == nullptr || l.laufzeitVersion == nullptr)
+  if (l.ErzeugeUmgebung == nullptr || l.LaufzeitVersion == nullptr)
     return kern::Fehler::neu("WebView2Loader.dll bietet die erwarteten Funktionen nicht an");
   return l;
 }

@@ -21,8 +21,8 @@ std::string_view eingebetteterLader();
 
 // The two entry points of the loader the window uses.
 struct WebView2Lader {
-  decltype(&CreateCoreWebView2EnvironmentWithOptions) erzeugeUmgebung = nullptr;
-  decltype(&GetAvailableCoreWebView2BrowserVersionString) laufzeitVersion = nullptr;
+  decltype(&CreateCoreWebView2EnvironmentWithOptions) ErzeugeUmgebung = nullptr;
+  decltype(&GetAvailableCoreWebView2BrowserVersionString) LaufzeitVersion = nullptr;
 };
 
 // Where `bytes` are kept under the per-user folder `lokal`:

@@ -1,6 +1,7 @@
+#include "fenster/ordner.hpp"
+
 #include <filesystem>
 
-#include "fenster/dialoge.hpp"
 #include "fenster/gtkapi_gtk.hpp"
 #include "kern/grundlagen/format.hpp"
 

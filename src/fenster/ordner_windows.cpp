@@ -1,6 +1,8 @@
 // The folder picker: the system's file dialog in folder mode, owned by the
 // window or by nobody. It runs on the calling thread, which must be in a
 // single-threaded COM apartment.
+#include "fenster/ordner.hpp"
+
 #include <windows.h>
 // After windows.h, which they need.
 #include <objbase.h>
@@ -9,7 +11,6 @@
 #include <cstdint>
 
 #include "fenster/com_windows.hpp"
-#include "fenster/dialoge.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 

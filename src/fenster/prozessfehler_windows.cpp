@@ -7,15 +7,15 @@ namespace kelvora::fenster {
 Prozessfolge folgeVonProzessfehler(COREWEBVIEW2_PROCESS_FAILED_KIND art, bool schonNeuGeladen) {
   switch (art) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-      return Prozessfolge::meldenUndSchliessen;
+      return Prozessfolge::MeldenUndSchliessen;
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-      return schonNeuGeladen ? Prozessfolge::meldenUndSchliessen : Prozessfolge::neuLaden;
+      return schonNeuGeladen ? Prozessfolge::MeldenUndSchliessen : Prozessfolge::NeuLaden;
     default:
       // A hanging renderer may answer again (a box every few seconds would
       // pile up; the player can still close the window); a frame's renderer
       // serves no frame of this page; GPU, utility, sandbox and plug-in
       // processes the runtime starts anew.
-      return Prozessfolge::keine;
+      return Prozessfolge::Keine;
   }
 }
 

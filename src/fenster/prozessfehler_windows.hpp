@@ -15,11 +15,11 @@ namespace kelvora::fenster {
 
 enum class Prozessfolge {
   // The runtime recovers, or the failure may pass: nothing to show.
-  keine,
+  Keine,
   // The page is loaded once more, in a new renderer.
-  neuLaden,
+  NeuLaden,
   // The player is told once, and the window closes.
-  meldenUndSchliessen,
+  MeldenUndSchliessen,
 };
 
 // The consequence of a failure of kind `art`; `schonNeuGeladen` when the

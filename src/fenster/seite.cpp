@@ -12,9 +12,9 @@ namespace kelvora::fenster {
 
 namespace {
 
-constexpr std::string_view textTyp = "Content-Type: text/plain; charset=utf-8";
+constexpr std::string_view TextTyp = "Content-Type: text/plain; charset=utf-8";
 
-SeitenAntwort verweigert() { return {403, "Forbidden", std::string(textTyp), "Nicht erlaubt."}; }
+SeitenAntwort verweigert() { return {403, "Forbidden", std::string(TextTyp), "Nicht erlaubt."}; }
 
 // `text` with every character that a regular expression reads specially escaped.
 std::string alsMuster(std::string_view text) {
@@ -38,7 +38,7 @@ std::string alsJsonText(std::string_view text) {
 
 }  // namespace
 
-std::string seitenWurzel() { return std::string(seitenSchema) + "://" + std::string(kern::Seitenhost) + "/"; }
+std::string seitenWurzel() { return std::string(SeitenSchema) + "://" + std::string(kern::Seitenhost) + "/"; }
 
 std::string seitenStart() { return seitenWurzel() + "index.html"; }
 
@@ -57,7 +57,7 @@ std::string dateiKopf(std::string_view typ) {
 
 SeitenAntwort beantworte(std::string_view roh) {
   auto adresse = kern::zerlegeAdresse(roh);
-  if (!adresse || adresse->Schema != seitenSchema || !adresse->MitAutoritaet ||
+  if (!adresse || adresse->Schema != SeitenSchema || !adresse->MitAutoritaet ||
       adresse->Host != kern::Seitenhost) {
     return verweigert();
   }
@@ -65,7 +65,7 @@ SeitenAntwort beantworte(std::string_view roh) {
   if (const assets::Fund datei = assets::Datei(adresse->pfadDekodiert()); datei.gefunden) {
     return {200, "OK", dateiKopf(datei.typ), datei.inhalt};
   }
-  return {404, "Not Found", std::string(textTyp), "Nicht gefunden."};
+  return {404, "Not Found", std::string(TextTyp), "Nicht gefunden."};
 }
 
 std::string brueckenSkript(std::string_view handler, std::string_view schluessel) {
@@ -110,7 +110,7 @@ std::string filterRegeln() {
   // The origin with its slash, or alone: WebKit keeps an empty path empty
   // for a scheme of its own, and both forms name the page.
   const std::string ursprung =
-      "^" + alsMuster(std::string(seitenSchema) + "://" + std::string(kern::Seitenhost));
+      "^" + alsMuster(std::string(SeitenSchema) + "://" + std::string(kern::Seitenhost));
   std::string regeln = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})";
   for (const std::string& eigen : {ursprung + "/", ursprung + "$"}) {
     regeln += R"(,{"trigger":{"url-filter":")" + alsJsonText(eigen) +

@@ -1,6 +1,7 @@
 // The page's origin and what it is served: the answer to every request the
 // web view makes, the header block of a served file, the message bridge the
-// page talks through and the rules that keep every other request inside.
+// page talks through, the rules that keep every other request inside, and the
+// colour shown before the page paints.
 #pragma once
 
 #include <optional>
@@ -9,14 +10,18 @@
 
 namespace kelvora::fenster {
 
+// The page's background colour (red, green, blue), which the window and the
+// web view show until the page paints.
+inline constexpr int SeitenHintergrund[3] = {15, 18, 24};
+
 // The scheme the page is served under. WebView2 hands every request, https
 // included, to the program's filter; WebKitGTK hands requests for the web's
 // schemes to its network stack, never to the program, so there the page has
 // a scheme of its own.
 #ifdef _WIN32
-inline constexpr std::string_view seitenSchema = "https";
+inline constexpr std::string_view SeitenSchema = "https";
 #else
-inline constexpr std::string_view seitenSchema = "kelvora";
+inline constexpr std::string_view SeitenSchema = "kelvora";
 #endif
 
 // "kelvora://<Seitenhost>/": the page's origin with the slash that ends it.
@@ -29,11 +34,11 @@ bool vonEigenerSeite(std::string_view quelle);
 
 // One request's answer before it becomes a response of the web view.
 struct SeitenAntwort {
-  int status = 0;
-  std::string grund;
+  int Status = 0;
+  std::string Grund;
   // Header lines "Name: Wert" joined by CR LF, with no CR LF at the end.
-  std::string kopf;
-  std::string_view inhalt;
+  std::string Kopf;
+  std::string_view Inhalt;
 };
 
 // The header block of a served file of content type `typ`.

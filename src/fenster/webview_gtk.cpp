@@ -2,10 +2,13 @@
 // from memory, a content filter and a dead-end proxy so that nothing leaves
 // the machine, the message bridge, and the page's commands carried to the
 // controller and their replies back.
+#include "fenster/webview_gtk.hpp"
+
 #include "fenster/antwort_gtk.hpp"
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
 #include "fenster/fenster.hpp"
-#include "fenster/fenster_intern_gtk.hpp"
+#include "fenster/fensterthread.hpp"
 #include "fenster/seite.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/format.hpp"
@@ -15,13 +18,13 @@ namespace kelvora::fenster {
 
 namespace {
 
-constexpr const char* handlerName = "kelvora";
+constexpr const char* HandlerName = "kelvora";
 // A loopback port where nothing listens: should a request get past the
 // content filter, it finds no way out.
-constexpr const char* totesProxy = "http://127.0.0.1:9";
+constexpr const char* TotesProxy = "http://127.0.0.1:9";
 
 void fehlerMelden(Fenster& f, std::string_view text) {
-  Meldung(reinterpret_cast<GtkWindow*>(f.hwnd),
+  Meldung(reinterpret_cast<GtkWindow*>(f.Hauptfenster),
           kern::format(
               "Fehler der Fensteroberfläche (WebKitGTK): %s\n\nDer Patcher funktioniert auch mit --konsole.",
               text),
@@ -34,14 +37,14 @@ void beiNachricht(WebKitUserContentManager*, WebKitJavascriptResult* ergebnis, g
   // Only the page's own document may command the patcher: the view must show
   // the page, and the message must have come through the bridge of its top
   // frame, not from a frame inside it.
-  const char* quelle = f.chromium != nullptr ? api.webkit_web_view_get_uri(f.chromium) : nullptr;
+  const char* quelle = f.WebView != nullptr ? api.webkit_web_view_get_uri(f.WebView) : nullptr;
   if (quelle == nullptr || !vonEigenerSeite(quelle)) return;
   JSCValue* wert = api.webkit_javascript_result_get_js_value(ergebnis);
   if (!api.jsc_value_is_string(wert)) return;
   gchar* text = api.jsc_value_to_string(wert);
   const std::string nachricht(text);
   api.g_free(text);
-  if (auto seite = nachrichtDerSeite(nachricht, f.brueckenSchluessel)) nachrichtErhalten(f, *seite);
+  if (auto seite = nachrichtDerSeite(nachricht, f.BrueckenSchluessel)) nachrichtErhalten(f, *seite);
 }
 
 gboolean keinKontextmenue(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
@@ -75,13 +78,13 @@ std::string_view grundText(WebKitWebProcessTerminationReason grund) {
 // window closes rather than stay empty.
 void prozessBeendet(WebKitWebView* ansicht, WebKitWebProcessTerminationReason grund, gpointer daten) {
   Fenster& f = *static_cast<Fenster*>(daten);
-  if (f.zu.load()) return;
-  if (!f.neuGeladen) {
-    f.neuGeladen = true;
+  if (f.Geschlossen.load()) return;
+  if (!f.NeuGeladen) {
+    f.NeuGeladen = true;
     ladeSeite(ansicht);
     return;
   }
-  f.gescheitert = true;
+  f.Gescheitert = true;
   fehlerMelden(f, kern::format("der Web-Prozess ist erneut ausgefallen (%s); das Fenster wird geschlossen",
                                grundText(grund)));
   schliesse();
@@ -92,13 +95,13 @@ void prozessBeendet(WebKitWebView* ansicht, WebKitWebProcessTerminationReason gr
 // happen before the content filter is in place, the load waits for it.
 WebKitWebView* automatisierteAnsicht(WebKitAutomationSession*, gpointer daten) {
   Fenster& f = *static_cast<Fenster*>(daten);
-  if (f.chromium != nullptr && gtk().webkit_web_view_get_uri(f.chromium) == nullptr) {
-    if (f.seiteFrei)
-      ladeSeite(f.chromium);
+  if (f.WebView != nullptr && gtk().webkit_web_view_get_uri(f.WebView) == nullptr) {
+    if (f.SeiteFrei)
+      ladeSeite(f.WebView);
     else
-      f.seiteGewuenscht = true;
+      f.SeiteGewuenscht = true;
   }
-  return f.chromium;
+  return f.WebView;
 }
 
 void automatisierungBegonnen(WebKitWebContext*, WebKitAutomationSession* sitzung, gpointer daten) {
@@ -112,21 +115,21 @@ void automatisierungBegonnen(WebKitWebContext*, WebKitAutomationSession* sitzung
 }
 
 struct FilterWarten {
-  bool fertig = false;
-  WebKitUserContentFilter* filter = nullptr;
-  std::string fehler;
+  bool Fertig = false;
+  WebKitUserContentFilter* Filter = nullptr;
+  std::string Fehler;
 };
 
 void filterGespeichert(GObject* quelle, GAsyncResult* ergebnis, gpointer daten) {
   auto& w = *static_cast<FilterWarten*>(daten);
   GError* fehler = nullptr;
-  w.filter = gtk().webkit_user_content_filter_store_save_finish(
+  w.Filter = gtk().webkit_user_content_filter_store_save_finish(
       reinterpret_cast<WebKitUserContentFilterStore*>(quelle), ergebnis, &fehler);
   if (fehler != nullptr) {
-    w.fehler = fehler->message;
+    w.Fehler = fehler->message;
     gtk().g_error_free(fehler);
   }
-  w.fertig = true;
+  w.Fertig = true;
 }
 
 // Compiles the content filter that blocks every load but the page's own and
@@ -139,11 +142,11 @@ kern::Resultat<WebKitUserContentFilter*> inhaltsfilter(const std::string& ablage
   FilterWarten warten;
   api.webkit_user_content_filter_store_save(ablageStore, "kelvora-seite", quelle, nullptr, filterGespeichert,
                                             &warten);
-  while (!warten.fertig) api.g_main_context_iteration(nullptr, TRUE);
+  while (!warten.Fertig) api.g_main_context_iteration(nullptr, TRUE);
   api.g_bytes_unref(quelle);
   api.g_object_unref(ablageStore);
-  if (warten.filter == nullptr) return kern::fehler("Inhaltsfilter nicht erstellt: %s", warten.fehler);
-  return warten.filter;
+  if (warten.Filter == nullptr) return kern::fehler("Inhaltsfilter nicht erstellt: %s", warten.Fehler);
+  return warten.Filter;
 }
 
 void einstellungen(const GtkApi& api, WebKitWebView* ansicht) {
@@ -169,14 +172,14 @@ WebKitWebContext* webKontext(const GtkApi& api, Fenster& f, const std::string& o
   WebKitWebsiteDataManager* daten =
       api.webkit_website_data_manager_new("base-data-directory", ordner.c_str(), "base-cache-directory",
                                           kern::verbinde(ordner, "cache").c_str(), nullptr);
-  WebKitNetworkProxySettings* proxy = api.webkit_network_proxy_settings_new(totesProxy, nullptr);
+  WebKitNetworkProxySettings* proxy = api.webkit_network_proxy_settings_new(TotesProxy, nullptr);
   api.webkit_website_data_manager_set_network_proxy_settings(daten, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
   api.webkit_network_proxy_settings_free(proxy);
 
   WebKitWebContext* kontext = api.webkit_web_context_new_with_website_data_manager(daten);
   api.g_object_unref(daten);
   api.webkit_web_context_set_cache_model(kontext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  const std::string schema(seitenSchema);
+  const std::string schema(SeitenSchema);
   api.webkit_web_context_register_uri_scheme(kontext, schema.c_str(), anfrage, &f, nullptr);
   api.webkit_security_manager_register_uri_scheme_as_secure(
       api.webkit_web_context_get_security_manager(kontext), schema.c_str());
@@ -189,11 +192,11 @@ WebKitWebContext* webKontext(const GtkApi& api, Fenster& f, const std::string& o
 
 WebKitUserContentManager* inhalte(const GtkApi& api, Fenster& f) {
   WebKitUserContentManager* inhalt = api.webkit_user_content_manager_new();
-  api.webkit_user_content_manager_register_script_message_handler(inhalt, handlerName);
-  anschliessen(api, inhalt, (std::string("script-message-received::") + handlerName).c_str(), beiNachricht,
+  api.webkit_user_content_manager_register_script_message_handler(inhalt, HandlerName);
+  anschliessen(api, inhalt, (std::string("script-message-received::") + HandlerName).c_str(), beiNachricht,
                &f);
-  f.brueckenSchluessel = neuerBrueckenSchluessel();
-  const std::string skript = brueckenSkript(handlerName, f.brueckenSchluessel);
+  f.BrueckenSchluessel = neuerBrueckenSchluessel();
+  const std::string skript = brueckenSkript(HandlerName, f.BrueckenSchluessel);
   const std::string erlaubt = seitenWurzel() + "*";
   const gchar* nurSeite[] = {erlaubt.c_str(), nullptr};
   WebKitUserScript* bruecke =
@@ -225,7 +228,7 @@ kern::Status erzeugeWebView(Fenster& f) {
     api.g_object_unref(inhalt);
     return kern::Fehler::neu("WebView2 konnte nicht eingebettet werden");
   }
-  f.chromium = ansicht;
+  f.WebView = ansicht;
 
   einstellungen(api, ansicht);
   anschliessen(api, ansicht, "context-menu", keinKontextmenue, &f);
@@ -233,12 +236,13 @@ kern::Status erzeugeWebView(Fenster& f) {
   anschliessen(api, ansicht, "load-failed", ladenFehlgeschlagen, &f);
   anschliessen(api, ansicht, "web-process-terminated", prozessBeendet, &f);
   // The page's background, so nothing white flashes before it paints.
-  const auto [r, g, b] = seitenHintergrund;
+  const auto [r, g, b] = SeitenHintergrund;
   const GdkRGBA hintergrund{r / 255.0, g / 255.0, b / 255.0, 1.0};
   api.webkit_web_view_set_background_color(ansicht, &hintergrund);
 
-  api.gtk_container_add(reinterpret_cast<GtkContainer*>(f.hwnd), reinterpret_cast<GtkWidget*>(ansicht));
-  api.gtk_widget_show_all(f.hwnd);
+  api.gtk_container_add(reinterpret_cast<GtkContainer*>(f.Hauptfenster),
+                        reinterpret_cast<GtkWidget*>(ansicht));
+  api.gtk_widget_show_all(f.Hauptfenster);
   api.gtk_widget_grab_focus(reinterpret_cast<GtkWidget*>(ansicht));
 
   // Nothing loads before the filter that keeps every request on the machine.
@@ -251,16 +255,16 @@ kern::Status erzeugeWebView(Fenster& f) {
   api.webkit_user_content_filter_unref(*filter);
   api.g_object_unref(inhalt);
   // The player may have closed the window while the filter was compiled.
-  if (f.zu.load()) return kern::ok();
-  f.seiteFrei = true;
+  if (f.Geschlossen.load()) return kern::ok();
+  f.SeiteFrei = true;
   if (automatisierungErlaubt) {
-    if (f.seiteGewuenscht) ladeSeite(ansicht);
+    if (f.SeiteGewuenscht) ladeSeite(ansicht);
     return kern::ok();
   }
   // Loaded from the main loop: the view then belongs to a mapped window.
   api.g_idle_add(
       [](gpointer daten) -> gboolean {
-        if (WebKitWebView* v = static_cast<Fenster*>(daten)->chromium; v != nullptr) ladeSeite(v);
+        if (WebKitWebView* v = static_cast<Fenster*>(daten)->WebView; v != nullptr) ladeSeite(v);
         return G_SOURCE_REMOVE;
       },
       &f);

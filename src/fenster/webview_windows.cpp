@@ -1,11 +1,14 @@
 // The web view in the window: the environment with the player's own data
 // folder, the controller, the switched-off browser features, every request
 // answered from memory, and the message bridge from the page's own origin.
+#include "fenster/webview_windows.hpp"
+
 #include <memory>
 
 #include "fenster/antwort_windows.hpp"
+#include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
-#include "fenster/fenster_intern_windows.hpp"
+#include "fenster/fensterthread.hpp"
 #include "fenster/prozessfehler_windows.hpp"
 #include "fenster/seite.hpp"
 #include "kern/einstellungen/konfig.hpp"
@@ -24,7 +27,7 @@ std::uint32_t code(HRESULT hr) { return static_cast<std::uint32_t>(hr); }
 void fehlerMelden(Fenster& f, std::string_view text) {
   imFensterThread([&f, meldung = kern::format("Fehler der Fensteroberfläche (WebView2): %s\n\nDer Patcher "
                                               "funktioniert auch mit --konsole.",
-                                              text)] { Meldung(f.hwnd, meldung, true); });
+                                              text)] { Meldung(f.Hauptfenster, meldung, true); });
 }
 
 // The user-data folder beside the settings file; empty (the runtime's
@@ -69,19 +72,19 @@ HRESULT beiNavigation(Fenster& f, ICoreWebView2NavigationCompletedEventArgs* arg
 HRESULT beiProzessfehler(Fenster& f, ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND art = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   // One box, however many reports follow while it is open.
-  if (FAILED(args->get_ProcessFailedKind(&art)) || f.zu.load() || f.ausgefallen) return S_OK;
-  switch (folgeVonProzessfehler(art, f.neuGeladen)) {
-    case Prozessfolge::keine:
+  if (FAILED(args->get_ProcessFailedKind(&art)) || f.Geschlossen.load() || f.Ausgefallen) return S_OK;
+  switch (folgeVonProzessfehler(art, f.NeuGeladen)) {
+    case Prozessfolge::Keine:
       break;
-    case Prozessfolge::neuLaden:
-      f.neuGeladen = true;
-      (void)f.chromium->Navigate(kern::breit(seitenStart()).c_str());
+    case Prozessfolge::NeuLaden:
+      f.NeuGeladen = true;
+      (void)f.WebView->Navigate(kern::breit(seitenStart()).c_str());
       break;
-    case Prozessfolge::meldenUndSchliessen:
-      f.ausgefallen = true;
+    case Prozessfolge::MeldenUndSchliessen:
+      f.Ausgefallen = true;
       imFensterThread([&f, text = prozessfehlerText(art)] {
-        if (f.zu.load()) return;
-        Meldung(f.hwnd, text, true);
+        if (f.Geschlossen.load()) return;
+        Meldung(f.Hauptfenster, text, true);
         schliesse();
       });
       break;
@@ -99,7 +102,7 @@ HRESULT beiNeuemFenster(ICoreWebView2NewWindowRequestedEventArgs* args) {
 
 void anmelden(Fenster& f) {
   EventRegistrationToken marke{};
-  ICoreWebView2* w = f.chromium.get();
+  ICoreWebView2* w = f.WebView.get();
   (void)w->add_WebMessageReceived(
       Rueckruf<ICoreWebView2WebMessageReceivedEventHandler, IID_ICoreWebView2WebMessageReceivedEventHandler>::
           neu([&f](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* a) {
@@ -136,11 +139,11 @@ void anmelden(Fenster& f) {
 // Browser features a patcher page has no use for, switched off one by one;
 // an older runtime without a newer settings interface keeps its defaults.
 void schalteAb(Fenster& f) {
-  if (auto c4 = f.controller.als<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4))
+  if (auto c4 = f.Controller.als<ICoreWebView2Controller4>(IID_ICoreWebView2Controller4))
     (void)c4->put_AllowExternalDrop(FALSE);
   passeGroesseAn(f);
   ComZeiger<ICoreWebView2Settings> e;
-  if (SUCCEEDED(f.chromium->get_Settings(e.aus())) && e) {
+  if (SUCCEEDED(f.WebView->get_Settings(e.aus())) && e) {
     (void)e->put_AreDevToolsEnabled(FALSE);
     (void)e->put_AreDefaultContextMenusEnabled(FALSE);
     (void)e->put_IsStatusBarEnabled(FALSE);
@@ -155,8 +158,8 @@ void schalteAb(Fenster& f) {
     (void)e4->put_IsPasswordAutosaveEnabled(FALSE);
   }
   // The page's background, so nothing white flashes before it paints.
-  if (auto c2 = f.controller.als<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
-    const auto [r, g, b] = seitenHintergrund;
+  if (auto c2 = f.Controller.als<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
+    const auto [r, g, b] = SeitenHintergrund;
     const COREWEBVIEW2_COLOR farbe{255, static_cast<BYTE>(r), static_cast<BYTE>(g), static_cast<BYTE>(b)};
     (void)c2->put_DefaultBackgroundColor(farbe);
   }
@@ -165,52 +168,52 @@ void schalteAb(Fenster& f) {
 // What the two completion handlers report; shared with them, since a handler
 // may outlive the wait when the message loop ends early.
 struct Einbettung {
-  bool fertig = false;
-  HRESULT ergebnis = S_OK;
-  ComZeiger<ICoreWebView2Environment> umgebung;
-  ComZeiger<ICoreWebView2Controller> controller;
+  bool Fertig = false;
+  HRESULT Ergebnis = S_OK;
+  ComZeiger<ICoreWebView2Environment> Umgebung;
+  ComZeiger<ICoreWebView2Controller> Controller;
 };
 
 // Creates the environment and the window's controller, pumping the thread's
 // messages until both are there or one failed.
 kern::Status bette(Fenster& f) {
   auto e = std::make_shared<Einbettung>();
-  const HWND hwnd = f.hwnd;
+  const HWND hwnd = f.Hauptfenster;
   auto umgebungFertig = Rueckruf<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                  IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::
       neu([e, hwnd](HRESULT hr, ICoreWebView2Environment* umgebung) -> HRESULT {
         if (FAILED(hr) || umgebung == nullptr) {
-          e->ergebnis = FAILED(hr) ? hr : E_POINTER;
-          e->fertig = true;
+          e->Ergebnis = FAILED(hr) ? hr : E_POINTER;
+          e->Fertig = true;
           return S_OK;
         }
         umgebung->AddRef();
-        *e->umgebung.aus() = umgebung;
+        *e->Umgebung.aus() = umgebung;
         auto controllerFertig = Rueckruf<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                          IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::
             neu([e](HRESULT hr2, ICoreWebView2Controller* controller) -> HRESULT {
               if (SUCCEEDED(hr2) && controller != nullptr) {
                 controller->AddRef();
-                *e->controller.aus() = controller;
+                *e->Controller.aus() = controller;
               } else {
-                e->ergebnis = FAILED(hr2) ? hr2 : E_POINTER;
+                e->Ergebnis = FAILED(hr2) ? hr2 : E_POINTER;
               }
-              e->fertig = true;
+              e->Fertig = true;
               return S_OK;
             });
         if (const HRESULT hr3 = umgebung->CreateCoreWebView2Controller(hwnd, controllerFertig.get());
             FAILED(hr3)) {
-          e->ergebnis = hr3;
-          e->fertig = true;
+          e->Ergebnis = hr3;
+          e->Fertig = true;
         }
         return S_OK;
       });
   const std::wstring ordner = datenOrdner();
-  HRESULT hr = f.lader.erzeugeUmgebung(nullptr, ordner.empty() ? nullptr : ordner.c_str(), nullptr,
+  HRESULT hr = f.Lader.ErzeugeUmgebung(nullptr, ordner.empty() ? nullptr : ordner.c_str(), nullptr,
                                        umgebungFertig.get());
-  if (FAILED(hr)) e->ergebnis = hr;
+  if (FAILED(hr)) e->Ergebnis = hr;
   MSG nachricht{};
-  while (SUCCEEDED(e->ergebnis) && !e->fertig) {
+  while (SUCCEEDED(e->Ergebnis) && !e->Fertig) {
     const BOOL r = GetMessageW(&nachricht, nullptr, 0, 0);
     if (r <= 0) {
       // The loop after the set-up must see the quit as well.
@@ -220,11 +223,11 @@ kern::Status bette(Fenster& f) {
     TranslateMessage(&nachricht);
     DispatchMessageW(&nachricht);
   }
-  if (FAILED(e->ergebnis) || !e->controller)
+  if (FAILED(e->Ergebnis) || !e->Controller)
     return kern::Fehler::neu("WebView2 konnte nicht eingebettet werden");
-  f.umgebung = std::move(e->umgebung);
-  f.controller = std::move(e->controller);
-  if (FAILED(f.controller->get_CoreWebView2(f.chromium.aus())) || !f.chromium)
+  f.Umgebung = std::move(e->Umgebung);
+  f.Controller = std::move(e->Controller);
+  if (FAILED(f.Controller->get_CoreWebView2(f.WebView.aus())) || !f.WebView)
     return kern::Fehler::neu("WebView2 konnte nicht eingebettet werden");
   return kern::ok();
 }
@@ -233,21 +236,21 @@ kern::Status bette(Fenster& f) {
 
 void passeGroesseAn(Fenster& f) {
   RECT r{};
-  if (GetClientRect(f.hwnd, &r)) (void)f.controller->put_Bounds(r);
+  if (GetClientRect(f.Hauptfenster, &r)) (void)f.Controller->put_Bounds(r);
 }
 
 kern::Status erzeugeWebView(Fenster& f) {
   auto eingebettet = bette(f);
   // The player may have closed the window while the runtime started.
-  if (f.zu.load()) return kern::ok();
+  if (f.Geschlossen.load()) return kern::ok();
   KELVORA_PRUEFE(eingebettet);
   anmelden(f);
   schalteAb(f);
   // Every request of the web view, the page's own and any other, is answered
   // by the program; nothing reaches the network.
-  (void)f.chromium->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-  (void)f.chromium->Navigate(kern::breit(seitenStart()).c_str());
-  (void)f.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  (void)f.WebView->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  (void)f.WebView->Navigate(kern::breit(seitenStart()).c_str());
+  (void)f.Controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   return kern::ok();
 }
 

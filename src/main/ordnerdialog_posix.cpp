@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "fenster/dialoge.hpp"
+#include "fenster/ordner.hpp"
 
 namespace kelvora {
 

@@ -7,7 +7,7 @@
 // After windows.h, which it needs.
 #include <objbase.h>
 
-#include "fenster/dialoge.hpp"
+#include "fenster/ordner.hpp"
 
 namespace kelvora {
 

@@ -17,26 +17,20 @@ inline constexpr UINT wmAusfuehren = WM_APP + 1;
 struct Fenster : FensterZustand {
   using FensterZustand::FensterZustand;
 
-  HWND hwnd = nullptr;
-  WebView2Lader lader;
+  HWND Hauptfenster = nullptr;
+  WebView2Lader Lader;
   // The web view's parts, once embedded; window thread only.
-  ComZeiger<ICoreWebView2Environment> umgebung;
-  ComZeiger<ICoreWebView2Controller> controller;
-  ComZeiger<ICoreWebView2> chromium;
+  ComZeiger<ICoreWebView2Environment> Umgebung;
+  ComZeiger<ICoreWebView2Controller> Controller;
+  ComZeiger<ICoreWebView2> WebView;
   // The page was loaded anew after its renderer exited, and a failure of the
   // runtime closes the window; window thread only.
-  bool neuGeladen = false;
-  bool ausgefallen = false;
+  bool NeuGeladen = false;
+  bool Ausgefallen = false;
 };
 
 // The current window; set before the window exists and never cleared, so
 // tasks that outlive the window still find its (closed) state.
 extern Fenster* aktiv;
-
-// Creates the web view inside the window and loads the page (window thread).
-kern::Status erzeugeWebView(Fenster& f);
-
-// The web view's size follows the window's client area.
-void passeGroesseAn(Fenster& f);
 
 }  // namespace kelvora::fenster

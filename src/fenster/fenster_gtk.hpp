@@ -1,6 +1,8 @@
 // The state of the one GTK window.
 #pragma once
 
+#include <string>
+
 #include "fenster/gtkapi_gtk.hpp"
 #include "fenster/zustand.hpp"
 
@@ -9,25 +11,22 @@ namespace kelvora::fenster {
 struct Fenster : FensterZustand {
   using FensterZustand::FensterZustand;
 
-  GtkWidget* hwnd = nullptr;
-  WebKitWebView* chromium = nullptr;
+  GtkWidget* Hauptfenster = nullptr;
+  WebKitWebView* WebView = nullptr;
   // Window thread only: the content filter is in place, so the page may load;
   // and a WebDriver asked for the page before that.
-  bool seiteFrei = false;
-  bool seiteGewuenscht = false;
+  bool SeiteFrei = false;
+  bool SeiteGewuenscht = false;
   // What the page's bridge puts in front of every message (see brueckenSkript).
-  std::string brueckenSchluessel;
+  std::string BrueckenSchluessel;
   // Window thread only: the page was loaded again after its process went
   // away; the window failed and closes.
-  bool neuGeladen = false;
-  bool gescheitert = false;
+  bool NeuGeladen = false;
+  bool Gescheitert = false;
 };
 
 // The current window; set before the window exists and never cleared, so
 // tasks that outlive the window still find its (closed) state.
 extern Fenster* aktiv;
-
-// Creates the web view inside the window and loads the page (window thread).
-kern::Status erzeugeWebView(Fenster& f);
 
 }  // namespace kelvora::fenster
