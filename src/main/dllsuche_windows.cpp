@@ -26,13 +26,13 @@ FARPROC WINAPI ausDemSystemordner(unsigned meldung, PDelayLoadInfo info) {
 // their imports) ignores the default directories and still looks beside the
 // executable first. Taken from the system folder here, they are found
 // already loaded by name.
-constexpr const wchar_t* vorabGeladen[] = {L"crypt32.dll"};
+constexpr const wchar_t* VorabGeladen[] = {L"crypt32.dll"};
 
 // The highest priority a program's own initialiser may take: before every
 // static initialiser of the program and its libraries.
 __attribute__((constructor(101))) void nurAusDemSystemordner() {
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  for (const wchar_t* name : vorabGeladen) LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  for (const wchar_t* name : VorabGeladen) LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 }  // namespace

@@ -17,18 +17,18 @@ namespace {
 
 // The previous process, which started this one, holds the lock and its own
 // executable until it is done; these bounds give it about half a minute.
-constexpr int versuche = 60;
-constexpr auto pause = std::chrono::milliseconds(500);
+constexpr int Versuche = 60;
+constexpr auto Pause = std::chrono::milliseconds(500);
 
 // What the process end needs to know of the clean-up. Never destroyed: the
 // clean-up thread may still look at it while the process ends.
 struct Zustand {
-  std::mutex mu;
-  std::condition_variable cv;
-  int laufende = 0;    // clean-up threads not yet finished
-  int imVersuch = 0;   // of them, those inside an attempt
-  int vorErstem = 0;   // of them, those before their first attempt
-  bool endet = false;  // the process ends: no attempt starts any more
+  std::mutex Mu;
+  std::condition_variable Cv;
+  int Laufende = 0;    // clean-up threads not yet finished
+  int ImVersuch = 0;   // of them, those inside an attempt
+  int VorErstem = 0;   // of them, those before their first attempt
+  bool Endet = false;  // the process ends: no attempt starts any more
 };
 Zustand& zustand() {
   static Zustand* z = new Zustand;
@@ -39,25 +39,25 @@ Zustand& zustand() {
 bool einVersuch(const std::string& exe, bool erster) {
   Zustand& z = zustand();
   {
-    std::lock_guard lock(z.mu);
-    if (erster) --z.vorErstem;
-    if (z.endet) {
-      z.cv.notify_all();
+    std::lock_guard lock(z.Mu);
+    if (erster) --z.VorErstem;
+    if (z.Endet) {
+      z.Cv.notify_all();
       return false;
     }
-    ++z.imVersuch;
+    ++z.ImVersuch;
   }
   const bool erfolg = static_cast<bool>(kern::RaeumeEigeneResteAuf(exe));
-  std::lock_guard lock(z.mu);
-  --z.imVersuch;
-  z.cv.notify_all();
+  std::lock_guard lock(z.Mu);
+  --z.ImVersuch;
+  z.Cv.notify_all();
   return erfolg;
 }
 
 void raeumeAuf(const std::string& exe) {
-  for (int i = 0; i < versuche; ++i) {
+  for (int i = 0; i < Versuche; ++i) {
     if (einVersuch(exe, i == 0)) return;
-    if (i + 1 < versuche) std::this_thread::sleep_for(pause);
+    if (i + 1 < Versuche) std::this_thread::sleep_for(Pause);
   }
 }
 
@@ -67,34 +67,34 @@ void raeumeImHintergrundAuf(const std::string& exe) {
   if (exe.empty()) return;
   Zustand& z = zustand();
   {
-    std::lock_guard lock(z.mu);
-    ++z.laufende;
-    ++z.vorErstem;
+    std::lock_guard lock(z.Mu);
+    ++z.Laufende;
+    ++z.VorErstem;
   }
   std::thread([pfad = exe]() mutable {
     raeumeAuf(pfad);
     // Nothing of this thread may outlive the count that lets the process end normally.
     std::string().swap(pfad);
     Zustand& z = zustand();
-    std::lock_guard lock(z.mu);
-    --z.laufende;
-    z.cv.notify_all();
+    std::lock_guard lock(z.Mu);
+    --z.Laufende;
+    z.Cv.notify_all();
   }).detach();
 }
 
 bool aufraeumenLaeuft() {
   Zustand& z = zustand();
-  std::lock_guard lock(z.mu);
-  return z.laufende > 0;
+  std::lock_guard lock(z.Mu);
+  return z.Laufende > 0;
 }
 
 void beendeWennAufraeumenLaeuft(int code) {
   Zustand& z = zustand();
   {
-    std::unique_lock lock(z.mu);
-    z.cv.wait(lock, [&z] { return z.imVersuch == 0 && z.vorErstem == 0; });
-    z.endet = true;
-    if (z.laufende == 0) return;
+    std::unique_lock lock(z.Mu);
+    z.Cv.wait(lock, [&z] { return z.ImVersuch == 0 && z.VorErstem == 0; });
+    z.Endet = true;
+    if (z.Laufende == 0) return;
   }
   std::cout.flush();
   std::cerr.flush();

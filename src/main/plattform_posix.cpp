@@ -20,7 +20,7 @@ bool konsoleAnbinden() { return false; }
 
 namespace {
 
-constexpr std::string_view geloescht = " (deleted)";
+constexpr std::string_view Geloescht = " (deleted)";
 
 // Whether `pfad` names the very file this process runs from.
 bool istDieseExe(const std::string& pfad) {
@@ -40,7 +40,7 @@ std::string exePfad() {
   // After a self-update replaced the file this process runs from, the kernel
   // reports its old path with " (deleted)" appended; the executable's path is
   // still the path without it. A file that is really named so is still there.
-  if (roh.ends_with(geloescht) && !istDieseExe(roh)) roh.resize(roh.size() - geloescht.size());
+  if (roh.ends_with(Geloescht) && !istDieseExe(roh)) roh.resize(roh.size() - Geloescht.size());
   std::unique_ptr<char, decltype(&free)> aufgeloest(realpath(roh.c_str(), nullptr), &free);
   return aufgeloest ? std::string(aufgeloest.get()) : roh;
 }

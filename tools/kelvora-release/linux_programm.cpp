@@ -11,8 +11,8 @@ namespace kelvora::release {
 
 namespace {
 
-constexpr std::uint32_t shtNote = 7;
-constexpr std::uint64_t maxNotizen = 64 << 10;
+constexpr std::uint32_t ShtNote = 7;
+constexpr std::uint64_t MaxNotizen = 64 << 10;
 
 // The version note among the notes of one section, if it is there.
 std::optional<std::string> versionsnotiz(const std::string& d, bool gross) {
@@ -46,10 +46,10 @@ kern::Resultat<Programmangaben> liesLinuxProgramm(Programmdatei& datei) {
   if (eintragGroesse < (breit ? 0x40u : 0x28u)) return p;
   for (std::size_t i = 0; i < anzahl; ++i) {
     const std::string abschnitt = datei.lies(tabelle + i * eintragGroesse, eintragGroesse).value_or("");
-    if (abschnitt.empty() || zahl(abschnitt, 4, 4, gross) != shtNote) continue;
+    if (abschnitt.empty() || zahl(abschnitt, 4, 4, gross) != ShtNote) continue;
     const std::uint64_t stelle = breit ? zahl(abschnitt, 0x18, 8, gross) : zahl(abschnitt, 0x10, 4, gross);
     const std::uint64_t groesse = breit ? zahl(abschnitt, 0x20, 8, gross) : zahl(abschnitt, 0x14, 4, gross);
-    if (groesse > maxNotizen) continue;
+    if (groesse > MaxNotizen) continue;
     const auto notizen = datei.lies(stelle, groesse);
     if (!notizen) continue;
     if ((p.Version = versionsnotiz(*notizen, gross))) break;

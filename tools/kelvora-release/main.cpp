@@ -16,7 +16,7 @@ namespace {
 
 using namespace kelvora::release;
 
-constexpr std::string_view hilfe =
+constexpr std::string_view Hilfe =
     "Aufruf:\n"
     "  kelvora-release schluessel --privat DATEI\n"
     "      neues Schlüsselpaar; der private Schlüssel kommt nach DATEI (Rechte 0600),\n"
@@ -46,11 +46,11 @@ constexpr std::string_view hilfe =
     "      2: falscher Aufruf\n";
 
 struct Befehl {
-  std::string_view name;
-  kelvora::kern::Status (*ausfuehren)(Argumente, std::ostream&);
+  std::string_view Name;
+  kelvora::kern::Status (*Ausfuehren)(Argumente, std::ostream&);
 };
 
-constexpr Befehl befehle[] = {
+constexpr Befehl Befehle[] = {
     {"schluessel", befehlSchluessel}, {"oeffentlich", befehlOeffentlich},
     {"signieren", befehlSignieren},   {"pruefen", befehlPruefen},
     {"paket", befehlPaket},           {"pruefen-online", befehlPruefenOnline},
@@ -61,27 +61,27 @@ constexpr Befehl befehle[] = {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::cerr << hilfe;
+    std::cerr << Hilfe;
     return 2;
   }
   if (args[0] == "hilfe" || args[0] == "-h" || args[0] == "--help") {
-    std::cout << hilfe;
+    std::cout << Hilfe;
     return 0;
   }
-  for (const Befehl& befehl : befehle) {
-    if (befehl.name != args[0]) continue;
-    auto ergebnis = befehl.ausfuehren(std::span(args).subspan(1), std::cout);
+  for (const Befehl& befehl : Befehle) {
+    if (befehl.Name != args[0]) continue;
+    auto ergebnis = befehl.Ausfuehren(std::span(args).subspan(1), std::cout);
     // Scripts read the public key from standard output; a lost line is a failure.
     if (ergebnis && !std::cout.flush())
       ergebnis = kelvora::kern::Fehler::neu("Standardausgabe nicht schreibbar");
     // The failed checks are on standard output already, one line each.
     if (!ergebnis && kelvora::kern::ist(ergebnis.error(), ErrNichtBestanden)) return 1;
     if (!ergebnis) {
-      std::cerr << "kelvora-release " << befehl.name << ": " << ergebnis.error().text() << '\n';
+      std::cerr << "kelvora-release " << befehl.Name << ": " << ergebnis.error().text() << '\n';
       return 2;
     }
     return 0;
   }
-  std::cerr << kelvora::kern::format("unbekannter Befehl %q", args[0]) << '\n' << hilfe;
+  std::cerr << kelvora::kern::format("unbekannter Befehl %q", args[0]) << '\n' << Hilfe;
   return 2;
 }

@@ -26,15 +26,15 @@ namespace fs = std::filesystem;
 using kern::fehler;
 using kern::Resultat;
 
-constexpr std::string_view angegebenerSchluessel = "angegebener Schlüssel";
+constexpr std::string_view AngegebenerSchluessel = "angegebener Schlüssel";
 
 // One check: its name in the output, what it needs from earlier checks (said
 // when it is skipped for lack of it) and the check itself.
 struct Pruefschritt {
-  std::string_view was;
-  std::string_view braucht;
-  bool (*bereit)(const Einsatz&);
-  Befund (*pruefe)(Einsatz&);
+  std::string_view Was;
+  std::string_view Braucht;
+  bool (*Bereit)(const Einsatz&);
+  Befund (*Pruefe)(Einsatz&);
 };
 
 bool immer(const Einsatz&) { return true; }
@@ -45,7 +45,7 @@ bool zipDa(const Einsatz& e) { return !e.ZipPfad.empty(); }
 
 // In the order a patcher meets them; the second fetch comes last, after the
 // long downloads, when a cache in front of the server had time to differ.
-constexpr Pruefschritt schritte[] = {
+constexpr Pruefschritt Schritte[] = {
     {"Abruf", "", immer, pruefeAbruf},
     {"Signatur", "geladenes Manifest", geladen, pruefeSignatur},
     {"Manifest", "gültige Signatur", echt, pruefeManifest},
@@ -73,7 +73,7 @@ Resultat<std::vector<kern::Pruefschluessel>> pruefschluessel(const Aufruf& aufru
     return kern::ok();
   };
   for (const std::string& text : aufruf.alle("schluessel")) {
-    KELVORA_PRUEFE(nimm(text, kern::Rolle(angegebenerSchluessel)));
+    KELVORA_PRUEFE(nimm(text, kern::Rolle(AngegebenerSchluessel)));
   }
   if (aufruf.hat("reserve-schluessel")) {
     KELVORA_PRUEFE(nimm(aufruf.wahlweise("reserve-schluessel"), kern::Rolle(kern::RolleReserve)));
@@ -119,19 +119,19 @@ kern::Status befehlPruefenOnline(Argumente args, std::ostream& aus) {
   aus << kern::format("Prüfe %s, wie Spieler es erhalten:", e.Adresse) << '\n';
   int gescheitert = 0;
   int uebersprungen = 0;
-  for (const Pruefschritt& schritt : schritte) {
-    if (!schritt.bereit(e)) {
+  for (const Pruefschritt& schritt : Schritte) {
+    if (!schritt.Bereit(e)) {
       ++uebersprungen;
-      aus << kern::format("%-12s %s: braucht %s", "übersprungen", schritt.was, schritt.braucht) << '\n';
+      aus << kern::format("%-12s %s: braucht %s", "übersprungen", schritt.Was, schritt.Braucht) << '\n';
       continue;
     }
-    const Befund befund = schritt.pruefe(e);
+    const Befund befund = schritt.Pruefe(e);
     if (!befund.Bestanden) ++gescheitert;
-    aus << kern::format("%-12s %s: %s", befund.Bestanden ? "OK" : "FEHLER", schritt.was, befund.Text) << '\n'
+    aus << kern::format("%-12s %s: %s", befund.Bestanden ? "OK" : "FEHLER", schritt.Was, befund.Text) << '\n'
         << std::flush;
   }
 
-  const int anzahl = static_cast<int>(std::size(schritte));
+  const int anzahl = static_cast<int>(std::size(Schritte));
   if (gescheitert == 0 && uebersprungen == 0) {
     aus << kern::format("Ergebnis: alle %d Prüfungen bestanden", anzahl) << '\n';
     return kern::ok();

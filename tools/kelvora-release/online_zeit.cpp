@@ -18,7 +18,7 @@ namespace kelvora::release {
 namespace {
 
 // What "signieren" allows, and a minute for the two clocks.
-constexpr std::chrono::seconds vorlauf = ZukunftErlaubt + UhrenAbweichung;
+constexpr std::chrono::seconds Vorlauf = ZukunftErlaubt + UhrenAbweichung;
 
 kern::Zeitpunkt jetztPlus(std::chrono::seconds abstand) {
   const auto seit = std::chrono::system_clock::now().time_since_epoch() + abstand;
@@ -31,13 +31,13 @@ Befund pruefeErstellt(Einsatz& e) {
   const std::string& created = e.Manifest->Created;
   // Both texts passed the RFC 3339 check before, so they read.
   const kern::Zeitpunkt erstellt = *kern::liesRfc3339(created);
-  if (erstellt > jetztPlus(vorlauf)) {
+  if (erstellt > jetztPlus(Vorlauf)) {
     return gescheitert(kern::format(
         "created %s liegt mehr als %v nach der Uhr dieses Rechners (%s); beim Signieren ging die Uhr vor",
-        created, vorlauf, kern::jetztRfc3339()));
+        created, Vorlauf, kern::jetztRfc3339()));
   }
   if (e.VorigeErstellt.empty()) {
-    return bestanden(kern::format("created %s: höchstens %v in der Zukunft", created, vorlauf));
+    return bestanden(kern::format("created %s: höchstens %v in der Zukunft", created, Vorlauf));
   }
   const kern::Zeitpunkt vorige = *kern::liesRfc3339(e.VorigeErstellt);
   if (erstellt < vorige) {
@@ -54,7 +54,7 @@ Befund pruefeErstellt(Einsatz& e) {
                      created, e.VorigeErstellt));
   }
   return bestanden(kern::format("created %s: höchstens %v in der Zukunft und nach der vorigen Release (%s)",
-                                created, vorlauf, e.VorigeErstellt));
+                                created, Vorlauf, e.VorigeErstellt));
 }
 
 }  // namespace kelvora::release

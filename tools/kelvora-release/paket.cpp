@@ -30,37 +30,37 @@ using kern::fehler;
 using kern::Resultat;
 using kern::Status;
 
-constexpr std::string_view standardMindest = "1.0.0";
+constexpr std::string_view StandardMindest = "1.0.0";
 // The manifest's rule allows at most this many characters before ".zip".
-constexpr std::size_t maxZipStamm = 64;
+constexpr std::size_t MaxZipStamm = 64;
 // Stands for a hash not yet computed while the names and sizes are judged.
-const std::string vorlaeufigerHash(64, '0');
+const std::string VorlaeufigerHash(64, '0');
 
 // The options that offer a patcher, a pair for each system, and the kind of
 // program that system runs.
 struct Angebotsoptionen {
-  kern::Zielsystem system;
-  std::string_view datei;
-  std::string_view version;
-  Programmart art;
-  std::string_view systemname;
+  kern::Zielsystem System;
+  std::string_view Datei;
+  std::string_view Version;
+  Programmart Art;
+  std::string_view Systemname;
 };
-constexpr Angebotsoptionen angebotsoptionen[] = {
+constexpr Angebotsoptionen JeSystem[] = {
     {kern::Zielsystem::Windows, "patcher", "patcher-version", Programmart::Windows, "Windows"},
     {kern::Zielsystem::Linux, "patcher-linux", "patcher-linux-version", Programmart::Linux, "Linux"},
 };
 
 // An offered patcher: the options it was given with, and the file.
 struct Patcherquelle {
-  const Angebotsoptionen* optionen;
-  std::string pfad;
+  const Angebotsoptionen* Optionen;
+  std::string Pfad;
 };
 
 struct Auftrag {
-  std::string privat;
-  std::string ausgabe;
-  std::vector<std::string> dateien;
-  std::vector<Patcherquelle> patcher;
+  std::string Privat;
+  std::string Ausgabe;
+  std::vector<std::string> Dateien;
+  std::vector<Patcherquelle> Patcher;
 };
 
 // An offer below the manifest's own minimum is one its players cannot use:
@@ -74,7 +74,7 @@ Status pruefeMindestGegenAngebot(const std::string& mindest, const Angebotsoptio
   return fehler(
       "--mindest %s liegt über --%s %s: wer den angebotenen Patcher lädt, ist für dieses Manifest immer "
       "noch zu alt",
-      mindest, o.version, version);
+      mindest, o.Version, version);
 }
 
 Resultat<std::int64_t> groesse(const std::string& pfad) {
@@ -90,7 +90,7 @@ Resultat<std::int64_t> groesse(const std::string& pfad) {
 std::string zipName(std::string_view release, std::string_view sha256) {
   const std::string kennung = "-" + std::string(sha256.substr(0, 8));
   const std::string_view anfang = "kelvora-";
-  const std::size_t platz = maxZipStamm - anfang.size() - kennung.size();
+  const std::size_t platz = MaxZipStamm - anfang.size() - kennung.size();
   return std::string(anfang) + std::string(release.substr(0, platz)) + kennung + ".zip";
 }
 
@@ -110,28 +110,28 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
   m.Release = KELVORA_TRY(aufruf.pflicht("release"));
   m.Created = kern::jetztRfc3339();
   m.Client = "zan5";
-  m.MinPatcher = aufruf.hat("mindest") ? aufruf.wahlweise("mindest") : std::string(standardMindest);
-  m.Zip = {zipName(m.Release, vorlaeufigerHash), vorlaeufigerHash, 1};
+  m.MinPatcher = aufruf.hat("mindest") ? aufruf.wahlweise("mindest") : std::string(StandardMindest);
+  m.Zip = {zipName(m.Release, VorlaeufigerHash), VorlaeufigerHash, 1};
   if (aufruf.Argumente.empty()) return fehler("%s fehlt", "CLIENTDATEI");
-  for (const Angebotsoptionen& o : angebotsoptionen) {
-    if (aufruf.hat(o.datei) != aufruf.hat(o.version)) {
-      return fehler("die Optionen --%s und --%s gehören zusammen", o.datei, o.version);
+  for (const Angebotsoptionen& o : JeSystem) {
+    if (aufruf.hat(o.Datei) != aufruf.hat(o.Version)) {
+      return fehler("die Optionen --%s und --%s gehören zusammen", o.Datei, o.Version);
     }
-    KELVORA_PRUEFE(pruefeMindestGegenAngebot(m.MinPatcher, o, aufruf.wahlweise(o.version)));
+    KELVORA_PRUEFE(pruefeMindestGegenAngebot(m.MinPatcher, o, aufruf.wahlweise(o.Version)));
   }
   for (const std::string& pfad : aufruf.Argumente) {
     std::int64_t size = KELVORA_TRY(groesse(pfad));
-    m.Files.push_back({fs::path(pfad).filename().string(), vorlaeufigerHash, size});
-    auftrag.dateien.push_back(pfad);
+    m.Files.push_back({fs::path(pfad).filename().string(), VorlaeufigerHash, size});
+    auftrag.Dateien.push_back(pfad);
   }
-  for (const Angebotsoptionen& o : angebotsoptionen) {
-    if (!aufruf.hat(o.datei)) continue;
-    const std::string pfad = aufruf.wahlweise(o.datei);
-    const std::string version = aufruf.wahlweise(o.version);
+  for (const Angebotsoptionen& o : JeSystem) {
+    if (!aufruf.hat(o.Datei)) continue;
+    const std::string pfad = aufruf.wahlweise(o.Datei);
+    const std::string version = aufruf.wahlweise(o.Version);
     const std::int64_t size = KELVORA_TRY(groesse(pfad));
-    m.Angebot(o.system) =
-        kern::PatcherDatei{version, kern::PatcherName(version, o.system), vorlaeufigerHash, size};
-    auftrag.patcher.push_back({&o, pfad});
+    m.Angebot(o.System) =
+        kern::PatcherDatei{version, kern::PatcherName(version, o.System), VorlaeufigerHash, size};
+    auftrag.Patcher.push_back({&o, pfad});
   }
   KELVORA_PRUEFE(pruefeWiePatcher(manifestText(m)));
   return m;
@@ -141,21 +141,21 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
 // their self-update would download it, fail its probe and put the old
 // patcher back, and the offer would stand for good.
 Status pruefeProgrammart(const Programmangaben& p, const Patcherquelle& q) {
-  const Angebotsoptionen& o = *q.optionen;
-  if (p.Art == Programmart::Unbekannt || p.Art == o.art) return kern::ok();
-  return fehler("--%s %s ist kein Programm für %s: Spieler dort könnten es nicht starten", o.datei, q.pfad,
-                o.systemname);
+  const Angebotsoptionen& o = *q.Optionen;
+  if (p.Art == Programmart::Unbekannt || p.Art == o.Art) return kern::ok();
+  return fehler("--%s %s ist kein Programm für %s: Spieler dort könnten es nicht starten", o.Datei, q.Pfad,
+                o.Systemname);
 }
 
 // The offered executable must be one for its system and name the offered
 // version as its own; a Windows program without a signature is worth a
 // warning, since it can only be signed before it is packed.
 Status pruefeAngebot(const Aufruf& aufruf, const Patcherquelle& q, const std::string& version) {
-  const std::string& pfad = q.pfad;
+  const std::string& pfad = q.Pfad;
   const Programmangaben p = KELVORA_TRY(LiesProgrammangaben(pfad));
   KELVORA_PRUEFE(pruefeProgrammart(p, q));
   KELVORA_PRUEFE(
-      PruefeEigeneVersion(p, {pfad, version, q.optionen->version}, aufruf.hat("ohne-versionseintrag")));
+      PruefeEigeneVersion(p, {pfad, version, q.Optionen->Version}, aufruf.hat("ohne-versionseintrag")));
   if (p.Art == Programmart::Windows && !p.Signiert && !aufruf.hat("unsigniert")) {
     std::cerr << kern::format(
                      "kelvora-release paket: Warnung: %s trägt keine Authenticode-Signatur; Windows warnt "
@@ -176,23 +176,23 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
                                           "patcher-version", "patcher-linux", "patcher-linux-version"},
                                          {"unsigniert", "ohne-versionseintrag"}));
   Auftrag auftrag;
-  auftrag.privat = KELVORA_TRY(aufruf.pflicht("privat"));
-  auftrag.ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));
+  auftrag.Privat = KELVORA_TRY(aufruf.pflicht("privat"));
+  auftrag.Ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));
   kern::Manifest m = KELVORA_TRY(entwurf(aufruf, auftrag));
-  for (const Patcherquelle& q : auftrag.patcher) {
-    KELVORA_PRUEFE(pruefeAngebot(aufruf, q, m.Angebot(q.optionen->system)->Version));
+  for (const Patcherquelle& q : auftrag.Patcher) {
+    KELVORA_PRUEFE(pruefeAngebot(aufruf, q, m.Angebot(q.Optionen->System)->Version));
   }
-  Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(auftrag.privat));
+  Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(auftrag.Privat));
 
   std::error_code ec;
-  fs::create_directories(auftrag.ausgabe, ec);
-  if (ec) return fehler("Ausgabeordner %s kann nicht angelegt werden: %s", auftrag.ausgabe, ec.message());
-  const fs::path ordner(auftrag.ausgabe);
+  fs::create_directories(auftrag.Ausgabe, ec);
+  if (ec) return fehler("Ausgabeordner %s kann nicht angelegt werden: %s", auftrag.Ausgabe, ec.message());
+  const fs::path ordner(auftrag.Ausgabe);
 
   // Every output is finished under a temporary name first; only when all of
   // them are complete do they take their names.
   std::vector<ZipEintrag> eintraege;
-  for (std::size_t i = 0; i < m.Files.size(); ++i) eintraege.push_back({m.Files[i].Name, auftrag.dateien[i]});
+  for (std::size_t i = 0; i < m.Files.size(); ++i) eintraege.push_back({m.Files[i].Name, auftrag.Dateien[i]});
   auto zip = KELVORA_TRY(Ausgabedatei::neu((ordner / m.Zip.Name).string(), 0644));
   KELVORA_PRUEFE(zip.schliesse());
   KELVORA_PRUEFE(schreibeZip(zip.tempPfad(), eintraege));
@@ -205,10 +205,10 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
 
   std::vector<Ausgabedatei> fertig;
   fertig.push_back(std::move(zip));
-  for (const Patcherquelle& q : auftrag.patcher) {
-    kern::PatcherDatei& angebot = *m.Angebot(q.optionen->system);
+  for (const Patcherquelle& q : auftrag.Patcher) {
+    kern::PatcherDatei& angebot = *m.Angebot(q.Optionen->System);
     auto kopie = KELVORA_TRY(Ausgabedatei::neu((ordner / angebot.Name).string(), 0644));
-    KELVORA_PRUEFE(kopie.kopiereVon(q.pfad));
+    KELVORA_PRUEFE(kopie.kopiereVon(q.Pfad));
     KELVORA_PRUEFE(kopie.schliesse());
     KELVORA_PRUEFE(uebernimmHash(kopie.tempPfad(), angebot.SHA256, angebot.Size));
     fertig.push_back(std::move(kopie));

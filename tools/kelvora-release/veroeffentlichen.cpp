@@ -18,8 +18,8 @@ namespace {
 
 // A file this run put at `ziel`.
 struct Platz {
-  std::string ziel;
-  std::string vorige;  // the file that was there before, under a private name; empty when there was none
+  std::string Ziel;
+  std::string Vorige;  // the file that was there before, under a private name; empty when there was none
 };
 
 // Gives the file now at the target a second, private name, so that it can be
@@ -45,7 +45,7 @@ Resultat<Platz> setzeEin(Ausgabedatei& datei) {
   auto umbenannt = datei.benenneUm();
   if (!umbenannt) {
     // The target is unchanged; only the second name goes.
-    if (!platz.vorige.empty()) unlink(platz.vorige.c_str());
+    if (!platz.Vorige.empty()) unlink(platz.Vorige.c_str());
     return umbenannt.error();
   }
   return platz;
@@ -56,14 +56,14 @@ Resultat<Platz> setzeEin(Ausgabedatei& datei) {
 std::vector<std::string> nimmZurueck(const std::vector<Platz>& gesetzt) {
   std::vector<std::string> uebrig;
   for (auto it = gesetzt.rbegin(); it != gesetzt.rend(); ++it) {
-    if (it->vorige.empty()) {
-      if (unlink(it->ziel.c_str()) != 0) {
+    if (it->Vorige.empty()) {
+      if (unlink(it->Ziel.c_str()) != 0) {
         uebrig.push_back(
-            kern::format("%s ist neu und bleibt (%v)", it->ziel, kern::ausSystemaufruf("unlink", it->ziel)));
+            kern::format("%s ist neu und bleibt (%v)", it->Ziel, kern::ausSystemaufruf("unlink", it->Ziel)));
       }
-    } else if (rename(it->vorige.c_str(), it->ziel.c_str()) != 0) {
-      uebrig.push_back(kern::format("%s ist neu, die vorige Fassung liegt unter %s (%v)", it->ziel,
-                                    it->vorige, kern::ausSystemaufruf("rename", it->vorige)));
+    } else if (rename(it->Vorige.c_str(), it->Ziel.c_str()) != 0) {
+      uebrig.push_back(kern::format("%s ist neu, die vorige Fassung liegt unter %s (%v)", it->Ziel,
+                                    it->Vorige, kern::ausSystemaufruf("rename", it->Vorige)));
     }
   }
   return uebrig;
@@ -94,7 +94,7 @@ Status veroeffentliche(std::span<Ausgabedatei> dateien, const std::string& ordne
   }
   auto gesichert = synchronisiere(ordner);
   for (const auto& platz : gesetzt) {
-    if (!platz.vorige.empty()) unlink(platz.vorige.c_str());
+    if (!platz.Vorige.empty()) unlink(platz.Vorige.c_str());
   }
   if (!gesichert) {
     return fehler("%w; die neuen Dateien liegen in %s, sind aber womöglich nicht dauerhaft gespeichert",

@@ -13,22 +13,22 @@ namespace kelvora::release {
 
 namespace {
 
-constexpr std::uint32_t rtVersion = 16;
-constexpr std::size_t ressourcenVerzeichnis = 2;
-constexpr std::size_t zertifikatVerzeichnis = 4;
+constexpr std::uint32_t RtVersion = 16;
+constexpr std::size_t RessourcenVerzeichnis = 2;
+constexpr std::size_t ZertifikatVerzeichnis = 4;
 // Generous bounds for the pieces read whole: the resource tree with the
 // icons, and one version record.
-constexpr std::uint64_t maxRessourcen = 64 << 20;
-constexpr std::uint64_t maxVersionsangabe = 64 << 10;
+constexpr std::uint64_t MaxRessourcen = 64 << 20;
+constexpr std::uint64_t MaxVersionsangabe = 64 << 10;
 
 struct Abschnitt {
-  std::uint32_t adresse, groesse, dateistelle, dateigroesse;
+  std::uint32_t Adresse, Groesse, Dateistelle, Dateigroesse;
 };
 
 struct PeKopf {
-  std::vector<Abschnitt> abschnitte;
-  std::uint32_t ressourcenAdresse = 0, ressourcenGroesse = 0;
-  std::uint32_t zertifikatGroesse = 0;
+  std::vector<Abschnitt> Abschnitte;
+  std::uint32_t RessourcenAdresse = 0, RessourcenGroesse = 0;
+  std::uint32_t ZertifikatGroesse = 0;
 };
 
 std::optional<PeKopf> liesKopf(Programmdatei& datei) {
@@ -55,14 +55,14 @@ std::optional<PeKopf> liesKopf(Programmdatei& datei) {
     if (i >= anzahlVerzeichnisse) return 0;
     return static_cast<std::uint32_t>(zahl(optional, verzeichnisse + 8 * i + feld, 4));
   };
-  kopf.ressourcenAdresse = verzeichnis(ressourcenVerzeichnis, 0);
-  kopf.ressourcenGroesse = verzeichnis(ressourcenVerzeichnis, 4);
-  if (verzeichnis(zertifikatVerzeichnis, 0) != 0)
-    kopf.zertifikatGroesse = verzeichnis(zertifikatVerzeichnis, 4);
+  kopf.RessourcenAdresse = verzeichnis(RessourcenVerzeichnis, 0);
+  kopf.RessourcenGroesse = verzeichnis(RessourcenVerzeichnis, 4);
+  if (verzeichnis(ZertifikatVerzeichnis, 0) != 0)
+    kopf.ZertifikatGroesse = verzeichnis(ZertifikatVerzeichnis, 4);
   const std::string tabelle = datei.lies(pe + 24 + optionalGroesse, 40 * anzahl).value_or("");
   for (std::size_t i = 0; i * 40 < tabelle.size(); ++i) {
     const std::size_t a = 40 * i;
-    kopf.abschnitte.push_back({static_cast<std::uint32_t>(zahl(tabelle, a + 12, 4)),
+    kopf.Abschnitte.push_back({static_cast<std::uint32_t>(zahl(tabelle, a + 12, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 8, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 20, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 16, 4))});
@@ -73,10 +73,10 @@ std::optional<PeKopf> liesKopf(Programmdatei& datei) {
 // The bytes at image address `adresse`, when they lie in one section's data in the file.
 std::optional<std::string> liesBereich(Programmdatei& datei, const PeKopf& kopf, std::uint32_t adresse,
                                        std::uint64_t groesse) {
-  for (const Abschnitt& a : kopf.abschnitte) {
-    if (adresse < a.adresse || adresse - a.adresse >= a.dateigroesse) continue;
-    if (groesse > a.dateigroesse - (adresse - a.adresse)) return std::nullopt;
-    auto daten = datei.lies(std::uint64_t{a.dateistelle} + (adresse - a.adresse), groesse);
+  for (const Abschnitt& a : kopf.Abschnitte) {
+    if (adresse < a.Adresse || adresse - a.Adresse >= a.Dateigroesse) continue;
+    if (groesse > a.Dateigroesse - (adresse - a.Adresse)) return std::nullopt;
+    auto daten = datei.lies(std::uint64_t{a.Dateistelle} + (adresse - a.Adresse), groesse);
     if (!daten) return std::nullopt;
     return std::move(*daten);
   }
@@ -123,8 +123,8 @@ std::string utf8(const std::string& d, std::size_t stelle, std::size_t ende) {
 // One block of a VS_VERSIONINFO tree: wLength, wValueLength, wType, the key,
 // the value and the children, each aligned to four bytes.
 struct Block {
-  std::string schluessel;
-  std::size_t wert, ende, kinder;
+  std::string Schluessel;
+  std::size_t Wert, Ende, Kinder;
 };
 
 std::optional<Block> block(const std::string& d, std::size_t stelle, std::size_t grenze) {
@@ -132,30 +132,30 @@ std::optional<Block> block(const std::string& d, std::size_t stelle, std::size_t
   if (laenge < 6 || stelle + laenge > grenze) return std::nullopt;
   const std::size_t ende = stelle + laenge;
   Block b{utf8(d, stelle + 6, ende), 0, ende, 0};
-  b.wert = auf4(stelle + 6 + 2 * (b.schluessel.size() + 1));
+  b.Wert = auf4(stelle + 6 + 2 * (b.Schluessel.size() + 1));
   const std::size_t wertLaenge = zahl(d, stelle + 2, 2) * (zahl(d, stelle + 4, 2) == 1 ? 2 : 1);
-  b.kinder = auf4(b.wert + wertLaenge);
+  b.Kinder = auf4(b.Wert + wertLaenge);
   return b;
 }
 
 // The blocks from `stelle` to `ende`, one after the other.
 std::vector<Block> bloecke(const std::string& d, std::size_t stelle, std::size_t ende) {
   std::vector<Block> alle;
-  for (std::optional<Block> b; (b = block(d, stelle, ende)); stelle = auf4(b->ende)) alle.push_back(*b);
+  for (std::optional<Block> b; (b = block(d, stelle, ende)); stelle = auf4(b->Ende)) alle.push_back(*b);
   return alle;
 }
 
 // ProductVersion (else FileVersion) from the string tables of a VS_VERSIONINFO.
 std::optional<std::string> versionAus(const std::string& d) {
   const std::optional<Block> wurzel = block(d, 0, d.size());
-  if (!wurzel || wurzel->schluessel != "VS_VERSION_INFO") return std::nullopt;
+  if (!wurzel || wurzel->Schluessel != "VS_VERSION_INFO") return std::nullopt;
   std::optional<std::string> produkt, datei;
-  for (const Block& info : bloecke(d, wurzel->kinder, wurzel->ende)) {
-    if (info.schluessel != "StringFileInfo") continue;
-    for (const Block& tabelle : bloecke(d, info.kinder, info.ende)) {
-      for (const Block& text : bloecke(d, tabelle.kinder, tabelle.ende)) {
-        if (text.schluessel == "ProductVersion") produkt = utf8(d, text.wert, text.ende);
-        if (text.schluessel == "FileVersion") datei = utf8(d, text.wert, text.ende);
+  for (const Block& info : bloecke(d, wurzel->Kinder, wurzel->Ende)) {
+    if (info.Schluessel != "StringFileInfo") continue;
+    for (const Block& tabelle : bloecke(d, info.Kinder, info.Ende)) {
+      for (const Block& text : bloecke(d, tabelle.Kinder, tabelle.Ende)) {
+        if (text.Schluessel == "ProductVersion") produkt = utf8(d, text.Wert, text.Ende);
+        if (text.Schluessel == "FileVersion") datei = utf8(d, text.Wert, text.Ende);
       }
     }
   }
@@ -163,17 +163,17 @@ std::optional<std::string> versionAus(const std::string& d) {
 }
 
 std::optional<std::string> version(Programmdatei& datei, const PeKopf& kopf) {
-  if (kopf.ressourcenGroesse == 0 || kopf.ressourcenGroesse > maxRessourcen) return std::nullopt;
+  if (kopf.RessourcenGroesse == 0 || kopf.RessourcenGroesse > MaxRessourcen) return std::nullopt;
   const std::optional<std::string> baum =
-      liesBereich(datei, kopf, kopf.ressourcenAdresse, kopf.ressourcenGroesse);
+      liesBereich(datei, kopf, kopf.RessourcenAdresse, kopf.RessourcenGroesse);
   if (!baum) return std::nullopt;
   // Type, name, language: the first of each below RT_VERSION.
-  std::optional<std::pair<std::uint32_t, bool>> e = eintrag(*baum, 0, rtVersion);
+  std::optional<std::pair<std::uint32_t, bool>> e = eintrag(*baum, 0, RtVersion);
   for (int ebene = 0; ebene < 2 && e && e->second; ++ebene) e = eintrag(*baum, e->first, std::nullopt);
   if (!e || e->second) return std::nullopt;
   const auto adresse = static_cast<std::uint32_t>(zahl(*baum, e->first, 4));
   const std::uint64_t groesse = zahl(*baum, e->first + 4, 4);
-  if (groesse > maxVersionsangabe) return std::nullopt;
+  if (groesse > MaxVersionsangabe) return std::nullopt;
   const std::optional<std::string> angabe = liesBereich(datei, kopf, adresse, groesse);
   return angabe ? versionAus(*angabe) : std::nullopt;
 }
@@ -185,7 +185,7 @@ kern::Resultat<Programmangaben> liesWindowsProgramm(Programmdatei& datei) {
   p.Art = Programmart::Windows;
   const std::optional<PeKopf> kopf = liesKopf(datei);
   if (!kopf) return p;
-  p.Signiert = kopf->zertifikatGroesse != 0;
+  p.Signiert = kopf->ZertifikatGroesse != 0;
   p.Version = version(datei, *kopf);
   return p;
 }

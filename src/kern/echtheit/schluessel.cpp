@@ -13,7 +13,7 @@ namespace kelvora::kern {
 
 namespace {
 
-constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 int sechsBit(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -39,10 +39,10 @@ std::string kodiereBase64url(std::span<const std::uint8_t> bytes) {
     bits += 8;
     while (bits >= 6) {
       bits -= 6;
-      aus += alphabet[(puffer >> bits) & 0x3F];
+      aus += Alphabet[(puffer >> bits) & 0x3F];
     }
   }
-  if (bits > 0) aus += alphabet[(puffer << (6 - bits)) & 0x3F];
+  if (bits > 0) aus += Alphabet[(puffer << (6 - bits)) & 0x3F];
   return aus;
 }
 

@@ -20,8 +20,8 @@ constexpr bool istEinzeiligesAscii(std::string_view text) {
 static_assert(Signaturlabel.size() == 27 && istEinzeiligesAscii(Signaturlabel),
               "the signature label is 27 printable ASCII characters");
 
-constexpr std::size_t idBytes = 16;
-constexpr std::size_t signaturText = 86;
+constexpr std::size_t IdBytes = 16;
+constexpr std::size_t SignaturText = 86;
 
 bool verifiziert(const OeffentlicherSchluessel& pub, std::span<const std::uint8_t> signatur,
                  std::string_view nachricht) {
@@ -53,7 +53,7 @@ Resultat<Rolle> pruefeSignaturMit(std::span<const Pruefschluessel> kandidaten, s
     return signaturFehler("%s hat nicht das Format „Schlüssel-ID Leerzeichen Signatur LF“",
                           SignaturDateiname);
   }
-  std::string_view id = sig.substr(0, idBytes);
+  std::string_view id = sig.substr(0, IdBytes);
   const Pruefschluessel* gewaehlt = nullptr;
   for (const auto& k : kandidaten) {
     if (k.ID == id) {
@@ -62,7 +62,7 @@ Resultat<Rolle> pruefeSignaturMit(std::span<const Pruefschluessel> kandidaten, s
     }
   }
   if (gewaehlt == nullptr) return signaturFehler("unbekannte Schlüssel-ID %q in %s", id, SignaturDateiname);
-  auto signatur = dekodiereKanonisch(sig.substr(idBytes + 1, signaturText), SignaturRohBytes);
+  auto signatur = dekodiereKanonisch(sig.substr(IdBytes + 1, SignaturText), SignaturRohBytes);
   if (!signatur) {
     return signaturFehler("Signatur in %s ist kein kanonisches base64url mit 64 Bytes", SignaturDateiname);
   }

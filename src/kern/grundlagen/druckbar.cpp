@@ -10,7 +10,7 @@ namespace kelvora::kern {
 namespace {
 
 // Inclusive ranges of printable code points, ascending.
-constexpr std::pair<char32_t, char32_t> bereiche[] = {
+constexpr std::pair<char32_t, char32_t> Bereiche[] = {
     {0x00020, 0x0007E}, {0x000A1, 0x000AC}, {0x000AE, 0x00377}, {0x0037A, 0x0037F}, {0x00384, 0x0038A},
     {0x0038C, 0x0038C}, {0x0038E, 0x003A1}, {0x003A3, 0x0052F}, {0x00531, 0x00556}, {0x00559, 0x0058A},
     {0x0058D, 0x0058F}, {0x00591, 0x005C7}, {0x005D0, 0x005EA}, {0x005EF, 0x005F4}, {0x00606, 0x0061B},
@@ -156,9 +156,9 @@ constexpr std::pair<char32_t, char32_t> bereiche[] = {
 }  // namespace
 
 bool druckbar(char32_t r) {
-  const auto* danach = std::upper_bound(std::begin(bereiche), std::end(bereiche), r,
+  const auto* danach = std::upper_bound(std::begin(Bereiche), std::end(Bereiche), r,
                                         [](char32_t wert, const auto& b) { return wert < b.first; });
-  return danach != std::begin(bereiche) && r <= std::prev(danach)->second;
+  return danach != std::begin(Bereiche) && r <= std::prev(danach)->second;
 }
 
 }  // namespace kelvora::kern

@@ -11,22 +11,22 @@ constinit const Sentinel ErrKontextAbgebrochen{"context canceled"};
 constinit const Sentinel ErrKontextFrist{"context deadline exceeded"};
 
 struct Kontext::Zustand {
-  std::mutex mu;
-  std::condition_variable cv;
-  Fehler grund;
-  std::optional<Uhr::time_point> frist;
-  std::vector<std::weak_ptr<Zustand>> kinder;
+  std::mutex Mu;
+  std::condition_variable Cv;
+  Fehler Grund;
+  std::optional<Uhr::time_point> Frist;
+  std::vector<std::weak_ptr<Zustand>> Kinder;
 
   // Sets the reason once and passes it on to every derived context.
   void beende(const Sentinel& warum) {
     std::vector<std::weak_ptr<Zustand>> weiter;
     {
-      std::lock_guard lock(mu);
-      if (grund) return;
-      grund = Fehler(warum);
-      weiter.swap(kinder);
+      std::lock_guard lock(Mu);
+      if (Grund) return;
+      Grund = Fehler(warum);
+      weiter.swap(Kinder);
     }
-    cv.notify_all();
+    Cv.notify_all();
     for (auto& k : weiter) {
       if (auto kind = k.lock()) kind->beende(warum);
     }
@@ -35,12 +35,12 @@ struct Kontext::Zustand {
   // The deadline is checked when asked, so no timer thread is needed.
   Fehler pruefe() {
     {
-      std::lock_guard lock(mu);
-      if (grund || !frist || Uhr::now() < *frist) return grund;
+      std::lock_guard lock(Mu);
+      if (Grund || !Frist || Uhr::now() < *Frist) return Grund;
     }
     beende(ErrKontextFrist);
-    std::lock_guard lock(mu);
-    return grund;
+    std::lock_guard lock(Mu);
+    return Grund;
   }
 };
 
@@ -50,15 +50,15 @@ Kontext Kontext::ableiten(std::optional<Uhr::time_point> frist) const {
   auto kind = std::make_shared<Zustand>();
   Fehler elternGrund = zustand_->pruefe();
   {
-    std::lock_guard lock(zustand_->mu);
-    kind->frist = zustand_->frist;
-    if (frist && (!kind->frist || *frist < *kind->frist)) kind->frist = frist;
+    std::lock_guard lock(zustand_->Mu);
+    kind->Frist = zustand_->Frist;
+    if (frist && (!kind->Frist || *frist < *kind->Frist)) kind->Frist = frist;
     if (!elternGrund) {
-      std::erase_if(zustand_->kinder, [](const auto& w) { return w.expired(); });
-      zustand_->kinder.push_back(kind);
+      std::erase_if(zustand_->Kinder, [](const auto& w) { return w.expired(); });
+      zustand_->Kinder.push_back(kind);
     }
   }
-  if (elternGrund) kind->grund = elternGrund;
+  if (elternGrund) kind->Grund = elternGrund;
   return Kontext(std::move(kind));
 }
 
@@ -70,16 +70,16 @@ void Kontext::abbrechen() const { zustand_->beende(ErrKontextAbgebrochen); }
 Fehler Kontext::grund() const { return zustand_->pruefe(); }
 
 std::optional<Kontext::Uhr::time_point> Kontext::frist() const {
-  std::lock_guard lock(zustand_->mu);
-  return zustand_->frist;
+  std::lock_guard lock(zustand_->Mu);
+  return zustand_->Frist;
 }
 
 bool Kontext::warte(Uhr::duration dauer) const {
   const auto bis = Uhr::now() + dauer;
   {
-    std::unique_lock lock(zustand_->mu);
-    const auto ende = zustand_->frist ? std::min(bis, *zustand_->frist) : bis;
-    zustand_->cv.wait_until(lock, ende, [&] { return static_cast<bool>(zustand_->grund); });
+    std::unique_lock lock(zustand_->Mu);
+    const auto ende = zustand_->Frist ? std::min(bis, *zustand_->Frist) : bis;
+    zustand_->Cv.wait_until(lock, ende, [&] { return static_cast<bool>(zustand_->Grund); });
   }
   return !beendet();
 }

@@ -8,12 +8,12 @@
 namespace kelvora::kern {
 
 struct Sha256::Zustand {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ~Zustand() { EVP_MD_CTX_free(ctx); }
+  EVP_MD_CTX* Ctx = EVP_MD_CTX_new();
+  ~Zustand() { EVP_MD_CTX_free(Ctx); }
 };
 
 Sha256::Sha256() : zustand_(std::make_unique<Zustand>()) {
-  if (zustand_->ctx == nullptr || EVP_DigestInit_ex(zustand_->ctx, EVP_sha256(), nullptr) != 1) {
+  if (zustand_->Ctx == nullptr || EVP_DigestInit_ex(zustand_->Ctx, EVP_sha256(), nullptr) != 1) {
     throw std::bad_alloc();
   }
 }
@@ -21,13 +21,13 @@ Sha256::Sha256() : zustand_(std::make_unique<Zustand>()) {
 Sha256::~Sha256() = default;
 
 void Sha256::fuettere(std::span<const char> daten) {
-  EVP_DigestUpdate(zustand_->ctx, daten.data(), daten.size());
+  EVP_DigestUpdate(zustand_->Ctx, daten.data(), daten.size());
 }
 
 std::string Sha256::hex() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int laenge = 0;
-  EVP_DigestFinal_ex(zustand_->ctx, digest.data(), &laenge);
+  EVP_DigestFinal_ex(zustand_->Ctx, digest.data(), &laenge);
   static constexpr char ziffern[] = "0123456789abcdef";
   std::string text;
   text.reserve(2 * laenge);

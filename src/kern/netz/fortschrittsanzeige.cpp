@@ -9,7 +9,7 @@ namespace kelvora::kern {
 namespace {
 
 // Often enough for a rate to feel live, rarely enough not to flood a terminal.
-constexpr std::chrono::milliseconds zeichenAbstand{250};
+constexpr std::chrono::milliseconds ZeichenAbstand{250};
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void Fortschrittsanzeige::zeige(std::int64_t geladen, std::int64_t gesamt) {
   const auto jetzt = uhr_();
   const int prozent = gesamt > 0 ? static_cast<int>(geladen * 100 / gesamt) : 100;
   // A new per cent, the end, or time for a fresh rate.
-  if (prozent == prozent_ && geladen != gesamt && jetzt - gezeichnet_ < zeichenAbstand) return;
+  if (prozent == prozent_ && geladen != gesamt && jetzt - gezeichnet_ < ZeichenAbstand) return;
   prozent_ = prozent;
   gezeichnet_ = jetzt;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt - beginn_).count();

@@ -15,7 +15,7 @@ namespace kelvora::kern {
 namespace {
 
 // Large files stream through one buffer of this size.
-constexpr std::size_t lesePuffer = 65536;
+constexpr std::size_t LesePuffer = 65536;
 
 }  // namespace
 
@@ -85,11 +85,11 @@ Status Lader::ladeDatei(const Kontext& ctx, std::string_view adresse, const Date
   }
 
   Sha256 hash;
-  std::vector<char> puffer(lesePuffer);
+  std::vector<char> puffer(LesePuffer);
   const std::int64_t grenze = erwartet.Size + 1;
   std::int64_t summe = 0;
   while (summe < grenze) {
-    const auto wunsch = static_cast<std::size_t>(std::min<std::int64_t>(lesePuffer, grenze - summe));
+    const auto wunsch = static_cast<std::size_t>(std::min<std::int64_t>(LesePuffer, grenze - summe));
     auto gelesen = quelle.lies(std::span<char>(puffer.data(), wunsch));
     if (!gelesen) return uebersetze(fehler("%s-Download abgebrochen: %w", art, gelesen.error()));
     if (*gelesen == 0) break;

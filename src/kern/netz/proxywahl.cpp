@@ -26,8 +26,8 @@ std::string_view ohneLeerraum(std::string_view s) {
 }
 
 struct HostPort {
-  std::string_view host;  // without the brackets of an IPv6 address
-  std::string_view port;  // empty when none is written
+  std::string_view Host;  // without the brackets of an IPv6 address
+  std::string_view Port;  // empty when none is written
 };
 
 // "name:port", "[v6]:port", "[v6]" or anything without a port; a bare IPv6
@@ -81,9 +81,9 @@ bool deckt(std::string_view eintrag, std::string_view host, const std::vector<un
   if (eintrag == "*") return true;
   if (eintrag.find('/') != std::string_view::npos) return !hostIp.empty() && imNetz(eintrag, hostIp);
   const HostPort e = trenne(eintrag);
-  if (e.host.empty() || (!e.port.empty() && e.port != port)) return false;
-  if (const std::vector<unsigned char> ip = ipBytes(e.host); !ip.empty()) return ip == hostIp;
-  std::string_view domain = e.host;
+  if (e.Host.empty() || (!e.Port.empty() && e.Port != port)) return false;
+  if (const std::vector<unsigned char> ip = ipBytes(e.Host); !ip.empty()) return ip == hostIp;
+  std::string_view domain = e.Host;
   if (domain.starts_with("*.")) domain.remove_prefix(1);
   if (domain.starts_with('.')) return host.size() > domain.size() && host.ends_with(domain);
   return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
@@ -113,8 +113,8 @@ std::string proxyAnzeige(std::string_view proxyURL) {
   auto u = zerlegeAdresse(text);
   if (!u || u->Host.empty()) return "(ungültige Proxy-Adresse)";
   const HostPort hp = trenne(u->Host);
-  const std::string host = u->Host.starts_with('[') ? "[" + std::string(hp.host) + "]" : std::string(hp.host);
-  if (!hp.port.empty()) return host + ":" + std::string(hp.port);
+  const std::string host = u->Host.starts_with('[') ? "[" + std::string(hp.Host) + "]" : std::string(hp.Host);
+  if (!hp.Port.empty()) return host + ":" + std::string(hp.Port);
   return host + (u->Schema == "https" ? ":443" : ":1080");
 }
 
@@ -122,8 +122,8 @@ std::optional<Proxy> proxyFuer(const Adresse& ziel) {
   std::string url = umgebung("HTTPS_PROXY", "https_proxy");
   if (url.empty()) return std::nullopt;
   const HostPort hp = trenne(ziel.Host);
-  const std::string_view port = hp.port.empty() ? std::string_view("443") : hp.port;
-  if (ohneProxy(umgebung("NO_PROXY", "no_proxy"), hp.host, port)) return std::nullopt;
+  const std::string_view port = hp.Port.empty() ? std::string_view("443") : hp.Port;
+  if (ohneProxy(umgebung("NO_PROXY", "no_proxy"), hp.Host, port)) return std::nullopt;
   std::string anzeige = proxyAnzeige(url);
   return Proxy{std::move(url), std::move(anzeige)};
 }

@@ -8,7 +8,7 @@ namespace kelvora::kern {
 namespace {
 
 // The IANA registry's reason phrases.
-constexpr std::pair<int, std::string_view> gruende[] = {
+constexpr std::pair<int, std::string_view> Gruende[] = {
     {100, "Continue"},
     {101, "Switching Protocols"},
     {103, "Early Hints"},
@@ -68,7 +68,7 @@ constexpr std::pair<int, std::string_view> gruende[] = {
 
 std::string statusText(int code) {
   std::string text = std::to_string(code);
-  for (const auto& [nummer, grund] : gruende) {
+  for (const auto& [nummer, grund] : Gruende) {
     if (nummer == code) return text + " " + std::string(grund);
   }
   return text;

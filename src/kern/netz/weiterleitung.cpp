@@ -8,7 +8,7 @@ namespace kelvora::kern {
 
 namespace {
 
-constexpr std::size_t maxAnfragen = 5;
+constexpr std::size_t MaxAnfragen = 5;
 
 bool istWeiterleitung(int code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
@@ -17,7 +17,7 @@ bool istWeiterleitung(int code) {
 }  // namespace
 
 Status pruefeWeiterleitung(const Adresse& ziel, std::span<const Adresse> via) {
-  if (via.size() >= maxAnfragen) return Fehler::neu("zu viele Weiterleitungen");
+  if (via.size() >= MaxAnfragen) return Fehler::neu("zu viele Weiterleitungen");
   if (ziel.Schema == "https" && ziel.Host == via.front().Host) return ok();
   // The target comes from the server's Location header, its path decoded.
   return fehler("Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)", anzeigbar(ziel.verdeckt()),

@@ -26,12 +26,12 @@ namespace kelvora::kern {
 
 namespace {
 
-constexpr std::array<std::string_view, 1> downloadPraefixe = {PatcherNeuPraefix};
+constexpr std::array<std::string_view, 1> DownloadPraefixe = {PatcherNeuPraefix};
 
 struct ImProzess {
-  std::mutex reihe;                // held together with this process's patcher-folder lock
-  std::mutex mu;                   // guards geraeumt
-  std::set<std::string> geraeumt;  // executables whose leftovers a self-update here cleared
+  std::mutex Reihe;                // held together with this process's patcher-folder lock
+  std::mutex Mu;                   // guards Geraeumt
+  std::set<std::string> Geraeumt;  // executables whose leftovers a self-update here cleared
 };
 // Never destroyed: the clean-up thread may still use it while the process ends.
 ImProzess& imProzess() {
@@ -52,15 +52,15 @@ Resultat<Frei> sperreMitReihe(const std::string& ordner, std::unique_lock<std::m
 bool vonSelbstUpdateGeraeumt(const std::string& exe) {
   auto pfad = absolut(exe);
   ImProzess& p = imProzess();
-  std::lock_guard lock(p.mu);
-  return pfad && p.geraeumt.contains(*pfad);
+  std::lock_guard lock(p.Mu);
+  return pfad && p.Geraeumt.contains(*pfad);
 }
 
 Status raeumeAuf(const std::string& exe, bool nurWennNichtUebernommen) {
   // Nothing to do is the common case: no lock file appears beside the executable then.
   if (!hatPatcherReste(exe)) return ok();
   // Like the lock file, the turn is never waited for here: the clean-up tries again later.
-  std::unique_lock reihe(imProzess().reihe, std::try_to_lock);
+  std::unique_lock reihe(imProzess().Reihe, std::try_to_lock);
   if (!reihe.owns_lock()) return Fehler(ErrLaeuftBereits);
   if (nurWennNichtUebernommen && vonSelbstUpdateGeraeumt(exe)) return ok();
   Frei frei = KELVORA_TRY(sperreMitReihe(ordnerVon(exe), std::move(reihe)));
@@ -76,13 +76,13 @@ bool hatPatcherReste(const std::string& exe) {
   // the removal will find out.
   auto alt = existiert(exe + std::string(PatcherAltEndung));
   if (!alt.has_value() || *alt) return true;
-  auto download = hatTemporaere(ordnerVon(exe), downloadPraefixe);
+  auto download = hatTemporaere(ordnerVon(exe), DownloadPraefixe);
   return download.has_value() && *download;
 }
 
 Status raeumePatcherReste(const std::string& exe) {
   // A folder that cannot be read still lets the previous version go by name.
-  (void)entferneTemporaere(ordnerVon(exe), downloadPraefixe);
+  (void)entferneTemporaere(ordnerVon(exe), DownloadPraefixe);
   return entferneWennDa(exe + std::string(PatcherAltEndung));
 }
 
@@ -91,13 +91,13 @@ Status RaeumePatcherAuf(const std::string& exe) { return raeumeAuf(exe, false); 
 Status RaeumeEigeneResteAuf(const std::string& exe) { return raeumeAuf(exe, true); }
 
 Resultat<Frei> SperrePatcherFuerSelbstUpdate(const std::string& ordner) {
-  return sperreMitReihe(ordner, std::unique_lock(imProzess().reihe));
+  return sperreMitReihe(ordner, std::unique_lock(imProzess().Reihe));
 }
 
 void merkeResteGeraeumt(const std::string& exe) {
   ImProzess& p = imProzess();
-  std::lock_guard lock(p.mu);
-  p.geraeumt.insert(exe);
+  std::lock_guard lock(p.Mu);
+  p.Geraeumt.insert(exe);
 }
 
 }  // namespace kelvora::kern

@@ -15,14 +15,14 @@ namespace kelvora::kern {
 namespace {
 
 // Debian, Ubuntu and Arch; Fedora and RHEL; openSUSE; Alpine.
-constexpr std::array<const char*, 5> buendel = {
+constexpr std::array<const char*, 5> Buendel = {
     "/etc/ssl/certs/ca-certificates.crt",
     "/etc/pki/tls/certs/ca-bundle.crt",
     "/etc/ssl/ca-bundle.pem",
     "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",
     "/etc/ssl/cert.pem",
 };
-constexpr const char* ordner = "/etc/ssl/certs";
+constexpr const char* Ordner = "/etc/ssl/certs";
 
 bool ist(const char* pfad, mode_t art) {
   struct stat info {};
@@ -31,7 +31,7 @@ bool ist(const char* pfad, mode_t art) {
 
 // The first bundle this system has, or none.
 const char* systembuendel() {
-  for (const char* pfad : buendel) {
+  for (const char* pfad : Buendel) {
     if (ist(pfad, S_IFREG)) return pfad;
   }
   return nullptr;
@@ -47,9 +47,9 @@ CURLcode vertrauenErgaenzen(CURL*, void* sslKontext, void*) {
 
 void setzeVertrauen(CURL* e) {
   static const char* const datei = systembuendel();
-  static const bool mitOrdner = ist(ordner, S_IFDIR);
+  static const bool mitOrdner = ist(Ordner, S_IFDIR);
   curl_easy_setopt(e, CURLOPT_CAINFO, datei);
-  curl_easy_setopt(e, CURLOPT_CAPATH, mitOrdner ? ordner : nullptr);
+  curl_easy_setopt(e, CURLOPT_CAPATH, mitOrdner ? Ordner : nullptr);
   curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, vertrauenErgaenzen);
 }
 
