@@ -103,7 +103,7 @@ TEST(Dateisystem, TemporaryFilesDrawAgainOnlyWhenTheNameIsTaken) {
     EXPECT_EQ(versuche, fall.versuche);
     EXPECT_EQ(datei.has_value(), fall.angelegt);
     if (!datei) {
-      EXPECT_EQ(finde<SystemFehler>(datei.error())->nummer, fall.fehler);
+      EXPECT_EQ(finde<SystemFehler>(datei.error())->Nummer, fall.fehler);
     }
   }
 }

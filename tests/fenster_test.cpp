@@ -201,22 +201,22 @@ TEST(Warteschlange, NestedDrainKeepsTheOrder) {
 TEST(FilterRegeln, BlockEverythingButThePage) {
   auto regeln = kern::json::lies(filterRegeln());
   ASSERT_TRUE(regeln.has_value());
-  ASSERT_EQ(regeln->liste.size(), 3u);
+  ASSERT_EQ(regeln->Liste.size(), 3u);
   const auto aktion = [](const kern::json::Wert& regel) {
-    return regel.objekt[1].second.objekt[0].second.text;
+    return regel.Objekt[1].second.Objekt[0].second.Text;
   };
   const auto muster = [](const kern::json::Wert& regel) {
-    return regel.objekt[0].second.objekt[0].second.text;
+    return regel.Objekt[0].second.Objekt[0].second.Text;
   };
-  EXPECT_EQ(aktion(regeln->liste[0]), "block");
-  EXPECT_EQ(muster(regeln->liste[0]), ".*");
+  EXPECT_EQ(aktion(regeln->Liste[0]), "block");
+  EXPECT_EQ(muster(regeln->Liste[0]), ".*");
   // The host's dots match only dots, and the origin ends where the host does.
   std::string ursprung = "^" + std::string(seitenSchema) + "://";
   for (char c : kern::Seitenhost) ursprung += c == '.' ? std::string("\\.") : std::string(1, c);
-  EXPECT_EQ(muster(regeln->liste[1]), ursprung + "/");
-  EXPECT_EQ(muster(regeln->liste[2]), ursprung + "$");
-  EXPECT_EQ(aktion(regeln->liste[1]), "ignore-previous-rules");
-  EXPECT_EQ(aktion(regeln->liste[2]), "ignore-previous-rules");
+  EXPECT_EQ(muster(regeln->Liste[1]), ursprung + "/");
+  EXPECT_EQ(muster(regeln->Liste[2]), ursprung + "$");
+  EXPECT_EQ(aktion(regeln->Liste[1]), "ignore-previous-rules");
+  EXPECT_EQ(aktion(regeln->Liste[2]), "ignore-previous-rules");
 }
 
 }  // namespace

@@ -358,7 +358,7 @@ TEST(Aenderfehler, HintsAtTheRunningGameExactlyForAccessDeniedAndFilesInUse) {
     EXPECT_EQ(ist(f, ErrKeineSchreibrechte), fall.keineRechte);
     if (fall.keineRechte) continue;  // there the missing rights are what callers test for
     ASSERT_NE(finde<SystemFehler>(f), nullptr) << "the cause stays recognisable";
-    EXPECT_EQ(finde<SystemFehler>(f)->nummer, fall.nummer);
+    EXPECT_EQ(finde<SystemFehler>(f)->Nummer, fall.nummer);
   }
 }
 

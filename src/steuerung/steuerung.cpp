@@ -83,7 +83,7 @@ kern::Ablauf Steuerung::ablauf() const {
 
 Ausgang Steuerung::link(const Anfrage& anfrage) const {
   std::string ziel;
-  if (auto daten = kern::json::lies(anfrage.Daten); daten && daten->art == kern::json::Wert::Art::Objekt) {
+  if (auto daten = kern::json::lies(anfrage.Daten); daten && daten->Art == kern::json::Wert::Art::Objekt) {
     if (!kern::json::lies(*daten, "ziel", ziel)) ziel.clear();
   }
   auto adresse = Links.find(ziel);
