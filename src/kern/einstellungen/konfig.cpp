@@ -137,8 +137,8 @@ void entferneTempReste(const std::string& ordner) {
     if (!istTempName(name)) continue;
     const std::string p = verbinde(ordner, name);
     auto info = sys::inspiziere(p);
-    if (!info || info->art != DateiArt::Regulaer) continue;
-    if (info->geaendert < grenze) (void)sys::loesche(p);
+    if (!info || info->Art != DateiArt::Regulaer) continue;
+    if (info->Geaendert < grenze) (void)sys::loesche(p);
   }
 }
 
@@ -179,7 +179,7 @@ Status legeOrdnerAn(const std::string& ordner) {
     const auto* s = finde<SystemFehler>(info.error());
     return s == nullptr ? info.error() : systemFehler("mkdir", ordner, s->Nummer);
   }
-  if (info->art != DateiArt::Verzeichnis) return systemFehler("mkdir", ordner, FehlerKeinOrdner);
+  if (info->Art != DateiArt::Verzeichnis) return systemFehler("mkdir", ordner, FehlerKeinOrdner);
   return ok();
 }
 
