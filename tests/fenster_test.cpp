@@ -51,7 +51,7 @@ TEST(Beantworte, OwnPageAndEverythingElse) {
   const std::string eigen = std::string(seitenSchema) + "://" + host;
   const assets::Fund index = assets::Datei("index.html");
   const assets::Fund app = assets::Datei("app.js");
-  ASSERT_TRUE(index.gefunden && app.gefunden);
+  ASSERT_TRUE(index.Gefunden && app.Gefunden);
   struct Fall {
     std::string roh;
     int status;
@@ -59,12 +59,12 @@ TEST(Beantworte, OwnPageAndEverythingElse) {
     std::string_view typ = "text/plain; charset=utf-8";
   };
   const std::vector<Fall> faelle = {
-      {wurzel, 200, index.inhalt, index.typ},
-      {eigen, 200, index.inhalt, index.typ},
-      {wurzel + "index.html?x=1#oben", 200, index.inhalt, index.typ},
-      {wurzel + "../app.js", 200, app.inhalt, app.typ},
-      {wurzel + "app%2Ejs", 200, app.inhalt, app.typ},
-      {wurzel + "fonts/OFL.txt", 200, assets::Datei("fonts/OFL.txt").inhalt, "text/plain; charset=utf-8"},
+      {wurzel, 200, index.Inhalt, index.Typ},
+      {eigen, 200, index.Inhalt, index.Typ},
+      {wurzel + "index.html?x=1#oben", 200, index.Inhalt, index.Typ},
+      {wurzel + "../app.js", 200, app.Inhalt, app.Typ},
+      {wurzel + "app%2Ejs", 200, app.Inhalt, app.Typ},
+      {wurzel + "fonts/OFL.txt", 200, assets::Datei("fonts/OFL.txt").Inhalt, "text/plain; charset=utf-8"},
       {wurzel + "fonts", 404, "Nicht gefunden."},
       {wurzel + "fonts/", 404, "Nicht gefunden."},
       {wurzel + "APP.JS", 404, "Nicht gefunden."},

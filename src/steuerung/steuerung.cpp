@@ -34,8 +34,8 @@ Befehl befehl(std::string_view name) {
 // The licence of the page's font, as it is built into the program.
 Ausgang lizenz() {
   const assets::Fund datei = assets::Datei("fonts/OFL.txt");
-  if (!datei.gefunden) return kern::Fehler::neu("Lizenztext fehlt");
-  return Antwortdaten().text("text", datei.inhalt);
+  if (!datei.Gefunden) return kern::Fehler::neu("Lizenztext fehlt");
+  return Antwortdaten().text("text", datei.Inhalt);
 }
 
 }  // namespace
