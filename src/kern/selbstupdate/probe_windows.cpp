@@ -23,7 +23,7 @@ bool liesVorhandenes(HANDLE rohr, std::string& ausgabe) {
     DWORD n = 0;
     if (!ReadFile(rohr, puffer, std::min<DWORD>(vorhanden, sizeof puffer), &n, nullptr) || n == 0)
       return false;
-    ausgabe.append(puffer, std::min<std::size_t>(n, hoechstensAusgabe - ausgabe.size()));
+    ausgabe.append(puffer, std::min<std::size_t>(n, MaxProbeAntwort - ausgabe.size()));
     vorhanden -= n;
   }
   return true;
