@@ -6,7 +6,7 @@
 # kelvora_einbetten(<quelle.cpp> <wurzel> <kopien> <pfad>...) copies each
 # <pfad> (relative to <wurzel>, slash-separated) into the folder <kopien>,
 # HTML and script files with the build constants filled in (@KELVORA_...@),
-# and writes <quelle.cpp>, which defines kelvora::assets::dateien with one
+# and writes <quelle.cpp>, which defines kelvora::assets::Dateien with one
 # entry per <pfad>. A changed file re-runs the copy and recompiles the source.
 # The assembler lines that open a read-only section named after `name` and
 # return to the code afterwards.
@@ -55,7 +55,7 @@ function(kelvora_einbetten quelle wurzel kopien)
   string(APPEND text "asm(R\"(\n${abschnitt}${asm}${zurueck})\");\n\n")
   string(APPEND text "${deklarationen}\nnamespace kelvora::assets {\nnamespace {\n\n")
   string(APPEND text "const EingebetteteDatei eintraege[] = {\n${eintraege}};\n\n}  // namespace\n\n")
-  string(APPEND text "const std::span<const EingebetteteDatei> dateien = eintraege;\n\n")
+  string(APPEND text "const std::span<const EingebetteteDatei> Dateien = eintraege;\n\n")
   string(APPEND text "}  // namespace kelvora::assets\n")
 
   # Written through a copy so that an unchanged text keeps its time stamp and

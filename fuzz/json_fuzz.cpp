@@ -16,27 +16,27 @@ using kelvora::kern::json::Wert;
 // Writes `w` and returns its depth.
 std::size_t schreibe(Schreiber& s, const Wert& w) {
   std::size_t tiefe = 0;
-  switch (w.art) {
+  switch (w.Art) {
     case Wert::Art::Null:
       s.null();
       break;
     case Wert::Art::Wahrheit:
-      s.wahrheit(w.wahrheit);
+      s.wahrheit(w.Wahrheit);
       break;
     case Wert::Art::Zahl:
-      s.roh(w.text);
+      s.roh(w.Text);
       break;
     case Wert::Art::Text:
-      s.text(w.text);
+      s.text(w.Text);
       break;
     case Wert::Art::Liste:
       s.listeAnfang();
-      for (const Wert& kind : w.liste) tiefe = std::max(tiefe, schreibe(s, kind));
+      for (const Wert& kind : w.Liste) tiefe = std::max(tiefe, schreibe(s, kind));
       s.listeEnde();
       return tiefe + 1;
     case Wert::Art::Objekt:
       s.objektAnfang();
-      for (const auto& [name, kind] : w.objekt) {
+      for (const auto& [name, kind] : w.Objekt) {
         s.schluessel(name);
         tiefe = std::max(tiefe, schreibe(s, kind));
       }

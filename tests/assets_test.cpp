@@ -44,19 +44,19 @@ TEST(Assets, FileCleansThePathAndFindsOnlyFiles) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE("name " + f.name);
     const Fund fund = Datei(f.name);
-    EXPECT_EQ(fund.gefunden, !f.erwartet.empty());
-    EXPECT_EQ(fund.typ, f.typ);
+    EXPECT_EQ(fund.Gefunden, !f.erwartet.empty());
+    EXPECT_EQ(fund.Typ, f.typ);
     if (f.erwartet.empty()) {
-      EXPECT_TRUE(fund.inhalt.empty());
+      EXPECT_TRUE(fund.Inhalt.empty());
       continue;
     }
     // The content is the embedded file's own bytes, not a copy of them.
     bool gesehen = false;
-    for (const EingebetteteDatei& d : dateien) {
-      if (d.pfad != f.erwartet) continue;
+    for (const EingebetteteDatei& d : Dateien) {
+      if (d.Pfad != f.erwartet) continue;
       gesehen = true;
-      EXPECT_EQ(fund.inhalt.data(), d.inhalt.data());
-      EXPECT_EQ(fund.inhalt.size(), d.inhalt.size());
+      EXPECT_EQ(fund.Inhalt.data(), d.Inhalt.data());
+      EXPECT_EQ(fund.Inhalt.size(), d.Inhalt.size());
     }
     EXPECT_TRUE(gesehen);
   }
@@ -85,22 +85,22 @@ TEST(Assets, MimeTypeFollowsTheLastExtension) {
 
 TEST(Assets, ThePageIsBuiltInCompletely) {
   std::set<std::string> pfade;
-  for (const EingebetteteDatei& d : dateien) {
-    SCOPED_TRACE(std::string(d.pfad));
-    EXPECT_FALSE(d.inhalt.empty());
-    EXPECT_TRUE(pfade.insert(std::string(d.pfad)).second) << "doubled";
+  for (const EingebetteteDatei& d : Dateien) {
+    SCOPED_TRACE(std::string(d.Pfad));
+    EXPECT_FALSE(d.Inhalt.empty());
+    EXPECT_TRUE(pfade.insert(std::string(d.Pfad)).second) << "doubled";
   }
   EXPECT_EQ(pfade, (std::set<std::string>{"index.html", "app.js", "app.css", "hero.jpg",
                                           "fonts/Cinzel-wght.ttf", "fonts/OFL.txt"}));
 
   // The binary files arrive byte for byte: their signatures stand at the start
   // and the JPEG's end marker at the very end.
-  const std::string_view bild = Datei("hero.jpg").inhalt;
+  const std::string_view bild = Datei("hero.jpg").Inhalt;
   ASSERT_GE(bild.size(), 4u);
   EXPECT_EQ(bild.substr(0, 3), std::string_view("\xFF\xD8\xFF", 3));
   EXPECT_EQ(bild.substr(bild.size() - 2), std::string_view("\xFF\xD9", 2));
-  EXPECT_EQ(Datei("fonts/Cinzel-wght.ttf").inhalt.substr(0, 4), std::string_view("\0\1\0\0", 4));
-  EXPECT_NE(Datei("fonts/OFL.txt").inhalt.find("SIL OPEN FONT LICENSE Version 1.1"), std::string_view::npos);
+  EXPECT_EQ(Datei("fonts/Cinzel-wght.ttf").Inhalt.substr(0, 4), std::string_view("\0\1\0\0", 4));
+  EXPECT_NE(Datei("fonts/OFL.txt").Inhalt.find("SIL OPEN FONT LICENSE Version 1.1"), std::string_view::npos);
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ TEST_F(Aufraeumen, SaysWhereTheEarlierStateLiesWhenItCannotBeMoved) {
 
 TEST_F(Aufraeumen, AnUninspectablePathOrFolderEndsTheCleanUp) {
   auto p = systemPrimitive();
-  auto echt = p.dateiInfo;
-  p.dateiInfo = [echt](const std::string& pfad) -> Resultat<DateiInfo> {
+  auto echt = p.DateiInfo;
+  p.DateiInfo = [echt](const std::string& pfad) -> Resultat<DateiInfo> {
     if (pfad.ends_with("ovrun_us.txt.kelvora-alt")) return systemFehler("lstat", pfad, EIO);
     return echt(pfad);
   };

@@ -464,7 +464,7 @@ TEST(SchreibFehler, WordingPerCauseAndFolder) {
     const SystemFehler* s = finde<SystemFehler>(f);
     EXPECT_EQ(s != nullptr, !verweigert);
     if (s != nullptr) {
-      EXPECT_EQ(s->nummer, ENOSPC);
+      EXPECT_EQ(s->Nummer, ENOSPC);
     }
   }
 }

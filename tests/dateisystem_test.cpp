@@ -26,9 +26,9 @@ TEST(Dateisystem, InspectsWithoutFollowingLinks) {
     SCOPED_TRACE(fall.name);
     auto info = dateiInfo((ordner / fall.name).string());
     ASSERT_TRUE(info.has_value()) << info.error().text();
-    EXPECT_EQ(info->art, fall.art);
+    EXPECT_EQ(info->Art, fall.art);
   }
-  EXPECT_EQ(dateiInfo((ordner / "datei").string())->groesse, 5);
+  EXPECT_EQ(dateiInfo((ordner / "datei").string())->Groesse, 5);
 }
 
 TEST(Dateisystem, FailuresReadLikeSystemCallsAndKeepTheirErrno) {
@@ -93,8 +93,8 @@ TEST(Dateisystem, TemporaryFilesDrawAgainOnlyWhenTheNameIsTaken) {
     SCOPED_TRACE(fall.fehler);
     int versuche = 0;
     auto p = systemPrimitive();
-    auto echt = p.oeffneDatei;
-    p.oeffneDatei = [&](const std::string& pfad, int flags, mode_t rechte) -> Resultat<OffeneDatei> {
+    auto echt = p.OeffneDatei;
+    p.OeffneDatei = [&](const std::string& pfad, int flags, mode_t rechte) -> Resultat<OffeneDatei> {
       if (++versuche < 4) return systemFehler("open", pfad, fall.fehler);
       return echt(pfad, flags, rechte);
     };
@@ -103,7 +103,7 @@ TEST(Dateisystem, TemporaryFilesDrawAgainOnlyWhenTheNameIsTaken) {
     EXPECT_EQ(versuche, fall.versuche);
     EXPECT_EQ(datei.has_value(), fall.angelegt);
     if (!datei) {
-      EXPECT_EQ(finde<SystemFehler>(datei.error())->nummer, fall.fehler);
+      EXPECT_EQ(finde<SystemFehler>(datei.error())->Nummer, fall.fehler);
     }
   }
 }

@@ -27,7 +27,7 @@ TEST(EingebauteSchluessel, ExactlyTheConfiguredOnesOrNone) {
     // A build without key options refuses every manifest.
     ASSERT_FALSE(bund);
     EXPECT_TRUE(ist(bund.error(), ErrKeinePruefschluessel));
-    EXPECT_EQ(bund.error().text(), ErrKeinePruefschluessel.text);
+    EXPECT_EQ(bund.error().text(), ErrKeinePruefschluessel.Text);
     EXPECT_NE(bund.error().text().find(Webdomain), std::string::npos);
     return;
   }

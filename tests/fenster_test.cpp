@@ -51,7 +51,7 @@ TEST(Beantworte, OwnPageAndEverythingElse) {
   const std::string eigen = std::string(SeitenSchema) + "://" + host;
   const assets::Fund index = assets::Datei("index.html");
   const assets::Fund app = assets::Datei("app.js");
-  ASSERT_TRUE(index.gefunden && app.gefunden);
+  ASSERT_TRUE(index.Gefunden && app.Gefunden);
   struct Fall {
     std::string roh;
     int status;
@@ -59,12 +59,12 @@ TEST(Beantworte, OwnPageAndEverythingElse) {
     std::string_view typ = "text/plain; charset=utf-8";
   };
   const std::vector<Fall> faelle = {
-      {wurzel, 200, index.inhalt, index.typ},
-      {eigen, 200, index.inhalt, index.typ},
-      {wurzel + "index.html?x=1#oben", 200, index.inhalt, index.typ},
-      {wurzel + "../app.js", 200, app.inhalt, app.typ},
-      {wurzel + "app%2Ejs", 200, app.inhalt, app.typ},
-      {wurzel + "fonts/OFL.txt", 200, assets::Datei("fonts/OFL.txt").inhalt, "text/plain; charset=utf-8"},
+      {wurzel, 200, index.Inhalt, index.Typ},
+      {eigen, 200, index.Inhalt, index.Typ},
+      {wurzel + "index.html?x=1#oben", 200, index.Inhalt, index.Typ},
+      {wurzel + "../app.js", 200, app.Inhalt, app.Typ},
+      {wurzel + "app%2Ejs", 200, app.Inhalt, app.Typ},
+      {wurzel + "fonts/OFL.txt", 200, assets::Datei("fonts/OFL.txt").Inhalt, "text/plain; charset=utf-8"},
       {wurzel + "fonts", 404, "Nicht gefunden."},
       {wurzel + "fonts/", 404, "Nicht gefunden."},
       {wurzel + "APP.JS", 404, "Nicht gefunden."},
@@ -201,22 +201,22 @@ TEST(Warteschlange, NestedDrainKeepsTheOrder) {
 TEST(FilterRegeln, BlockEverythingButThePage) {
   auto regeln = kern::json::lies(filterRegeln());
   ASSERT_TRUE(regeln.has_value());
-  ASSERT_EQ(regeln->liste.size(), 3u);
+  ASSERT_EQ(regeln->Liste.size(), 3u);
   const auto aktion = [](const kern::json::Wert& regel) {
-    return regel.objekt[1].second.objekt[0].second.text;
+    return regel.Objekt[1].second.Objekt[0].second.Text;
   };
   const auto muster = [](const kern::json::Wert& regel) {
-    return regel.objekt[0].second.objekt[0].second.text;
+    return regel.Objekt[0].second.Objekt[0].second.Text;
   };
-  EXPECT_EQ(aktion(regeln->liste[0]), "block");
-  EXPECT_EQ(muster(regeln->liste[0]), ".*");
+  EXPECT_EQ(aktion(regeln->Liste[0]), "block");
+  EXPECT_EQ(muster(regeln->Liste[0]), ".*");
   // The host's dots match only dots, and the origin ends where the host does.
   std::string ursprung = "^" + std::string(SeitenSchema) + "://";
   for (char c : kern::Seitenhost) ursprung += c == '.' ? std::string("\\.") : std::string(1, c);
-  EXPECT_EQ(muster(regeln->liste[1]), ursprung + "/");
-  EXPECT_EQ(muster(regeln->liste[2]), ursprung + "$");
-  EXPECT_EQ(aktion(regeln->liste[1]), "ignore-previous-rules");
-  EXPECT_EQ(aktion(regeln->liste[2]), "ignore-previous-rules");
+  EXPECT_EQ(muster(regeln->Liste[1]), ursprung + "/");
+  EXPECT_EQ(muster(regeln->Liste[2]), ursprung + "$");
+  EXPECT_EQ(aktion(regeln->Liste[1]), "ignore-previous-rules");
+  EXPECT_EQ(aktion(regeln->Liste[2]), "ignore-previous-rules");
 }
 
 }  // namespace

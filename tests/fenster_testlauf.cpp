@@ -26,9 +26,9 @@ namespace {
 
 void halteBeimErstenErsetzen(const std::string& ordner, const std::string& marke) {
   auto p = kelvora::kern::aktuellePrimitive();
-  auto umbenennen = p.umbenennen;
+  auto umbenennen = p.Umbenennen;
   auto angehalten = std::make_shared<std::atomic<bool>>(false);
-  p.umbenennen = [=](const std::string& von, const std::string& nach) {
+  p.Umbenennen = [=](const std::string& von, const std::string& nach) {
     const std::string drin = ordner + "/";
     if ((von.starts_with(drin) || nach.starts_with(drin)) && !angehalten->exchange(true)) {
       std::ofstream(marke + ".angehalten") << "ja\n";

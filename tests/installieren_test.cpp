@@ -209,19 +209,19 @@ TEST_F(Installation, FlushesTheFolderBeforeDeletingTheFormerContents) {
     std::vector<std::string> ablauf;
     auto p = systemPrimitive();
     auto echt = p;
-    p.umbenennen = [&](const std::string& von, const std::string& nach) {
+    p.Umbenennen = [&](const std::string& von, const std::string& nach) {
       ablauf.push_back("umbenennen");
-      return echt.umbenennen(von, nach);
+      return echt.Umbenennen(von, nach);
     };
-    p.entfernen = [&](const std::string& pfad) {
+    p.Entfernen = [&](const std::string& pfad) {
       ablauf.push_back("entfernen " + std::filesystem::path(pfad).filename().string());
-      return echt.entfernen(pfad);
+      return echt.Entfernen(pfad);
     };
-    p.synchron = [&](OffeneDatei& d) -> Status {
-      if (d.pfad() != ort) return echt.synchron(d);
+    p.Synchron = [&](OffeneDatei& d) -> Status {
+      if (d.pfad() != ort) return echt.Synchron(d);
       ablauf.push_back("Ordner auf Platte");
       if (!flushGelingt) return systemFehler("sync", ort, EIO);
-      return echt.synchron(d);
+      return echt.Synchron(d);
     };
     setzePrimitive(p);
 
@@ -358,7 +358,7 @@ TEST(Aenderfehler, HintsAtTheRunningGameExactlyForAccessDeniedAndFilesInUse) {
     EXPECT_EQ(ist(f, ErrKeineSchreibrechte), fall.keineRechte);
     if (fall.keineRechte) continue;  // there the missing rights are what callers test for
     ASSERT_NE(finde<SystemFehler>(f), nullptr) << "the cause stays recognisable";
-    EXPECT_EQ(finde<SystemFehler>(f)->nummer, fall.nummer);
+    EXPECT_EQ(finde<SystemFehler>(f)->Nummer, fall.nummer);
   }
 }
 

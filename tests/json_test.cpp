@@ -11,7 +11,7 @@ namespace {
 
 Wert liesGut(std::string_view text) {
   auto w = lies(text);
-  EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().beschreibung);
+  EXPECT_TRUE(w.has_value()) << (w ? "" : w.error().Beschreibung);
   return w ? *w : Wert{};
 }
 
@@ -34,8 +34,8 @@ TEST(JsonLesen, KeysIgnoreCaseAndTheLaterDuplicateWins) {
   ASSERT_TRUE(lies(liesGut("{\"\u0455ize\":4,\"siz\":5,\"sizes\":6}"), "size", groesse).has_value());
   EXPECT_EQ(groesse, 3);
   // Every member stays in document order, duplicates included.
-  ASSERT_EQ(w.objekt.size(), 5u);
-  EXPECT_EQ(w.objekt[2].first, "NAME");
+  ASSERT_EQ(w.Objekt.size(), 5u);
+  EXPECT_EQ(w.Objekt[2].first, "NAME");
 }
 
 // Every occurrence counts, in document order: a later value replaces an
@@ -157,15 +157,15 @@ TEST(JsonLesen, ExactlyOneValue) {
     auto w = lies(f.text);
     ASSERT_EQ(w.has_value(), f.gut);
     if (f.gut) continue;
-    EXPECT_EQ(w.error().nachDemWert, f.nachDemWert);
-    EXPECT_FALSE(w.error().beschreibung.empty());
-    EXPECT_FALSE(w.error().beschreibung.starts_with("[json.exception")) << w.error().beschreibung;
+    EXPECT_EQ(w.error().NachDemWert, f.nachDemWert);
+    EXPECT_FALSE(w.error().Beschreibung.empty());
+    EXPECT_FALSE(w.error().Beschreibung.starts_with("[json.exception")) << w.error().Beschreibung;
   }
   // The complete value is kept, so its shape can be judged before the tail.
   auto mitRest = lies(R"({"a":"b"} [])");
   ASSERT_FALSE(mitRest.has_value());
-  ASSERT_EQ(mitRest.error().wert.objekt.size(), 1u);
-  EXPECT_EQ(mitRest.error().wert.objekt[0].second.text, "b");
+  ASSERT_EQ(mitRest.error().Wert.Objekt.size(), 1u);
+  EXPECT_EQ(mitRest.error().Wert.Objekt[0].second.Text, "b");
 }
 
 TEST(JsonLesen, NulByteIsNeverTheEnd) {
@@ -183,7 +183,7 @@ TEST(JsonLesen, NulByteIsNeverTheEnd) {
     SCOPED_TRACE(f.text.size());
     auto w = lies(f.text);
     ASSERT_FALSE(w.has_value());
-    EXPECT_EQ(w.error().nachDemWert, f.nachDemWert);
+    EXPECT_EQ(w.error().NachDemWert, f.nachDemWert);
   }
 }
 
@@ -210,14 +210,14 @@ TEST(JsonLesen, NestingBeyondTheLimitIsRefused) {
     auto w = lies(verschachtelt(f.tiefe, f.objekte));
     ASSERT_EQ(w.has_value(), f.gut);
     if (!f.gut) {
-      EXPECT_EQ(w.error().beschreibung, "nesting deeper than 512 levels");
-      EXPECT_FALSE(w.error().nachDemWert);
+      EXPECT_EQ(w.error().Beschreibung, "nesting deeper than 512 levels");
+      EXPECT_FALSE(w.error().NachDemWert);
     }
   }
   // Too deep after a complete value is still about the tail, which is never built.
   auto danach = lies("{} " + verschachtelt(400000, false));
   ASSERT_FALSE(danach.has_value());
-  EXPECT_TRUE(danach.error().nachDemWert);
+  EXPECT_TRUE(danach.error().NachDemWert);
 }
 
 // A tree built by hand has no depth limit; freeing it must not recurse per level.
@@ -227,13 +227,13 @@ TEST(JsonWert, DeepTreesAreFreedWithoutRecursion) {
     Wert wurzel;
     Wert* innen = &wurzel;
     for (int i = 0; i < 1000000; ++i) {
-      innen->art = objekte ? Wert::Art::Objekt : Wert::Art::Liste;
-      innen = objekte ? &innen->objekt.emplace_back("a", Wert{}).second : &innen->liste.emplace_back();
+      innen->Art = objekte ? Wert::Art::Objekt : Wert::Art::Liste;
+      innen = objekte ? &innen->Objekt.emplace_back("a", Wert{}).second : &innen->Liste.emplace_back();
     }
     Wert verschoben = std::move(wurzel);
-    EXPECT_TRUE(wurzel.liste.empty() && wurzel.objekt.empty());
+    EXPECT_TRUE(wurzel.Liste.empty() && wurzel.Objekt.empty());
     verschoben = Wert{};  // the old tree goes here
-    EXPECT_TRUE(verschoben.istNull());
+    EXPECT_TRUE(verschoben.IstNull());
   }
 }
 

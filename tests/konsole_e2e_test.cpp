@@ -383,7 +383,7 @@ TEST_F(KonsoleE2E, HeldFolderLockEndsAnUpdateAtOnce) {
   const test::Lauf lauf = patcher({});
   (*frei)();
   EXPECT_EQ(lauf.code, 2);
-  EXPECT_EQ(lauf.aus, kopf() + "FEHLER: " + std::string(kern::ErrLaeuftBereits.text) + "\n");
+  EXPECT_EQ(lauf.aus, kopf() + "FEHLER: " + std::string(kern::ErrLaeuftBereits.Text) + "\n");
   EXPECT_EQ(ablage.anzahl("/r/manifest.json"), 0);
   EXPECT_EQ(test::standVon(ordner), original);
 }
@@ -513,7 +513,7 @@ TEST_F(KonsoleE2E, AManifestDatedMoreThanADayAheadIsRefused) {
   ASSERT_TRUE(bisher.Speichere(konfig.string()));
   const test::Stand einstellungen = test::standVon(konfig.parent_path());
   const auto inStunden = [](int stunden) {
-    return kern::rfc3339({kern::jetzt().sekunden + stunden * 3600, 0});
+    return kern::rfc3339({kern::jetzt().Sekunden + stunden * 3600, 0});
   };
 
   struct Fall {

@@ -500,7 +500,7 @@ TEST_F(OnlinePruefung, WithoutBuiltInKeysTheKeysMustBeGiven) {
   Lauf lauf = pruefe({releases.server().adresse("/nie/manifest.json")});
   EXPECT_EQ(lauf.code, 2);
   EXPECT_EQ(lauf.aus, "");
-  EXPECT_NE(lauf.fehler.find(kern::ErrKeinePruefschluessel.text), std::string::npos) << lauf.fehler;
+  EXPECT_NE(lauf.fehler.find(kern::ErrKeinePruefschluessel.Text), std::string::npos) << lauf.fehler;
   EXPECT_TRUE(releases.server().anfragen().empty());
 }
 

@@ -97,8 +97,8 @@ TEST(Proxywahl, EnvironmentDecidesPerRequest) {
   EXPECT_EQ(proxyFuer(umgangen), std::nullopt);
   const std::optional<Proxy> p = proxyFuer(standardPort);
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->url, "http://nutzer:kennwort@127.0.0.1:3128");
-  EXPECT_EQ(p->anzeige, "127.0.0.1:3128");
+  EXPECT_EQ(p->URL, "http://nutzer:kennwort@127.0.0.1:3128");
+  EXPECT_EQ(p->Anzeige, "127.0.0.1:3128");
   // The port a request does not write is 443.
   setze("NO_PROXY", "127.0.0.1:443");
   EXPECT_EQ(proxyFuer(standardPort), std::nullopt);

@@ -100,7 +100,7 @@ TEST_F(ReleaseTool, KeySignAndVerifyRoundTrip) {
   EXPECT_FALSE(alsHaupt->PruefeSignatur(anders, sig, {}));
   Lauf falsch = release({"pruefen", "--schluessel", pub, (ordner / "manifest.json").string()});
   EXPECT_EQ(falsch.code, 2);
-  EXPECT_NE(falsch.fehler.find(std::string(kern::ErrSignatur.text) + ": Signatur ("), std::string::npos)
+  EXPECT_NE(falsch.fehler.find(std::string(kern::ErrSignatur.Text) + ": Signatur ("), std::string::npos)
       << falsch.fehler;
   EXPECT_NE(falsch.fehler.find("passt nicht zum Manifest"), std::string::npos) << falsch.fehler;
 }
@@ -130,7 +130,7 @@ TEST_F(ReleaseTool, PruefenGivesTheChecksMessages) {
   const std::string pub = neuerSchluessel();
   Testschluessel fremd;
   schreibeDatei(ordner / "manifest.json", manifest);
-  const std::string prefix = std::string(kern::ErrSignatur.text) + ": ";
+  const std::string prefix = std::string(kern::ErrSignatur.Text) + ": ";
   struct Fall {
     std::string name, sig, meldung;
   };

@@ -101,7 +101,7 @@ class SchluesselsperreE2E : public test::MitGebautenSchluesseln {
 
 TEST_F(SchluesselsperreE2E, RescueForgetsTheStolenKeysTimeForGood) {
   const kern::Zeitpunkt jetzt = kern::jetzt();
-  const std::string diebeszeit = kern::rfc3339({jetzt.sekunden + 20 * 60 * 60, 0});
+  const std::string diebeszeit = kern::rfc3339({jetzt.Sekunden + 20 * 60 * 60, 0});
   const test::Veroeffentlichung dieb = paket(diebesgut, hauptKey, "2026.12-dieb", diebeszeit);
   const test::Veroeffentlichung retter = paket(rettung, reserveKey, "2026.12-rettung");
   const std::string rettungszeit = kern::ParseManifest(retter.manifest)->Created;

@@ -415,12 +415,12 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
     auto r = aktualisiere(gesperrt);
     ASSERT_FALSE(r);
     EXPECT_TRUE(ist(r.error(), ErrLaeuftBereits));
-    EXPECT_EQ(r.error().text(), ErrLaeuftBereits.text);
+    EXPECT_EQ(r.error().text(), ErrLaeuftBereits.Text);
     EXPECT_EQ(abdruck(patcher.pfad()), mitSperre);
   }
 
   const std::string keinNeuerer =
-      format("%s (diese Version: %s)", ErrKeinNeuererPatcher.text, PatcherVersion);
+      format("%s (diese Version: %s)", ErrKeinNeuererPatcher.Text, PatcherVersion);
   struct Fall {
     std::string name;
     std::string url;
@@ -808,7 +808,7 @@ TEST(SelbstUpdateTexte, PatcherWriteFailureByCause) {
   EXPECT_EQ(b.text(),
             "Schreiben im Ordner des Patchers /opt/k fehlgeschlagen: write /opt/k/.kelvora-patcher-neu-1: "
             "no space left on device");
-  EXPECT_EQ(finde<SystemFehler>(b)->nummer, ENOSPC);
+  EXPECT_EQ(finde<SystemFehler>(b)->Nummer, ENOSPC);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr std::string_view rfcSchluessel = "ed25519:11qYAYKxCrfVS_7TyWQHOg7hcvPa
 constexpr std::string_view rfcID = "21fe31dfa154a261";
 constexpr std::string_view rfcHex = "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a";
 
-const std::string signaturPraefix = std::string(ErrSignatur.text) + ": ";
+const std::string signaturPraefix = std::string(ErrSignatur.Text) + ": ";
 
 std::string alsHex(std::span<const std::uint8_t> bytes) {
   constexpr std::string_view ziffern = "0123456789abcdef";
@@ -99,7 +99,7 @@ TEST(Schluessel, IDIsAlwaysSixteenLowerCaseHexDigits) {
 
 TEST(Schluesselbund, FailuresAreAllRecognisableAsMissingKeys) {
   Testschluessel a;
-  const std::string kein(ErrKeinePruefschluessel.text);
+  const std::string kein(ErrKeinePruefschluessel.Text);
   struct Fall {
     std::string haupt, reserve, meldung;
   };

@@ -114,7 +114,7 @@ TEST_F(SperreTest, ASecondHolderInTheSameProcessIsRefusedUntilRelease) {
   Resultat<Frei> zweiter = Sperre(ordner);
   ASSERT_FALSE(zweiter);
   EXPECT_TRUE(ist(zweiter.error(), ErrLaeuftBereits));
-  EXPECT_EQ(zweiter.error().text(), ErrLaeuftBereits.text);
+  EXPECT_EQ(zweiter.error().text(), ErrLaeuftBereits.Text);
 
   (*erster)();
   EXPECT_FALSE(fs::exists(sperrDatei));
@@ -172,7 +172,7 @@ TEST_F(SperreTest, AnotherProcessHoldsTheLock) {
 
   // And the other way round: this process holds, a second process is refused.
   FremderHalter abgewiesen(ordner);
-  EXPECT_EQ(abgewiesen.zustand(), ErrLaeuftBereits.text);
+  EXPECT_EQ(abgewiesen.zustand(), ErrLaeuftBereits.Text);
   abgewiesen.freigeben();
   (*danach)();
 }
@@ -343,7 +343,7 @@ TEST_F(SperreTest, AnotherUsersLockFile) {
   ASSERT_TRUE(gehalten) << gehalten.error().text();
   EXPECT_EQ(fs::status(sperrDatei).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_EQ(test::alsUnprivilegiert(nimm).value_or("?"), ErrLaeuftBereits.text);
+  EXPECT_EQ(test::alsUnprivilegiert(nimm).value_or("?"), ErrLaeuftBereits.Text);
   (*gehalten)();
 }
 

@@ -242,7 +242,7 @@ TEST_F(SteuerungLauf, UpdateInstallsRemembersTheReleaseAndReportsThinnedProgress
   ASSERT_TRUE(a.ok()) << a.fehler();
   EXPECT_EQ(a.text("installiert"), "2026.12-test");
   EXPECT_TRUE(a.wahr("sicherung"));
-  EXPECT_TRUE(kern::json::feld(a.wert("bericht"), "geaendert")->wahrheit);
+  EXPECT_TRUE(kern::json::feld(a.wert("bericht"), "geaendert")->Wahrheit);
   EXPECT_EQ(test::leseDatei(client / "ovlex_us.txt"), "lex neu");
   EXPECT_EQ(test::leseDatei(client / "ovstr_us.txt"), gross);
   EXPECT_EQ(konfig().Installiert, "2026.12-test");
@@ -278,14 +278,14 @@ TEST_F(SteuerungLauf, UpdateInstallsRemembersTheReleaseAndReportsThinnedProgress
   auto p = frage("pruefen");
   ASSERT_TRUE(p.ok()) << p.fehler();
   EXPECT_EQ(p.text("installiert"), "2026.12-test");
-  EXPECT_FALSE(kern::json::feld(p.wert("pruefung"), "update_noetig")->wahrheit);
+  EXPECT_FALSE(kern::json::feld(p.wert("pruefung"), "update_noetig")->Wahrheit);
 
   // The same release again: nothing to save, and the settings file stays as it is.
   const std::string vorher = test::leseDatei(konfigPfad);
   fs::last_write_time(konfigPfad, fs::file_time_type{});
   a = frage("aktualisieren");
   ASSERT_TRUE(a.ok()) << a.fehler();
-  EXPECT_FALSE(kern::json::feld(a.wert("bericht"), "geaendert")->wahrheit);
+  EXPECT_FALSE(kern::json::feld(a.wert("bericht"), "geaendert")->Wahrheit);
   EXPECT_EQ(fs::last_write_time(konfigPfad), fs::file_time_type{});
   EXPECT_EQ(test::leseDatei(konfigPfad), vorher);
 }
@@ -319,7 +319,7 @@ TEST_F(SteuerungLauf, CancelDuringTheDownloadEndsTheRunWithNothingChanged) {
   EXPECT_FALSE(a.ok());
   EXPECT_EQ(a.fehler(), "abgebrochen. Es wurde nichts geändert");
   EXPECT_THAT(a.schluessel(), ElementsAre("sicherung", "bericht"));
-  EXPECT_FALSE(kern::json::feld(a.wert("bericht"), "geaendert")->wahrheit);
+  EXPECT_FALSE(kern::json::feld(a.wert("bericht"), "geaendert")->Wahrheit);
   EXPECT_EQ(test::standVon(client), vorher) << "no client file, download or lock file left";
   EXPECT_EQ(test::leseDatei(konfigPfad), einstellungenVorher);
 
@@ -401,9 +401,9 @@ TEST_F(SteuerungLauf, SelfUpdateSwapsThePatcherAndEndsThisProcessAfterARestart) 
 
   auto a = frage("patcher_aktualisieren");
   ASSERT_TRUE(a.ok()) << a.fehler();
-  EXPECT_EQ(kern::json::feld(a.wert("patcher"), "version")->text, "1.0.1");
-  EXPECT_EQ(kern::json::feld(a.wert("patcher"), "exe")->text, exe.string());
-  EXPECT_TRUE(kern::json::feld(a.wert("patcher"), "neugestartet")->wahrheit);
+  EXPECT_EQ(kern::json::feld(a.wert("patcher"), "version")->Text, "1.0.1");
+  EXPECT_EQ(kern::json::feld(a.wert("patcher"), "exe")->Text, exe.string());
+  EXPECT_TRUE(kern::json::feld(a.wert("patcher"), "neugestartet")->Wahrheit);
   EXPECT_THAT(neugestartet, ElementsAre(exe.string()));
   EXPECT_EQ(beendet, 1);
   EXPECT_EQ(test::leseDatei(exe), neuerPatcher);
@@ -413,7 +413,7 @@ TEST_F(SteuerungLauf, SelfUpdateSwapsThePatcherAndEndsThisProcessAfterARestart) 
   st.P.Neustart = nullptr;
   a = frage("patcher_aktualisieren");
   ASSERT_TRUE(a.ok()) << a.fehler();
-  EXPECT_FALSE(kern::json::feld(a.wert("patcher"), "neugestartet")->wahrheit);
+  EXPECT_FALSE(kern::json::feld(a.wert("patcher"), "neugestartet")->Wahrheit);
   EXPECT_EQ(beendet, 1);
 }
 
@@ -467,7 +467,7 @@ TEST_F(SteuerungLauf, CheckOnlyRefusesEveryChangeAndStillChecksAndPlays) {
   EXPECT_TRUE(frage("start").wahr("nur_pruefen"));
   auto p = frage("pruefen");
   ASSERT_TRUE(p.ok()) << p.fehler();
-  EXPECT_TRUE(kern::json::feld(p.wert("pruefung"), "update_noetig")->wahrheit);
+  EXPECT_TRUE(kern::json::feld(p.wert("pruefung"), "update_noetig")->Wahrheit);
   EXPECT_TRUE(p.wahr("sicherung"));
 
   auto s = frage("spielen");

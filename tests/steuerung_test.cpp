@@ -77,7 +77,7 @@ TEST_F(SteuerungTest, StartShowsTheRememberedFolder) {
     EXPECT_EQ(a.wahr("ordner_ok"), f.spiel);
     EXPECT_EQ(a.wahr("sicherung"), f.spiel && f.sicherung);
     if (f.spiel) {
-      EXPECT_FALSE(a.daten()->objekt.empty() || kern::json::feld(*a.daten(), "ordner_fehler"));
+      EXPECT_FALSE(a.daten()->Objekt.empty() || kern::json::feld(*a.daten(), "ordner_fehler"));
     } else {
       EXPECT_EQ(a.text("ordner_fehler"), kern::PruefeOrdner(client.string()).error().text());
       EXPECT_THAT(a.text("ordner_fehler"), HasSubstr("kein Orvandel-Ordner"));
@@ -166,9 +166,9 @@ TEST_F(SteuerungTest, UndoRestoresAndForgetsTheInstalledRelease) {
   ASSERT_TRUE(a.ok()) << a.fehler();
   EXPECT_THAT(a.schluessel(), ElementsAre("ergebnis", "sicherung"));
   EXPECT_FALSE(a.wahr("sicherung"));
-  EXPECT_EQ(a.wert("ergebnis").objekt.size(), 5u);
-  EXPECT_EQ(kern::json::feld(a.wert("ergebnis"), "wiederhergestellt")->liste.at(0).text, "ovhost.txt");
-  EXPECT_EQ(kern::json::feld(a.wert("ergebnis"), "entfernt")->liste.at(0).text, "ovrun_us.txt");
+  EXPECT_EQ(a.wert("ergebnis").Objekt.size(), 5u);
+  EXPECT_EQ(kern::json::feld(a.wert("ergebnis"), "wiederhergestellt")->Liste.at(0).Text, "ovhost.txt");
+  EXPECT_EQ(kern::json::feld(a.wert("ergebnis"), "entfernt")->Liste.at(0).Text, "ovrun_us.txt");
   EXPECT_EQ(test::standVon(client), (test::Stand{{"ovgame.exe", "Spiel"}, {"ovhost.txt", "original"}}));
   EXPECT_EQ(konfig().Installiert, "");
   EXPECT_EQ(konfig().InstOrdner, "");
@@ -198,7 +198,7 @@ TEST_F(SteuerungTest, UndoThatFailsHalfwayStillForgetsTheReleaseAndSaysWhenSavin
   EXPECT_THAT(a.fehler(), HasSubstr("ovhost.txt"));
   EXPECT_THAT(a.schluessel(), ElementsAre("ergebnis", "sicherung", "hinweis"));
   EXPECT_TRUE(a.wahr("sicherung"));
-  EXPECT_EQ(kern::json::feld(a.wert("ergebnis"), "wiederhergestellt")->liste.at(0).text, "ovlex_us.txt");
+  EXPECT_EQ(kern::json::feld(a.wert("ergebnis"), "wiederhergestellt")->Liste.at(0).Text, "ovlex_us.txt");
   EXPECT_THAT(a.text("hinweis"), StartsWith("Die Einstellungen konnten nicht aktualisiert werden: "));
   EXPECT_EQ(test::leseDatei(konfigPfad), vorher);
 

@@ -310,11 +310,11 @@ TEST_F(WindowsFenster, PageFilesAndRefusals) {
     if (f.status == 200) {
       const assets::Fund fund = assets::Datei(f.datei);
       EXPECT_EQ(a["grund"], "OK");
-      EXPECT_EQ(a["kopf"], "Content-Type: " + std::string(fund.typ) +
+      EXPECT_EQ(a["kopf"], "Content-Type: " + std::string(fund.Typ) +
                                "\r\nCache-Control: no-store\r\nContent-Security-Policy: default-src 'self'; "
                                "connect-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'"
                                "\r\nX-Content-Type-Options: nosniff");
-      EXPECT_TRUE(inhalt == fund.inhalt) << "the body of " << f.datei << " differs";
+      EXPECT_TRUE(inhalt == fund.Inhalt) << "the body of " << f.datei << " differs";
     } else {
       EXPECT_EQ(a["grund"], f.status == 404 ? "Not Found" : "Forbidden");
       EXPECT_EQ(a["kopf"], "Content-Type: text/plain; charset=utf-8");
@@ -361,7 +361,7 @@ TEST_F(WindowsFenster, MessagesOnlyFromThePagesOrigin) {
     ASSERT_EQ(a.has_value(), f.antwort) << protokollText();
     if (!a) continue;
     EXPECT_EQ((*a)["ok"], true);
-    EXPECT_EQ((*a)["daten"]["text"], std::string(assets::Datei("fonts/OFL.txt").inhalt));
+    EXPECT_EQ((*a)["daten"]["text"], std::string(assets::Datei("fonts/OFL.txt").Inhalt));
   }
   // The script text never carries what could end a script block.
   for (const json& z : aufrufe("ExecuteScript")) {

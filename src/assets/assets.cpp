@@ -60,9 +60,9 @@ Fund Datei(std::string_view name) {
   std::string pfad = webPfad(name);
   if (pfad.empty()) pfad = "index.html";
   const auto treffer =
-      std::ranges::find_if(dateien, [&](const EingebetteteDatei& d) { return d.pfad == pfad; });
-  if (treffer == dateien.end()) return {};
-  return {treffer->inhalt, mimeTyp(pfad), true};
+      std::ranges::find_if(Dateien, [&](const EingebetteteDatei& d) { return d.Pfad == pfad; });
+  if (treffer == Dateien.end()) return {};
+  return {treffer->Inhalt, mimeTyp(pfad), true};
 }
 
 }  // namespace kelvora::assets

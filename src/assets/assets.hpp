@@ -10,19 +10,19 @@ namespace kelvora::assets {
 
 // One embedded file: its slash-separated path below the page root and its bytes.
 struct EingebetteteDatei {
-  std::string_view pfad;
-  std::string_view inhalt;
+  std::string_view Pfad;
+  std::string_view Inhalt;
 };
 
 // The embedded file set, fixed at build time and read-only for the whole run.
 // Folders ("fonts") are not entries of their own.
-extern const std::span<const EingebetteteDatei> dateien;
+extern const std::span<const EingebetteteDatei> Dateien;
 
 // What `Datei` found. Without a find the content and the type are empty.
 struct Fund {
-  std::string_view inhalt;
-  std::string_view typ;
-  bool gefunden = false;
+  std::string_view Inhalt;
+  std::string_view Typ;
+  bool Gefunden = false;
 };
 
 // The file that a request path names. The path is cleaned below a root first,

@@ -83,12 +83,12 @@ kern::Resultat<std::string> leseGanz(HANDLE h, const std::string& pfad) {
 kern::Resultat<kern::Griff> oeffneGeprueft(const std::string& pfad, std::string_view bytes) {
   kern::Griff h(CreateFileW(kern::breit(pfad).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.offen()) return systemFehler("open", pfad);
+  if (!h.Offen()) return systemFehler("open", pfad);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h.h, &info)) return systemFehler("stat", pfad);
+  if (!GetFileInformationByHandle(h.Handle, &info)) return systemFehler("stat", pfad);
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
     return kern::fehler("%s ist keine gewöhnliche Datei", pfad);
-  auto inhalt = leseGanz(h.h, pfad);
+  auto inhalt = leseGanz(h.Handle, pfad);
   if (!inhalt) return inhalt.error();
   if (*inhalt != bytes) return kern::fehler("%s weicht vom eingebauten Lader ab", pfad);
   return h;
@@ -115,7 +115,7 @@ kern::Resultat<HMODULE> ladeGeprueft(const std::string& pfad, std::string_view b
   }
   // Loaded by the path the held handle really has: no link or junction can
   // be swapped in between the check and the load.
-  HANDLE h = geprueft->h;
+  HANDLE h = geprueft->Handle;
   std::wstring endgueltig(MAX_PATH, L'\0');
   DWORD n = GetFinalPathNameByHandleW(h, endgueltig.data(), static_cast<DWORD>(endgueltig.size()),
                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);

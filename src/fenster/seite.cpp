@@ -62,8 +62,8 @@ SeitenAntwort beantworte(std::string_view roh) {
     return verweigert();
   }
   // Query and fragment play no part: only the decoded path names a file.
-  if (const assets::Fund datei = assets::Datei(adresse->pfadDekodiert()); datei.gefunden) {
-    return {200, "OK", dateiKopf(datei.typ), datei.inhalt};
+  if (const assets::Fund datei = assets::Datei(adresse->pfadDekodiert()); datei.Gefunden) {
+    return {200, "OK", dateiKopf(datei.Typ), datei.Inhalt};
   }
   return {404, "Not Found", std::string(TextTyp), "Nicht gefunden."};
 }

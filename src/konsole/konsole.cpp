@@ -25,7 +25,7 @@ struct Konsolenlauf {
 // Saving the settings is never an error of the run: a failure becomes a note.
 void zeigeNichtGemerkt(std::ostream& aus, const kern::Fehler& nichtGemerkt,
                        kern::Muster<kern::Fehler> hinweis) {
-  if (nichtGemerkt) aus << kern::format_detail::formatiereMit(hinweis.text, nichtGemerkt);
+  if (nichtGemerkt) aus << kern::format_detail::formatiereMit(hinweis.Text, nichtGemerkt);
 }
 
 kern::Resultat<int> rueckgaengig(Konsolenlauf& l) {

@@ -11,28 +11,28 @@ namespace {
 // The JSON text of a parsed value. Numbers keep their lexeme and objects keep
 // every member in order, so the value reads back as the page sent it.
 void schreibeWert(kern::json::Schreiber& s, const kern::json::Wert& w) {
-  using Art = kern::json::Wert::Art;
-  switch (w.art) {
+  using Art = enum kern::json::Wert::Art;
+  switch (w.Art) {
     case Art::Null:
       s.null();
       break;
     case Art::Wahrheit:
-      s.wahrheit(w.wahrheit);
+      s.wahrheit(w.Wahrheit);
       break;
     case Art::Zahl:
-      s.roh(w.text);
+      s.roh(w.Text);
       break;
     case Art::Text:
-      s.text(w.text);
+      s.text(w.Text);
       break;
     case Art::Liste:
       s.listeAnfang();
-      for (const auto& e : w.liste) schreibeWert(s, e);
+      for (const auto& e : w.Liste) schreibeWert(s, e);
       s.listeEnde();
       break;
     case Art::Objekt:
       s.objektAnfang();
-      for (const auto& [name, e] : w.objekt) {
+      for (const auto& [name, e] : w.Objekt) {
         s.schluessel(name);
         schreibeWert(s, e);
       }
@@ -52,8 +52,8 @@ const std::map<std::string, std::string, std::less<>> Links = {
 std::pair<Anfrage, kern::Fehler> LiesAnfrage(std::string_view text) {
   Anfrage a;
   auto wert = kern::json::lies(text);
-  if (!wert) return {a, kern::fehler("Anfrage ist kein gültiges JSON: %v", wert.error().beschreibung)};
-  if (wert->art != kern::json::Wert::Art::Objekt) {
+  if (!wert) return {a, kern::fehler("Anfrage ist kein gültiges JSON: %v", wert.error().Beschreibung)};
+  if (wert->Art != kern::json::Wert::Art::Objekt) {
     if (auto s = kern::json::erwarteObjekt(*wert, "Anfrage"); !s) return {a, s.error()};
     return {a, {}};  // null: nothing to fill, as for an empty object
   }

@@ -34,8 +34,8 @@ Befehl befehl(std::string_view name) {
 // The licence of the page's font, as it is built into the program.
 Ausgang lizenz() {
   const assets::Fund datei = assets::Datei("fonts/OFL.txt");
-  if (!datei.gefunden) return kern::Fehler::neu("Lizenztext fehlt");
-  return Antwortdaten().text("text", datei.inhalt);
+  if (!datei.Gefunden) return kern::Fehler::neu("Lizenztext fehlt");
+  return Antwortdaten().text("text", datei.Inhalt);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ kern::Ablauf Steuerung::ablauf() const {
 
 Ausgang Steuerung::link(const Anfrage& anfrage) const {
   std::string ziel;
-  if (auto daten = kern::json::lies(anfrage.Daten); daten && daten->art == kern::json::Wert::Art::Objekt) {
+  if (auto daten = kern::json::lies(anfrage.Daten); daten && daten->Art == kern::json::Wert::Art::Objekt) {
     if (!kern::json::lies(*daten, "ziel", ziel)) ziel.clear();
   }
   auto adresse = Links.find(ziel);

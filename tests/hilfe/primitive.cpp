@@ -15,20 +15,20 @@ void greifeEin(VorAenderung vor) {
     return vor(++*zaehler, art, pfad);
   };
   kern::Dateiprimitive p = system;
-  p.umbenennen = [pruefe, system](const std::string& von, const std::string& nach) -> kern::Status {
+  p.Umbenennen = [pruefe, system](const std::string& von, const std::string& nach) -> kern::Status {
     if (int e = pruefe("umbenennen", von)) return kern::systemFehler("rename", von + " " + nach, e);
-    return system.umbenennen(von, nach);
+    return system.Umbenennen(von, nach);
   };
-  p.entfernen = [pruefe, system](const std::string& pfad) -> kern::Status {
+  p.Entfernen = [pruefe, system](const std::string& pfad) -> kern::Status {
     if (int e = pruefe("entfernen", pfad)) return kern::systemFehler("remove", pfad, e);
-    return system.entfernen(pfad);
+    return system.Entfernen(pfad);
   };
-  p.oeffneDatei = [pruefe, system](const std::string& pfad, int flags,
+  p.OeffneDatei = [pruefe, system](const std::string& pfad, int flags,
                                    mode_t rechte) -> kern::Resultat<kern::OffeneDatei> {
     if ((flags & O_CREAT) != 0) {
       if (int e = pruefe("anlegen", pfad)) return kern::systemFehler("open", pfad, e);
     }
-    return system.oeffneDatei(pfad, flags, rechte);
+    return system.OeffneDatei(pfad, flags, rechte);
   };
   kern::setzePrimitive(std::move(p));
 }

@@ -6,11 +6,11 @@ namespace kelvora::test {
 
 namespace fs = std::filesystem;
 
-bool Seitenantwort::ok() const { return kern::json::feld(ganz, "ok")->wahrheit; }
+bool Seitenantwort::ok() const { return kern::json::feld(ganz, "ok")->Wahrheit; }
 
 std::string Seitenantwort::fehler() const {
   const auto* f = kern::json::feld(ganz, "fehler");
-  return f ? f->text : "";
+  return f ? f->Text : "";
 }
 
 const kern::json::Wert* Seitenantwort::daten() const { return kern::json::feld(ganz, "daten"); }
@@ -18,7 +18,7 @@ const kern::json::Wert* Seitenantwort::daten() const { return kern::json::feld(g
 std::vector<std::string> Seitenantwort::schluessel() const {
   std::vector<std::string> s;
   if (daten()) {
-    for (const auto& [name, wert] : daten()->objekt) s.push_back(name);
+    for (const auto& [name, wert] : daten()->Objekt) s.push_back(name);
   }
   return s;
 }
@@ -31,7 +31,7 @@ const kern::json::Wert& Seitenantwort::wert(std::string_view schluessel) const {
 
 bool Seitenantwort::wahr(std::string_view schluessel) const {
   const auto& w = wert(schluessel);
-  return w.art == kern::json::Wert::Art::Wahrheit && w.wahrheit;
+  return w.Art == kern::json::Wert::Art::Wahrheit && w.Wahrheit;
 }
 
 SteuerungTest::SteuerungTest() {
@@ -68,7 +68,7 @@ Seitenantwort SteuerungTest::frage(std::string befehl, std::string daten) {
   auto wert = kern::json::lies(s.ergebnis());
   EXPECT_TRUE(wert.has_value()) << s.ergebnis();
   if (!wert) return {};
-  EXPECT_EQ(kern::json::feld(*wert, "id")->zahl, id);
+  EXPECT_EQ(kern::json::feld(*wert, "id")->Zahl, id);
   return {*wert};
 }
 

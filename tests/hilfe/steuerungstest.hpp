@@ -32,7 +32,7 @@ struct Seitenantwort {
   std::vector<std::string> schluessel() const;
   // A member of the reply data; a null value when it is absent.
   const kern::json::Wert& wert(std::string_view schluessel) const;
-  std::string text(std::string_view schluessel) const { return wert(schluessel).text; }
+  std::string text(std::string_view schluessel) const { return wert(schluessel).Text; }
   bool wahr(std::string_view schluessel) const;
 };
 

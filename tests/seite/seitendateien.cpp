@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path ordner = argv[1];
   std::ofstream typen(ordner / "typen.txt", std::ios::binary);
-  for (const kelvora::assets::EingebetteteDatei& d : kelvora::assets::dateien) {
-    const std::filesystem::path ziel = ordner / "dateien" / std::string(d.pfad);
+  for (const kelvora::assets::EingebetteteDatei& d : kelvora::assets::Dateien) {
+    const std::filesystem::path ziel = ordner / "dateien" / std::string(d.Pfad);
     std::filesystem::create_directories(ziel.parent_path());
     std::ofstream aus(ziel, std::ios::binary);
-    aus.write(d.inhalt.data(), static_cast<std::streamsize>(d.inhalt.size()));
-    typen << d.pfad << '\t' << kelvora::assets::Datei(d.pfad).typ << '\n';
+    aus.write(d.Inhalt.data(), static_cast<std::streamsize>(d.Inhalt.size()));
+    typen << d.Pfad << '\t' << kelvora::assets::Datei(d.Pfad).Typ << '\n';
     if (!aus || !typen) {
       std::cerr << "seitendateien: cannot write " << ziel << '\n';
       return 1;

@@ -112,9 +112,9 @@ TEST(WindowsDateien, UmlautPathsReachTheSystemAsUtf16) {
   EXPECT_THAT(namenIn(o.pfad()).value(), ::testing::ElementsAre("Übersetzung ß.txt"));
   EXPECT_EQ(leseInhalt(datei).value(), "Grüße");
   const DateiInfo info = dateiInfo(datei).value();
-  EXPECT_EQ(info.art, DateiArt::Regulaer);
-  EXPECT_EQ(info.groesse, 7);
-  EXPECT_EQ(dateiInfo(o.pfad()).value().art, DateiArt::Verzeichnis);
+  EXPECT_EQ(info.Art, DateiArt::Regulaer);
+  EXPECT_EQ(info.Groesse, 7);
+  EXPECT_EQ(dateiInfo(o.pfad()).value().Art, DateiArt::Verzeichnis);
   // The folder check and the hash open the same names.
   schreibe(o / std::string(Spieldatei), "MZ");
   EXPECT_TRUE(PruefeOrdner(o.pfad()).has_value());
@@ -129,7 +129,7 @@ TEST(WindowsDateien, FilesAreBinaryAndRenamesReplace) {
   const std::string zeilen = "eins\ntwo\r\ndrei\x1a vier";
   schreibe(neu, zeilen);
   schreibe(alt, "alt");
-  EXPECT_EQ(dateiInfo(neu).value().groesse, static_cast<std::int64_t>(zeilen.size()));
+  EXPECT_EQ(dateiInfo(neu).value().Groesse, static_cast<std::int64_t>(zeilen.size()));
   ASSERT_TRUE(umbenennen(neu, alt).has_value());
   EXPECT_EQ(leseInhalt(alt).value(), zeilen);
   EXPECT_TRUE(istNichtGefunden(dateiInfo(neu).error()));
@@ -380,10 +380,10 @@ TEST(WindowsSelbstUpdate, AFailedMoveBackNamesTheStepLeftToThePlayer) {
     const Dateiprimitive echt = aktuellePrimitive();
     Aufschub zurueck([&] { setzePrimitive(echt); });
     Dateiprimitive p = echt;
-    p.umbenennen = [&](const std::string& von, const std::string& nach) -> Status {
+    p.Umbenennen = [&](const std::string& von, const std::string& nach) -> Status {
       const bool zurExe = nach == exe && (!f.probeScheitert || von == exe + ".alt");
       if (zurExe) return systemFehler("rename", von, ERROR_ACCESS_DENIED);
-      return echt.umbenennen(von, nach);
+      return echt.Umbenennen(von, nach);
     };
     setzePrimitive(p);
 

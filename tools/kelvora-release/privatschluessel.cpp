@@ -122,7 +122,7 @@ Status Privatschluessel::speichereNeu(const std::string& pfad) const {
   auto gesetzt = datei.legeNeuAn();
   if (!gesetzt) {
     const auto* s = kern::finde<kern::SystemFehler>(gesetzt.error());
-    if (s != nullptr && s->nummer == EEXIST) {
+    if (s != nullptr && s->Nummer == EEXIST) {
       return fehler("Schlüsseldatei %s existiert bereits; sie wird nicht überschrieben", pfad);
     }
     return gesetzt.error();

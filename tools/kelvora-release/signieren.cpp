@@ -29,12 +29,12 @@ constexpr std::string_view zukunftSchalter = "zukunft-erlauben";
 // manifest without a readable time is left to the patcher's own checks.
 kern::Status pruefeErstellt(std::string_view manifest) {
   auto wert = kern::json::lies(manifest);
-  if (!wert || wert->art != kern::json::Wert::Art::Objekt) return kern::ok();
+  if (!wert || wert->Art != kern::json::Wert::Art::Objekt) return kern::ok();
   std::string erstellt;
   if (!kern::json::lies(*wert, "created", erstellt)) return kern::ok();
   const std::optional<kern::Zeitpunkt> zeit = kern::liesRfc3339(erstellt);
   const kern::Zeitpunkt jetzt = kern::jetzt();
-  if (!zeit || !(kern::Zeitpunkt{jetzt.sekunden + ZukunftErlaubt.count(), jetzt.nanos} < *zeit))
+  if (!zeit || !(kern::Zeitpunkt{jetzt.Sekunden + ZukunftErlaubt.count(), jetzt.Nanos} < *zeit))
     return kern::ok();
   return kern::fehler(
       "das Manifest ist mit created %s mehr als 5 Minuten in der Zukunft datiert (jetzt ist %s); Patcher, "

@@ -63,9 +63,9 @@ Status dekodiere(std::string_view daten, const Leser& fuelle) {
   auto gelesen = json::lies(daten);
   const json::Wert* wert = gelesen ? &*gelesen : nullptr;
   if (!gelesen) {
-    if (!gelesen.error().nachDemWert)
-      return fehler("Manifest ist kein gültiges JSON: %v", gelesen.error().beschreibung);
-    wert = &gelesen.error().wert;
+    if (!gelesen.error().NachDemWert)
+      return fehler("Manifest ist kein gültiges JSON: %v", gelesen.error().Beschreibung);
+    wert = &gelesen.error().Wert;
   }
   if (auto s = fuelle(*wert); !s) return fehler("Manifest ist kein gültiges JSON: %v", s.error());
   if (!gelesen) return Fehler::neu("Manifest enthält Daten nach dem JSON-Objekt");
@@ -96,7 +96,7 @@ Status liesPatcherDatei(const json::Wert& w, std::string_view schluessel, Patche
 std::string liesErstellt(std::string_view daten) {
   std::string erstellt;
   (void)dekodiere(daten, [&](const json::Wert& w) -> Status {
-    if (w.art == json::Wert::Art::Objekt && !json::lies(w, "created", erstellt)) erstellt.clear();
+    if (w.Art == json::Wert::Art::Objekt && !json::lies(w, "created", erstellt)) erstellt.clear();
     return ok();
   });
   return erstellt;
@@ -112,7 +112,7 @@ Status liesKopf(const json::Wert& w, Manifest& m) {
 Status liesDateien(const json::Wert& w, std::vector<kern::Datei>& dateien) {
   KELVORA_PRUEFE(json::erwarteListe(w, "files"));
   std::vector<kern::Datei> neu;
-  for (const json::Wert& eintrag : w.liste) KELVORA_PRUEFE(liesDatei(eintrag, "files", neu.emplace_back()));
+  for (const json::Wert& eintrag : w.Liste) KELVORA_PRUEFE(liesDatei(eintrag, "files", neu.emplace_back()));
   dateien = std::move(neu);
   return ok();
 }
@@ -130,7 +130,7 @@ Status liesManifest(const json::Wert& w, Zielsystem system, Manifest& m) {
   const std::string_view schluessel = PatcherSchluessel(system);
   std::optional<PatcherDatei>& angebot = m.Angebot(system);
   return json::jedesFeld(w, schluessel, [&](const json::Wert& patcher) -> Status {
-    if (patcher.istNull()) {
+    if (patcher.IstNull()) {
       angebot.reset();
       return ok();
     }
@@ -204,7 +204,7 @@ Resultat<std::optional<PatcherDatei>> liesPatcher(std::string_view daten, Zielsy
     KELVORA_PRUEFE(json::erwarteObjekt(w, "manifest"));
     if (const json::Wert* roh = json::feld(w, schluessel)) {
       p.emplace();
-      unlesbar = roh->art != json::Wert::Art::Objekt || !liesPatcherDatei(*roh, schluessel, *p);
+      unlesbar = roh->Art != json::Wert::Art::Objekt || !liesPatcherDatei(*roh, schluessel, *p);
     }
     return ok();
   }));

@@ -23,7 +23,7 @@ inline constexpr std::string_view SignaturDateiname = "manifest.json.sig";
 // An error wrapping ErrSignatur, its text "<ErrSignatur>: <detail>".
 template <class... Args>
 Fehler signaturFehler(Muster<std::type_identity_t<Args>...> muster, const Args&... args) {
-  return fehler("%w: %s", ErrSignatur, format_detail::formatiereMit(muster.text, args...));
+  return fehler("%w: %s", ErrSignatur, format_detail::formatiereMit(muster.Text, args...));
 }
 
 // The bytes that are signed: the label, a line feed, the manifest.

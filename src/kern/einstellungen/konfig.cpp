@@ -44,19 +44,19 @@ void nimmSpaeteren(std::map<std::string, ManifestStand>& staende, const std::str
 // dropped alone.
 Status liesStaende(const json::Wert& wert, Konfig& k) {
   KELVORA_PRUEFE(json::jedesFeld(wert, "manifest_staende", [&k](const json::Wert& staende) -> Status {
-    if (staende.art != json::Wert::Art::Objekt) return ok();
-    for (const auto& [adresse, erstellt] : staende.objekt) {
-      if (erstellt.art == json::Wert::Art::Text)
-        nimmSpaeteren(k.ManifestStaende, adresse, {erstellt.text, ""});
+    if (staende.Art != json::Wert::Art::Objekt) return ok();
+    for (const auto& [adresse, erstellt] : staende.Objekt) {
+      if (erstellt.Art == json::Wert::Art::Text)
+        nimmSpaeteren(k.ManifestStaende, adresse, {erstellt.Text, ""});
     }
     return ok();
   }));
   return json::jedesFeld(wert, "manifest_staende_schluessel", [&k](const json::Wert& ids) -> Status {
-    if (ids.art != json::Wert::Art::Objekt) return ok();
-    for (const auto& [adresse, id] : ids.objekt) {
+    if (ids.Art != json::Wert::Art::Objekt) return ok();
+    for (const auto& [adresse, id] : ids.Objekt) {
       const auto stand = k.ManifestStaende.find(adresse);
-      if (stand != k.ManifestStaende.end() && id.art == json::Wert::Art::Text && istSchluesselID(id.text)) {
-        stand->second.Schluessel = id.text;
+      if (stand != k.ManifestStaende.end() && id.Art == json::Wert::Art::Text && istSchluesselID(id.Text)) {
+        stand->second.Schluessel = id.Text;
       }
     }
     return ok();
@@ -87,7 +87,7 @@ Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
   if (inhalt->size() > MaxKonfigBytes) return Konfig{};
   auto wert = json::lies(*inhalt);
   if (!wert || !json::erwarteObjekt(*wert, "Konfig")) return Konfig{};
-  if (wert->istNull()) return Konfig{};
+  if (wert->IstNull()) return Konfig{};
   Konfig k;
   if (!json::lies(*wert, "ordner", k.Ordner) || !json::lies(*wert, "installiert", k.Installiert) ||
       !json::lies(*wert, "installiert_ordner", k.InstOrdner) ||
@@ -137,8 +137,8 @@ void entferneTempReste(const std::string& ordner) {
     if (!istTempName(name)) continue;
     const std::string p = verbinde(ordner, name);
     auto info = sys::inspiziere(p);
-    if (!info || info->art != DateiArt::Regulaer) continue;
-    if (info->geaendert < grenze) (void)sys::loesche(p);
+    if (!info || info->Art != DateiArt::Regulaer) continue;
+    if (info->Geaendert < grenze) (void)sys::loesche(p);
   }
 }
 
@@ -177,9 +177,9 @@ Status legeOrdnerAn(const std::string& ordner) {
   Resultat<DateiInfo> info = sys::inspiziere(ordner, true);
   if (!info) {
     const auto* s = finde<SystemFehler>(info.error());
-    return s == nullptr ? info.error() : systemFehler("mkdir", ordner, s->nummer);
+    return s == nullptr ? info.error() : systemFehler("mkdir", ordner, s->Nummer);
   }
-  if (info->art != DateiArt::Verzeichnis) return systemFehler("mkdir", ordner, FehlerKeinOrdner);
+  if (info->Art != DateiArt::Verzeichnis) return systemFehler("mkdir", ordner, FehlerKeinOrdner);
   return ok();
 }
 

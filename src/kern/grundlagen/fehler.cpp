@@ -6,7 +6,7 @@
 namespace kelvora::kern {
 
 Fehler::Fehler(const Sentinel& s)
-    : knoten_(std::make_shared<const Knoten>(Knoten{std::string(s.text), nullptr, &s, nullptr, nullptr})) {}
+    : knoten_(std::make_shared<const Knoten>(Knoten{std::string(s.Text), nullptr, &s, nullptr, nullptr})) {}
 
 Fehler Fehler::neu(std::string text) {
   return Fehler(std::make_shared<const Knoten>(Knoten{std::move(text), nullptr, nullptr, nullptr, nullptr}));
@@ -67,7 +67,7 @@ bool nummerIn(const Fehler& f, std::initializer_list<int> nummern) {
   const auto* s = finde<SystemFehler>(f);
   if (s == nullptr) return false;
   for (int n : nummern) {
-    if (s->nummer == n) return true;
+    if (s->Nummer == n) return true;
   }
   return false;
 }

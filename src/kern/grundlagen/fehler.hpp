@@ -16,7 +16,7 @@ namespace kelvora::kern {
 
 // A sentinel is a constant-initialised object whose address is its identity.
 struct Sentinel {
-  std::string_view text;
+  std::string_view Text;
 };
 
 namespace detail {
@@ -133,9 +133,9 @@ extern const Sentinel ErrBeschaeftigt;
 // Typed data of a failed system call: the operation, the path and the
 // system's error number (errno on Linux, GetLastError's on Windows).
 struct SystemFehler {
-  std::string operation;
-  std::string pfad;
-  int nummer = 0;
+  std::string Operation;
+  std::string Pfad;
+  int Nummer = 0;
 };
 
 // "open /pfad/datei: permission denied", carrying SystemFehler.

@@ -62,7 +62,7 @@ void polstere(std::string& aus, std::string_view text, std::size_t breite, bool 
 
 std::size_t codepunkte(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += dekodiereUtf8(s, i).laenge;
+  for (std::size_t i = 0; i < s.size(); ++n) i += dekodiereUtf8(s, i).Laenge;
   return n;
 }
 
@@ -194,27 +194,27 @@ std::string formatiere(std::string_view muster, std::span<const Wert> werte) {
     }
     const Wert& w = werte[naechstes++];
     std::string text;
-    switch (w.art) {
+    switch (w.Art) {
       case Art::Text:
-        text = verb == 'q' ? quote(w.text) : std::string(w.text);
+        text = verb == 'q' ? quote(w.Text) : std::string(w.Text);
         break;
       case Art::Wahrheit:
-        text = std::string(w.text);
+        text = std::string(w.Text);
         break;
       case Art::Fehler: {
-        const std::string& t = (w.fehler != nullptr && *w.fehler) ? w.fehler->text() : std::string("<nil>");
+        const std::string& t = (w.Fehler != nullptr && *w.Fehler) ? w.Fehler->text() : std::string("<nil>");
         text = verb == 'q' ? quote(t) : t;
         break;
       }
       case Art::Dauer:
-        text = dauerText(w.dauer);
+        text = dauerText(w.Dauer);
         break;
       case Art::Ganzzahl:
-        text = ganzText(w.zahl, w.vorzeichenlos, (verb == 'x' || verb == 'X') ? 16 : 10, verb == 'X');
+        text = ganzText(w.Zahl, w.Vorzeichenlos, (verb == 'x' || verb == 'X') ? 16 : 10, verb == 'X');
         if (plus && text[0] != '-') text.insert(text.begin(), '+');
         break;
     }
-    polstere(aus, text, breite, links, nullen && !links && w.art == Art::Ganzzahl);
+    polstere(aus, text, breite, links, nullen && !links && w.Art == Art::Ganzzahl);
   }
   return aus;
 }

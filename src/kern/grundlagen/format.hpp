@@ -71,28 +71,28 @@ consteval bool passt(char verb, Art art) {
 
 // One converted argument, as the runtime formatter sees it.
 struct Wert {
-  Art art = Art::Text;
-  std::string_view text;
-  std::int64_t zahl = 0;
-  bool vorzeichenlos = false;
-  const kern::Fehler* fehler = nullptr;
-  std::chrono::nanoseconds dauer{};
+  format_detail::Art Art = format_detail::Art::Text;
+  std::string_view Text;
+  std::int64_t Zahl = 0;
+  bool Vorzeichenlos = false;
+  const kern::Fehler* Fehler = nullptr;
+  std::chrono::nanoseconds Dauer{};
 };
 
 template <class T>
 Wert wertVon(const T& a) {
   constexpr Art art = artVon<T>();
   Wert w;
-  w.art = art;
+  w.Art = art;
   if constexpr (art == Art::Wahrheit) {
-    w.text = a ? "true" : "false";
+    w.Text = a ? "true" : "false";
   } else if constexpr (art == Art::Ganzzahl) {
-    w.zahl = static_cast<std::int64_t>(a);
-    w.vorzeichenlos = std::is_unsigned_v<T>;
+    w.Zahl = static_cast<std::int64_t>(a);
+    w.Vorzeichenlos = std::is_unsigned_v<T>;
   } else if constexpr (art == Art::Dauer) {
-    w.dauer = std::chrono::duration_cast<std::chrono::nanoseconds>(a);
+    w.Dauer = std::chrono::duration_cast<std::chrono::nanoseconds>(a);
   } else if constexpr (art == Art::Text) {
-    w.text = std::string_view(a);
+    w.Text = std::string_view(a);
   }
   // Errors are filled in by the caller, who owns the Fehler.
   return w;
@@ -106,27 +106,27 @@ int wIndex(std::string_view muster);
 
 template <class... Args>
 struct Muster {
-  std::string_view text;
+  std::string_view Text;
 
   template <class S>
   requires std::convertible_to<const S&, std::string_view>
-  consteval Muster(const S& s) : text(s) {  // NOLINT(google-explicit-constructor)
+  consteval Muster(const S& s) : Text(s) {  // NOLINT(google-explicit-constructor)
     using format_detail::Art;
     constexpr Art arten[] = {format_detail::artVon<Args>()..., Art::Text};
     std::size_t naechstes = 0;
     int ws = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != '%') continue;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+      if (Text[i] != '%') continue;
       ++i;
-      while (i < text.size() && (text[i] == '-' || text[i] == '0' || text[i] == '+')) ++i;
-      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-      if (i >= text.size()) format_detail::ungueltigesMuster("pattern ends inside a verb");
-      if (text[i] == '%') continue;
+      while (i < Text.size() && (Text[i] == '-' || Text[i] == '0' || Text[i] == '+')) ++i;
+      while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9') ++i;
+      if (i >= Text.size()) format_detail::ungueltigesMuster("pattern ends inside a verb");
+      if (Text[i] == '%') continue;
       if (naechstes >= sizeof...(Args)) format_detail::ungueltigesMuster("more verbs than arguments");
-      if (!format_detail::passt(text[i], arten[naechstes])) {
+      if (!format_detail::passt(Text[i], arten[naechstes])) {
         format_detail::ungueltigesMuster("verb does not fit its argument");
       }
-      if (text[i] == 'w' && ++ws > 1) format_detail::ungueltigesMuster("more than one %w");
+      if (Text[i] == 'w' && ++ws > 1) format_detail::ungueltigesMuster("more than one %w");
       ++naechstes;
     }
     if (naechstes != sizeof...(Args)) format_detail::ungueltigesMuster("more arguments than verbs");
@@ -151,7 +151,7 @@ std::string formatiereMit(std::string_view muster, const Args&... args) {
   std::size_t i = 0;
   [[maybe_unused]] auto fuelle = [&](const auto& a) {
     werte[i] = wertVon(a);
-    if constexpr (artVon<decltype(a)>() == Art::Fehler) werte[i].fehler = alsFehler(a, ablagen[i]);
+    if constexpr (artVon<decltype(a)>() == Art::Fehler) werte[i].Fehler = alsFehler(a, ablagen[i]);
     ++i;
   };
   (fuelle(args), ...);
@@ -176,14 +176,14 @@ kern::Fehler ntesFehler(int n, const Args&... args) {
 // The formatted text.
 template <class... Args>
 std::string format(Muster<std::type_identity_t<Args>...> muster, const Args&... args) {
-  return format_detail::formatiereMit(muster.text, args...);
+  return format_detail::formatiereMit(muster.Text, args...);
 }
 
 // An error with the formatted text; with %w it wraps that argument.
 template <class... Args>
 Fehler fehler(Muster<std::type_identity_t<Args>...> muster, const Args&... args) {
-  std::string text = format_detail::formatiereMit(muster.text, args...);
-  int w = format_detail::wIndex(muster.text);
+  std::string text = format_detail::formatiereMit(muster.Text, args...);
+  int w = format_detail::wIndex(muster.Text);
   if (w < 0) return Fehler::neu(std::move(text));
   return Fehler::umhuellt(std::move(text), format_detail::ntesFehler<0>(w, args...));
 }

@@ -21,40 +21,40 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
   bool null() override { return skalar(Wert{}); }
   bool boolean(bool b) override {
     Wert w;
-    w.art = Wert::Art::Wahrheit;
-    w.wahrheit = b;
+    w.Art = Wert::Art::Wahrheit;
+    w.Wahrheit = b;
     return skalar(std::move(w));
   }
   bool number_integer(number_integer_t n) override {
     Wert w;
-    w.art = Wert::Art::Zahl;
-    w.ganz = true;
-    w.zahl = n;
-    w.text = std::to_string(n);
+    w.Art = Wert::Art::Zahl;
+    w.Ganz = true;
+    w.Zahl = n;
+    w.Text = std::to_string(n);
     return skalar(std::move(w));
   }
   bool number_unsigned(number_unsigned_t n) override {
     Wert w;
-    w.art = Wert::Art::Zahl;
-    w.text = std::to_string(n);
+    w.Art = Wert::Art::Zahl;
+    w.Text = std::to_string(n);
     if (n <= static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
-      w.ganz = true;
-      w.zahl = static_cast<std::int64_t>(n);
+      w.Ganz = true;
+      w.Zahl = static_cast<std::int64_t>(n);
     } else {
-      w.gross = true;
+      w.Gross = true;
     }
     return skalar(std::move(w));
   }
   bool number_float(number_float_t, const string_t& lexem) override {
     Wert w;
-    w.art = Wert::Art::Zahl;
-    w.text = lexem;
+    w.Art = Wert::Art::Zahl;
+    w.Text = lexem;
     return skalar(std::move(w));
   }
   bool string(string_t& s) override {
     Wert w;
-    w.art = Wert::Art::Text;
-    w.text = std::move(s);
+    w.Art = Wert::Art::Text;
+    w.Text = std::move(s);
     return skalar(std::move(w));
   }
   bool binary(binary_t&) override { return false; }
@@ -73,7 +73,7 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
       text.erase(0, pos + 2);
     }
     fehler = Lesefehler{std::move(text), fertig, {}};
-    if (fertig) fehler.wert = std::move(wurzel);
+    if (fertig) fehler.Wert = std::move(wurzel);
     return false;
   }
 
@@ -81,21 +81,21 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
   Wert& platz() {
     if (stapel_.empty()) return wurzel;
     Wert& oben = *stapel_.back();
-    if (oben.art == Wert::Art::Liste) return oben.liste.emplace_back();
-    return oben.objekt.emplace_back(std::move(schluessel_), Wert{}).second;
+    if (oben.Art == Wert::Art::Liste) return oben.Liste.emplace_back();
+    return oben.Objekt.emplace_back(std::move(schluessel_), Wert{}).second;
   }
   bool skalar(Wert w) {
     platz() = std::move(w);
     if (stapel_.empty()) fertig = true;
     return true;
   }
-  bool oeffne(Wert::Art art) {
+  bool oeffne(enum Wert::Art art) {
     if (stapel_.size() >= MaxTiefe) {
       fehler = Lesefehler{"nesting deeper than " + std::to_string(MaxTiefe) + " levels", false, {}};
       return false;
     }
     Wert& w = platz();
-    w.art = art;
+    w.Art = art;
     stapel_.push_back(&w);
     return true;
   }
@@ -138,7 +138,7 @@ bool gleichOhneFall(std::string_view schluessel, std::string_view name) {
 }
 
 const char* artName(const Wert& w) {
-  switch (w.art) {
+  switch (w.Art) {
     case Wert::Art::Null:
       return "null";
     case Wert::Art::Wahrheit:
@@ -157,25 +157,25 @@ const char* artName(const Wert& w) {
 
 Fehler falscheArt(const Wert& w, std::string_view schluessel, std::string_view typ) {
   std::string was = artName(w);
-  if (w.art == Wert::Art::Zahl) was += " " + w.text;
+  if (w.Art == Wert::Art::Zahl) was += " " + w.Text;
   return Fehler::neu("json: cannot unmarshal " + was + " into field \"" + std::string(schluessel) +
                      "\" of type " + std::string(typ));
 }
 
 // Whether freeing `w` would go down another level.
-bool hatKinder(const Wert& w) { return !w.liste.empty() || !w.objekt.empty(); }
+bool hatKinder(const Wert& w) { return !w.Liste.empty() || !w.Objekt.empty(); }
 
 // Moves the children of `w` that have children themselves to `offen` and
 // frees the rest, which are leaves now.
 void loeseKinder(Wert& w, std::vector<Wert>& offen) {
-  for (Wert& kind : w.liste) {
+  for (Wert& kind : w.Liste) {
     if (hatKinder(kind)) offen.push_back(std::move(kind));
   }
-  for (auto& [name, kind] : w.objekt) {
+  for (auto& [name, kind] : w.Objekt) {
     if (hatKinder(kind)) offen.push_back(std::move(kind));
   }
-  w.liste.clear();
-  w.objekt.clear();
+  w.Liste.clear();
+  w.Objekt.clear();
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ std::expected<Wert, Lesefehler> lies(std::string_view daten) {
 
 const Wert* feld(const Wert& objekt, std::string_view schluessel) {
   const Wert* treffer = nullptr;
-  for (const auto& [name, wert] : objekt.objekt) {
+  for (const auto& [name, wert] : objekt.Objekt) {
     if (gleichOhneFall(name, schluessel)) treffer = &wert;
   }
   return treffer;
@@ -217,7 +217,7 @@ const Wert* feld(const Wert& objekt, std::string_view schluessel) {
 
 Status jedesFeld(const Wert& objekt, std::string_view schluessel,
                  const std::function<Status(const Wert&)>& lies) {
-  for (const auto& [name, wert] : objekt.objekt) {
+  for (const auto& [name, wert] : objekt.Objekt) {
     if (gleichOhneFall(name, schluessel)) KELVORA_PRUEFE(lies(wert));
   }
   return ok();
@@ -225,46 +225,46 @@ Status jedesFeld(const Wert& objekt, std::string_view schluessel,
 
 Status lies(const Wert& objekt, std::string_view schluessel, std::string& ziel) {
   return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
-    if (w.istNull()) return ok();
-    if (w.art != Wert::Art::Text) return falscheArt(w, schluessel, "string");
-    ziel = w.text;
+    if (w.IstNull()) return ok();
+    if (w.Art != Wert::Art::Text) return falscheArt(w, schluessel, "string");
+    ziel = w.Text;
     return ok();
   });
 }
 
 Status lies(const Wert& objekt, std::string_view schluessel, std::int64_t& ziel) {
   return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
-    if (w.istNull()) return ok();
-    if (w.art != Wert::Art::Zahl || !w.ganz) return falscheArt(w, schluessel, "int64");
-    ziel = w.zahl;
+    if (w.IstNull()) return ok();
+    if (w.Art != Wert::Art::Zahl || !w.Ganz) return falscheArt(w, schluessel, "int64");
+    ziel = w.Zahl;
     return ok();
   });
 }
 
 Status lies(const Wert& objekt, std::string_view schluessel, bool& ziel) {
   return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
-    if (w.istNull()) return ok();
-    if (w.art != Wert::Art::Wahrheit) return falscheArt(w, schluessel, "bool");
-    ziel = w.wahrheit;
+    if (w.IstNull()) return ok();
+    if (w.Art != Wert::Art::Wahrheit) return falscheArt(w, schluessel, "bool");
+    ziel = w.Wahrheit;
     return ok();
   });
 }
 
 Status lies(const Wert& objekt, std::string_view schluessel, std::vector<std::string>& ziel) {
   return jedesFeld(objekt, schluessel, [&](const Wert& w) -> Status {
-    if (w.istNull()) {
+    if (w.IstNull()) {
       ziel.clear();
       return ok();
     }
-    if (w.art != Wert::Art::Liste) return falscheArt(w, schluessel, "[]string");
+    if (w.Art != Wert::Art::Liste) return falscheArt(w, schluessel, "[]string");
     std::vector<std::string> neu;
-    for (const Wert& e : w.liste) {
-      if (e.istNull()) {
+    for (const Wert& e : w.Liste) {
+      if (e.IstNull()) {
         neu.emplace_back();
-      } else if (e.art != Wert::Art::Text) {
+      } else if (e.Art != Wert::Art::Text) {
         return falscheArt(e, schluessel, "string");
       } else {
-        neu.push_back(e.text);
+        neu.push_back(e.Text);
       }
     }
     ziel = std::move(neu);
@@ -273,12 +273,12 @@ Status lies(const Wert& objekt, std::string_view schluessel, std::vector<std::st
 }
 
 Status erwarteObjekt(const Wert& wert, std::string_view wo) {
-  if (wert.art == Wert::Art::Objekt || wert.istNull()) return ok();
+  if (wert.Art == Wert::Art::Objekt || wert.IstNull()) return ok();
   return falscheArt(wert, wo, "object");
 }
 
 Status erwarteListe(const Wert& wert, std::string_view wo) {
-  if (wert.art == Wert::Art::Liste || wert.istNull()) return ok();
+  if (wert.Art == Wert::Art::Liste || wert.IstNull()) return ok();
   return falscheArt(wert, wo, "array");
 }
 

@@ -41,26 +41,26 @@ struct Wert {
   // Frees nested values without one call per level, so no depth exhausts the stack.
   ~Wert();
 
-  Art art = Art::Null;
-  bool wahrheit = false;
-  // Numbers keep their kind: an integer fits int64 (or uint64 when `gross`).
-  bool ganz = false;
-  bool gross = false;
-  std::int64_t zahl = 0;
-  std::string text;  // text values; for numbers the lexeme
-  std::vector<Wert> liste;
-  std::vector<std::pair<std::string, Wert>> objekt;
+  Art Art = Art::Null;  // hides the type's name where it stands alone: there write `enum Wert::Art`
+  bool Wahrheit = false;
+  // Numbers keep their kind: an integer fits int64 (or uint64 when `Gross`).
+  bool Ganz = false;
+  bool Gross = false;
+  std::int64_t Zahl = 0;
+  std::string Text;  // text values; for numbers the lexeme
+  std::vector<Wert> Liste;
+  std::vector<std::pair<std::string, Wert>> Objekt;
 
-  bool istNull() const { return art == Art::Null; }
+  bool IstNull() const { return Art == Art::Null; }
 };
 
-// Decoding failures. `nachDemWert` is set when the one value was complete and
-// something other than white space followed; `wert` then holds that value, so
+// Decoding failures. `NachDemWert` is set when the one value was complete and
+// something other than white space followed; `Wert` then holds that value, so
 // a caller can judge its type before it complains about the tail.
 struct Lesefehler {
-  std::string beschreibung;
-  bool nachDemWert = false;
-  Wert wert;
+  std::string Beschreibung;
+  bool NachDemWert = false;
+  json::Wert Wert;
 };
 
 // Parses exactly one JSON value; only white space may follow it. Nesting

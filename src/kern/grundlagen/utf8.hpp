@@ -10,8 +10,8 @@
 namespace kelvora::kern {
 
 struct Codepunkt {
-  std::int32_t wert;   // -1 for an invalid sequence
-  std::size_t laenge;  // bytes consumed; an invalid sequence consumes one
+  std::int32_t Wert;   // -1 for an invalid sequence
+  std::size_t Laenge;  // bytes consumed; an invalid sequence consumes one
 };
 
 // Decodes the sequence at `s[i]` (i < s.size()). Overlong forms, surrogates

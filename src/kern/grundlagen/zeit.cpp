@@ -98,7 +98,7 @@ Zeitpunkt jetzt() {
 std::string rfc3339(Zeitpunkt t) {
   // The calendar in the standard library: no C time functions, which differ by system.
   using namespace std::chrono;
-  const sys_seconds zeit{seconds(t.sekunden)};
+  const sys_seconds zeit{seconds(t.Sekunden)};
   const auto tag = floor<days>(zeit);
   const year_month_day datum(tag);
   const hh_mm_ss uhrzeit(zeit - tag);

@@ -12,8 +12,8 @@ namespace kelvora::kern {
 
 // An instant: seconds since 1970-01-01T00:00:00Z and the nanoseconds within.
 struct Zeitpunkt {
-  std::int64_t sekunden = 0;
-  std::int32_t nanos = 0;
+  std::int64_t Sekunden = 0;
+  std::int32_t Nanos = 0;
   auto operator<=>(const Zeitpunkt&) const = default;
 };
 

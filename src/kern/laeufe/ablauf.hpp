@@ -59,7 +59,7 @@ struct Ablauf {
   // Formats the text and hands it to Meldung, when there is one.
   template <class... Args>
   void melde(Muster<std::type_identity_t<Args>...> muster, const Args&... args) const {
-    if (Meldung) Meldung(format_detail::formatiereMit(muster.text, args...));
+    if (Meldung) Meldung(format_detail::formatiereMit(muster.Text, args...));
   }
   // ManifestURL, or StandardManifestURL when it is empty. The one place that
   // decides the address a run fetches.

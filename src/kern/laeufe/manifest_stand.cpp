@@ -17,7 +17,7 @@ Status pruefeManifestStand(const Konfig& konfig, const std::string& adresse, con
 namespace {
 
 // The latest creation time taken at `jetzt`, to the whole second as messages show it.
-Zeitpunkt vorlaufGrenze(Zeitpunkt jetzt) { return {jetzt.sekunden + MaxVorlaufSekunden, 0}; }
+Zeitpunkt vorlaufGrenze(Zeitpunkt jetzt) { return {jetzt.Sekunden + MaxVorlaufSekunden, 0}; }
 
 }  // namespace
 

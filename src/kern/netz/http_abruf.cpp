@@ -74,7 +74,7 @@ HttpAbruf::~HttpAbruf() = default;
 
 Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const {
   // Through a proxy, the proxy may be the one that failed: it is named, its credentials never.
-  if (proxy_) return fehler("über Proxy %s: Get %q: %w", proxy_->anzeige, anzeige_, ursache);
+  if (proxy_) return fehler("über Proxy %s: Get %q: %w", proxy_->Anzeige, anzeige_, ursache);
   return fehler("Get %q: %w", anzeige_, ursache);
 }
 
@@ -104,7 +104,7 @@ Status HttpAbruf::start() {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(klient_.TLSFrist.count()));
   // The proxy is chosen for this address alone (proxywahl); an empty text
   // turns libcurl's own look-up of the environment off.
-  curl_easy_setopt(e, CURLOPT_PROXY, proxy_ ? proxy_->url.c_str() : "");
+  curl_easy_setopt(e, CURLOPT_PROXY, proxy_ ? proxy_->URL.c_str() : "");
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(pufferGrenze));
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->fehlerText);

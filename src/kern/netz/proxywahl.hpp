@@ -12,8 +12,8 @@
 namespace kelvora::kern {
 
 struct Proxy {
-  std::string url;      // as the environment gives it, credentials included
-  std::string anzeige;  // host:port, for messages; never the credentials
+  std::string URL;      // as the environment gives it, credentials included
+  std::string Anzeige;  // host:port, for messages; never the credentials
 };
 
 // The proxy for a request to `ziel` (an https address), or none.

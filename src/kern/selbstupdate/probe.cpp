@@ -16,7 +16,7 @@ std::string ohneLeerraum(std::string_view s) {
 }
 
 int millisekundenBis(const Kontext& ctx) {
-  auto rest = blick;
+  auto rest = ProbeBlickAbstand;
   if (auto frist = ctx.frist()) {
     rest = std::min(rest, std::chrono::ceil<std::chrono::milliseconds>(*frist - Kontext::Uhr::now()));
   }

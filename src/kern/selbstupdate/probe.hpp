@@ -24,13 +24,13 @@ Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::
 Resultat<std::string> StandardProbe(const Kontext& ctx, const std::string& exe);
 
 // More than any "--version" answer; the rest is read and dropped so the child never blocks.
-inline constexpr std::size_t hoechstensAusgabe = 65536;
+inline constexpr std::size_t MaxProbeAntwort = 65536;
 // How often a running child is looked at while the limit runs.
-inline constexpr auto blick = std::chrono::milliseconds(20);
+inline constexpr auto ProbeBlickAbstand = std::chrono::milliseconds(20);
 
 // `s` without white space at either end.
 std::string ohneLeerraum(std::string_view s);
-// How long to wait for the child before looking again: `blick`, or less when
+// How long to wait for the child before looking again: `ProbeBlickAbstand`, or less when
 // the context's deadline comes sooner.
 int millisekundenBis(const Kontext& ctx);
 // The error for a probe ended because `begrenzt` (ctx limited to `frist`) ended.

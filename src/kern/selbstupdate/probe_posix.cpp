@@ -99,7 +99,7 @@ Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::
         char puffer[4096];
         const ssize_t n = read(rohr[0], puffer, sizeof puffer);
         if (n > 0) {
-          ausgabe.append(puffer, std::min(static_cast<std::size_t>(n), hoechstensAusgabe - ausgabe.size()));
+          ausgabe.append(puffer, std::min(static_cast<std::size_t>(n), MaxProbeAntwort - ausgabe.size()));
         } else if (n == 0 || errno != EINTR) {
           offen = false;
         }
@@ -113,7 +113,7 @@ Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::
     } else if (r < 0 && errno != EINTR) {
       return ausSystemaufruf("wait", exe);
     } else {
-      (void)begrenzt.warte(blick);
+      (void)begrenzt.warte(ProbeBlickAbstand);
     }
   }
   KELVORA_PRUEFE(endeVon(status));

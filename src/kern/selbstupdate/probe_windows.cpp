@@ -23,7 +23,7 @@ bool liesVorhandenes(HANDLE rohr, std::string& ausgabe) {
     DWORD n = 0;
     if (!ReadFile(rohr, puffer, std::min<DWORD>(vorhanden, sizeof puffer), &n, nullptr) || n == 0)
       return false;
-    ausgabe.append(puffer, std::min<std::size_t>(n, hoechstensAusgabe - ausgabe.size()));
+    ausgabe.append(puffer, std::min<std::size_t>(n, MaxProbeAntwort - ausgabe.size()));
     vorhanden -= n;
   }
   return true;
@@ -46,37 +46,37 @@ Resultat<std::string> probiere(const Kontext& ctx, const std::string& exe, std::
   Griff job(CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION grenzen{};
   grenzen.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (job.h != nullptr)
-    SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &grenzen, sizeof grenzen);
+  if (job.Handle != nullptr)
+    SetInformationJobObject(job.Handle, JobObjectExtendedLimitInformation, &grenzen, sizeof grenzen);
 
   Prozessstart wie;
-  wie.ordner = ordnerVon(exe);
-  wie.flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
-  wie.eingabe = nichts.h;
-  wie.ausgabe = schreiben;
+  wie.Ordner = ordnerVon(exe);
+  wie.Flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
+  wie.Eingabe = nichts.Handle;
+  wie.Ausgabe = schreiben;
   const PROCESS_INFORMATION prozess = KELVORA_TRY(starteProzess(exe, {"--version"}, wie));
   Griff kind(prozess.hProcess);
-  if (job.h != nullptr) AssignProcessToJobObject(job.h, kind.h);
+  if (job.Handle != nullptr) AssignProcessToJobObject(job.Handle, kind.Handle);
   ResumeThread(prozess.hThread);
   CloseHandle(prozess.hThread);
   // Only the child writes now: the pipe ends when it (and what it started) ends.
-  CloseHandle(std::exchange(schreibend.h, nullptr));
+  CloseHandle(std::exchange(schreibend.Handle, nullptr));
 
   std::string ausgabe;
   bool offen = true;
   for (;;) {
     if (begrenzt.beendet()) {
-      if (job.h != nullptr) TerminateJobObject(job.h, 1);
-      TerminateProcess(kind.h, 1);
-      WaitForSingleObject(kind.h, INFINITE);
+      if (job.Handle != nullptr) TerminateJobObject(job.Handle, 1);
+      TerminateProcess(kind.Handle, 1);
+      WaitForSingleObject(kind.Handle, INFINITE);
       return probeBeendet(ctx, begrenzt, frist);
     }
-    if (offen) offen = liesVorhandenes(lesend.h, ausgabe);
-    if (!offen && WaitForSingleObject(kind.h, 0) == WAIT_OBJECT_0) break;
-    WaitForSingleObject(kind.h, static_cast<DWORD>(millisekundenBis(begrenzt)));
+    if (offen) offen = liesVorhandenes(lesend.Handle, ausgabe);
+    if (!offen && WaitForSingleObject(kind.Handle, 0) == WAIT_OBJECT_0) break;
+    WaitForSingleObject(kind.Handle, static_cast<DWORD>(millisekundenBis(begrenzt)));
   }
   DWORD code = 0;
-  if (!GetExitCodeProcess(kind.h, &code)) return ausSystemaufruf("wait", exe);
+  if (!GetExitCodeProcess(kind.Handle, &code)) return ausSystemaufruf("wait", exe);
   if (code != 0) return fehler("exit status %d", static_cast<long long>(code));
   return ohneLeerraum(ausgabe);
 }

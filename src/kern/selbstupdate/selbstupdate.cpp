@@ -221,8 +221,8 @@ Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, con
 
   if (auto r = raeumePatcherReste(n.exe); !r) {
     // Something the patcher never puts there is named as what it is.
-    if (auto info = dateiInfo(n.alt); info && info->art != DateiArt::Regulaer) {
-      return fremderEintrag(n.alt, info->art);
+    if (auto info = dateiInfo(n.alt); info && info->Art != DateiArt::Regulaer) {
+      return fremderEintrag(n.alt, info->Art);
     }
     return fehler(
         "die vorige Version %s lässt sich nicht entfernen (läuft sie noch?): %v. Bitte den Patcher schließen "

@@ -33,7 +33,7 @@ void schreibeJson(json::Schreiber& s, const DateiStatus& d) {
 Status PruefeOrdner(std::string_view ordner) {
   if (ordner.empty()) return fehler("%w: kein Ordner gewählt", ErrKeinSpielordner);
   const std::string spiel = verbinde(ordner, Spieldatei);
-  if (auto info = sys::inspiziere(spiel, true); info && info->art == DateiArt::Regulaer) return ok();
+  if (auto info = sys::inspiziere(spiel, true); info && info->Art == DateiArt::Regulaer) return ok();
   return fehler("%w: in %s fehlt %s – bitte den Ordner des Zan5-Clients wählen", ErrKeinSpielordner,
                 anzeigbar(ordner), Spieldatei);
 }
@@ -55,7 +55,7 @@ Resultat<std::vector<DateiStatus>> PruefeDateien(std::string_view ordner, const 
       continue;
     }
     // A link is never followed: a link to a correct file does not make the client correct.
-    if (gesehen->art != DateiArt::Regulaer) return fehler("%s ist keine normale Datei", anzeigbar(pfad));
+    if (gesehen->Art != DateiArt::Regulaer) return fehler("%s ist keine normale Datei", anzeigbar(pfad));
     // Opening checks again, in case the entry was replaced after the inspection.
     Resultat<std::optional<Hash>> h = hashNormaleDatei(pfad);
     if (!h) return fehler("%s nicht lesbar: %w", soll.Name, h.error());

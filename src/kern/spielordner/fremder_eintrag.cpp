@@ -36,7 +36,7 @@ Resultat<bool> eigeneDateiDa(const std::string& pfad) {
     if (istNichtGefunden(info.error())) return false;
     return fehler("%s nicht prüfbar: %w", nameVon(pfad), info.error());
   }
-  if (info->art != DateiArt::Regulaer) return fremderEintrag(pfad, info->art);
+  if (info->Art != DateiArt::Regulaer) return fremderEintrag(pfad, info->Art);
   return true;
 }
 

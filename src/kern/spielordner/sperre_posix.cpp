@@ -74,8 +74,8 @@ void oeffneFuerAlle(int fd) {
 // A link, folder or other entry at the lock's name.
 Fehler fremd(const std::string& pfad, const Fehler& ursache) {
   auto info = dateiInfo(pfad);
-  if (!info || info->art == DateiArt::Regulaer) return ursache;
-  return fremderEintrag(pfad, info->art);
+  if (!info || info->Art == DateiArt::Regulaer) return ursache;
+  return fremderEintrag(pfad, info->Art);
 }
 
 Frei freigabe(int fd, std::string pfad) {

@@ -48,8 +48,8 @@ Resultat<Frei> sperre(const std::string& pfad) {
     // A link or folder at the lock's name is someone else's; it is neither
     // followed nor removed (and should one appear after this look, the open
     // takes the link itself, never its target).
-    if (auto info = dateiInfo(pfad); info && info->art != DateiArt::Regulaer)
-      return fremderEintrag(pfad, info->art);
+    if (auto info = dateiInfo(pfad); info && info->Art != DateiArt::Regulaer)
+      return fremderEintrag(pfad, info->Art);
     const HANDLE h = CreateFileW(
         name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -19,7 +19,7 @@ Resultat<std::vector<std::string>> temporaereIn(const std::string& ordner,
     if (!passt) continue;
     std::string pfad = verbinde(ordner, name);
     auto info = dateiInfo(pfad);
-    if (info.has_value() && info->art == DateiArt::Regulaer) pfade.push_back(std::move(pfad));
+    if (info.has_value() && info->Art == DateiArt::Regulaer) pfade.push_back(std::move(pfad));
   }
   return pfade;
 }

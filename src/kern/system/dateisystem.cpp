@@ -70,11 +70,11 @@ Dateiprimitive systemPrimitive() {
 Dateiprimitive aktuellePrimitive() { return {umbenennen, entfernen, oeffneDatei, dateiInfo, synchron}; }
 
 void setzePrimitive(Dateiprimitive p) {
-  umbenennen = std::move(p.umbenennen);
-  entfernen = std::move(p.entfernen);
-  oeffneDatei = std::move(p.oeffneDatei);
-  dateiInfo = std::move(p.dateiInfo);
-  synchron = std::move(p.synchron);
+  umbenennen = std::move(p.Umbenennen);
+  entfernen = std::move(p.Entfernen);
+  oeffneDatei = std::move(p.OeffneDatei);
+  dateiInfo = std::move(p.DateiInfo);
+  synchron = std::move(p.Synchron);
 }
 
 Status synchronOrdner(const std::string& ordner) {

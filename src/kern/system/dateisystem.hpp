@@ -74,11 +74,11 @@ extern SynchronFn synchron;
 
 // The five primitives as one set.
 struct Dateiprimitive {
-  UmbenennenFn umbenennen;
-  EntfernenFn entfernen;
-  OeffneDateiFn oeffneDatei;
-  DateiInfoFn dateiInfo;
-  SynchronFn synchron;
+  UmbenennenFn Umbenennen;
+  EntfernenFn Entfernen;
+  OeffneDateiFn OeffneDatei;
+  DateiInfoFn DateiInfo;
+  SynchronFn Synchron;
 };
 
 // The operating system's own primitives.

@@ -9,18 +9,18 @@
 namespace kelvora::kern {
 
 struct Griff {
-  HANDLE h = nullptr;
+  HANDLE Handle = nullptr;
   Griff() = default;
-  explicit Griff(HANDLE g) : h(g) {}
-  Griff(Griff&& anderer) noexcept : h(std::exchange(anderer.h, nullptr)) {}
+  explicit Griff(HANDLE g) : Handle(g) {}
+  Griff(Griff&& anderer) noexcept : Handle(std::exchange(anderer.Handle, nullptr)) {}
   Griff& operator=(Griff&& anderer) noexcept {
-    std::swap(h, anderer.h);
+    std::swap(Handle, anderer.Handle);
     return *this;
   }
   ~Griff() {
-    if (offen()) CloseHandle(h);
+    if (Offen()) CloseHandle(Handle);
   }
-  bool offen() const { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  bool Offen() const { return Handle != nullptr && Handle != INVALID_HANDLE_VALUE; }
 };
 
 }  // namespace kelvora::kern

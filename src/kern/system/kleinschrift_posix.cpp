@@ -12,9 +12,9 @@ std::u32string kleinschrift(std::string_view text) {
   std::u32string aus;
   for (std::size_t i = 0; i < text.size();) {
     const Codepunkt c = dekodiereUtf8(text, i);
-    const wint_t zeichen = c.wert < 0 ? 0xFFFD : static_cast<wint_t>(c.wert);
+    const wint_t zeichen = c.Wert < 0 ? 0xFFFD : static_cast<wint_t>(c.Wert);
     aus += static_cast<char32_t>(towlower_l(zeichen, unicode));
-    i += c.laenge;
+    i += c.Laenge;
   }
   return aus;
 }

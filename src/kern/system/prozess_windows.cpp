@@ -52,17 +52,17 @@ Resultat<PROCESS_INFORMATION> starteProzess(const std::string& programm,
   std::wstring zeile = befehlszeile(programm, argumente);
   STARTUPINFOW start{};
   start.cb = sizeof start;
-  const bool mitHandles = wie.eingabe != nullptr || wie.ausgabe != nullptr;
+  const bool mitHandles = wie.Eingabe != nullptr || wie.Ausgabe != nullptr;
   if (mitHandles) {
     start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = wie.eingabe;
-    start.hStdOutput = wie.ausgabe;
-    start.hStdError = wie.ausgabe;
+    start.hStdInput = wie.Eingabe;
+    start.hStdOutput = wie.Ausgabe;
+    start.hStdError = wie.Ausgabe;
   }
-  const std::wstring ordner = breit(wie.ordner);
+  const std::wstring ordner = breit(wie.Ordner);
   PROCESS_INFORMATION prozess{};
   if (!CreateProcessW(breit(programm).c_str(), zeile.data(), nullptr, nullptr, mitHandles ? TRUE : FALSE,
-                      wie.flags | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                      wie.Flags | CREATE_UNICODE_ENVIRONMENT, nullptr,
                       ordner.empty() ? nullptr : ordner.c_str(), &start, &prozess)) {
     return ausSystemaufruf("fork/exec", programm);
   }
@@ -72,8 +72,8 @@ Resultat<PROCESS_INFORMATION> starteProzess(const std::string& programm,
 Status starteLosgeloest(const std::string& programm, const std::vector<std::string>& argumente,
                         const std::string& ordner) {
   Prozessstart wie;
-  wie.ordner = ordner;
-  wie.flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+  wie.Ordner = ordner;
+  wie.Flags = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
   const PROCESS_INFORMATION prozess = KELVORA_TRY(starteProzess(programm, argumente, wie));
   CloseHandle(prozess.hThread);
   CloseHandle(prozess.hProcess);

@@ -18,10 +18,10 @@ std::wstring befehlszeile(const std::string& programm, const std::vector<std::st
 // How a child starts: its working folder ("" = this one's), creation flags,
 // and its standard handles (none given = it inherits nothing).
 struct Prozessstart {
-  std::string ordner;
-  DWORD flags = 0;
-  HANDLE eingabe = nullptr;
-  HANDLE ausgabe = nullptr;
+  std::string Ordner;
+  DWORD Flags = 0;
+  HANDLE Eingabe = nullptr;
+  HANDLE Ausgabe = nullptr;
 };
 
 // Starts `programm`; the caller closes both handles of the result.

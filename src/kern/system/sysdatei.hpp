@@ -33,9 +33,9 @@ enum class DateiArt : std::uint8_t { Regulaer, Verzeichnis, Link, Sonstige };
 
 // What an inspection found at a path.
 struct DateiInfo {
-  DateiArt art = DateiArt::Sonstige;
-  std::int64_t groesse = 0;
-  std::chrono::system_clock::time_point geaendert;
+  DateiArt Art = DateiArt::Sonstige;
+  std::int64_t Groesse = 0;
+  std::chrono::system_clock::time_point Geaendert;
 };
 
 namespace sys {

@@ -18,15 +18,15 @@ namespace {
 
 DateiInfo infoAus(const struct stat& st) {
   DateiInfo info;
-  info.groesse = st.st_size;
+  info.Groesse = st.st_size;
   if (S_ISREG(st.st_mode)) {
-    info.art = DateiArt::Regulaer;
+    info.Art = DateiArt::Regulaer;
   } else if (S_ISDIR(st.st_mode)) {
-    info.art = DateiArt::Verzeichnis;
+    info.Art = DateiArt::Verzeichnis;
   } else if (S_ISLNK(st.st_mode)) {
-    info.art = DateiArt::Link;
+    info.Art = DateiArt::Link;
   }
-  info.geaendert =
+  info.Geaendert =
       std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
   return info;

@@ -31,15 +31,15 @@ std::chrono::system_clock::time_point zeitpunkt(FILETIME t) {
 
 DateiInfo infoAus(DWORD attribute, DWORD groesseHoch, DWORD groesseTief, FILETIME geaendert, bool folgen) {
   DateiInfo info;
-  info.groesse = static_cast<std::int64_t>(groesseHoch) << 32 | groesseTief;
-  info.geaendert = zeitpunkt(geaendert);
+  info.Groesse = static_cast<std::int64_t>(groesseHoch) << 32 | groesseTief;
+  info.Geaendert = zeitpunkt(geaendert);
   // A symbolic link or junction: never followed when the entry itself is asked for.
   if (!folgen && (attribute & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    info.art = DateiArt::Link;
+    info.Art = DateiArt::Link;
   } else if ((attribute & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    info.art = DateiArt::Verzeichnis;
+    info.Art = DateiArt::Verzeichnis;
   } else if ((attribute & FILE_ATTRIBUTE_DEVICE) == 0) {
-    info.art = DateiArt::Regulaer;
+    info.Art = DateiArt::Regulaer;
   }
   return info;
 }
