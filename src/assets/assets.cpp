@@ -11,7 +11,7 @@
 namespace kelvora::assets {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> typen = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> Typen = {{
     {".html", "text/html; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"},
     {".css", "text/css; charset=utf-8"},
@@ -49,7 +49,7 @@ std::string_view mimeTyp(std::string_view name) {
   const std::size_t punkt = letztes.rfind('.');
   if (punkt != std::string_view::npos) {
     const std::string_view endung = letztes.substr(punkt);
-    for (const auto& [e, typ] : typen) {
+    for (const auto& [e, typ] : Typen) {
       if (e == endung) return typ;
     }
   }

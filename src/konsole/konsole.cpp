@@ -15,11 +15,11 @@ namespace {
 
 // One console run's shared pieces: where it prints, what it was asked, the run.
 struct Konsolenlauf {
-  const kern::Kontext& ctx;
-  const Auftrag& auftrag;
-  const Hilfen& hilfen;
-  std::ostream& aus;
-  kern::Lauf lauf;
+  const kern::Kontext& Ctx;
+  const konsole::Auftrag& Auftrag;
+  const konsole::Hilfen& Hilfen;
+  std::ostream& Aus;
+  kern::Lauf Lauf;
 };
 
 // Saving the settings is never an error of the run: a failure becomes a note.
@@ -29,63 +29,63 @@ void zeigeNichtGemerkt(std::ostream& aus, const kern::Fehler& nichtGemerkt,
 }
 
 kern::Resultat<int> rueckgaengig(Konsolenlauf& l) {
-  const kern::Rueckgabe r = l.lauf.Rueckgaengig();
-  druckeErgebnis(l.aus, r.Ergebnis);
-  zeigeNichtGemerkt(l.aus, r.NichtGemerkt, "Hinweis: Einstellungen konnten nicht aktualisiert werden: %v\n");
+  const kern::Rueckgabe r = l.Lauf.Rueckgaengig();
+  druckeErgebnis(l.Aus, r.Ergebnis);
+  zeigeNichtGemerkt(l.Aus, r.NichtGemerkt, "Hinweis: Einstellungen konnten nicht aktualisiert werden: %v\n");
   if (r.Fehler) return r.Fehler;
   const bool etwas = !r.Ergebnis.Wiederhergest.empty() || !r.Ergebnis.Entfernt.empty();
-  l.aus << (etwas ? "Fertig: Stand vor dem Patcher wiederhergestellt.\n"
+  l.Aus << (etwas ? "Fertig: Stand vor dem Patcher wiederhergestellt.\n"
                   : "Nichts rückgängig zu machen: keine Sicherung des Patchers gefunden.\n");
   return ExitOK;
 }
 
 kern::Resultat<int> nurPruefen(Konsolenlauf& l) {
-  kern::Resultat<kern::Pruefung> p = l.lauf.Pruefe(l.ctx);
+  kern::Resultat<kern::Pruefung> p = l.Lauf.Pruefe(l.Ctx);
   if (!p) {
-    druckeAngebot(l.aus, kern::PatcherAngebot(p.error()));
+    druckeAngebot(l.Aus, kern::PatcherAngebot(p.error()));
     return p.error();
   }
-  druckePruefung(l.aus, *p, l.lauf.Installiert());
-  druckeAngebot(l.aus, p->PatcherUpdate);
+  druckePruefung(l.Aus, *p, l.Lauf.Installiert());
+  druckeAngebot(l.Aus, p->PatcherUpdate);
   if (p->UpdateNoetig) {
-    l.aus << "Ergebnis: Update verfügbar (nur geprüft, nichts geändert).\n";
+    l.Aus << "Ergebnis: Update verfügbar (nur geprüft, nichts geändert).\n";
     return ExitUpdate;
   }
-  l.aus << "Ergebnis: alle Dateien aktuell.\n";
+  l.Aus << "Ergebnis: alle Dateien aktuell.\n";
   return ExitOK;
 }
 
 kern::Resultat<int> aktualisiere(Konsolenlauf& l) {
   // The release recorded before the run, for the check block.
-  const std::string vorher = l.lauf.Installiert();
+  const std::string vorher = l.Lauf.Installiert();
   // On a terminal the download shows its progress; every line of the run
   // clears it first, and it is gone before the result is printed.
   kern::Fortschrittsanzeige anzeige("Download");
-  l.lauf.SetzeFortschritt(anzeige.fn());
-  l.lauf.SetzeMeldung([&anzeige, &aus = l.aus](const std::string& m) {
+  l.Lauf.SetzeFortschritt(anzeige.fn());
+  l.Lauf.SetzeMeldung([&anzeige, &aus = l.Aus](const std::string& m) {
     anzeige.raeume();
     aus << m << '\n' << std::flush;
   });
-  const kern::Aktualisierung a = l.lauf.Aktualisiere(l.ctx);
+  const kern::Aktualisierung a = l.Lauf.Aktualisiere(l.Ctx);
   anzeige.raeume();
-  l.lauf.SetzeFortschritt({});
-  l.lauf.SetzeMeldung([&aus = l.aus](const std::string& m) { aus << m << '\n' << std::flush; });
+  l.Lauf.SetzeFortschritt({});
+  l.Lauf.SetzeMeldung([&aus = l.Aus](const std::string& m) { aus << m << '\n' << std::flush; });
   const std::optional<kern::Bericht>& bericht = a.Bericht;
-  if (bericht && bericht->Pruefung && !bericht->Geaendert) druckePruefung(l.aus, *bericht->Pruefung, vorher);
+  if (bericht && bericht->Pruefung && !bericht->Geaendert) druckePruefung(l.Aus, *bericht->Pruefung, vorher);
   if (bericht) {
-    druckeErgebnis(l.aus, bericht->Ergebnis);
-    if (bericht->Pruefung) druckeAngebot(l.aus, bericht->Pruefung->PatcherUpdate);
+    druckeErgebnis(l.Aus, bericht->Ergebnis);
+    if (bericht->Pruefung) druckeAngebot(l.Aus, bericht->Pruefung->PatcherUpdate);
   }
   if (a.Fehler) {
-    druckeAngebot(l.aus, kern::PatcherAngebot(a.Fehler));
+    druckeAngebot(l.Aus, kern::PatcherAngebot(a.Fehler));
     return a.Fehler;
   }
-  l.aus << (bericht->Geaendert ? kern::format("Fertig: Stand %s installiert.\n", a.Installiert)
+  l.Aus << (bericht->Geaendert ? kern::format("Fertig: Stand %s installiert.\n", a.Installiert)
                                : kern::format("Alle Dateien sind aktuell (Stand %s).\n", a.Installiert));
-  zeigeNichtGemerkt(l.aus, a.NichtGemerkt, "Hinweis: Stand konnte nicht gemerkt werden: %v\n");
-  if (!l.auftrag.Spielen) return ExitOK;
-  KELVORA_PRUEFE(kern::StarteSpiel(l.lauf.Parameter().Ordner, l.hilfen.Starter));
-  l.aus << "Orvandel wird gestartet (ovgame.exe patchme).\n";
+  zeigeNichtGemerkt(l.Aus, a.NichtGemerkt, "Hinweis: Stand konnte nicht gemerkt werden: %v\n");
+  if (!l.Auftrag.Spielen) return ExitOK;
+  KELVORA_PRUEFE(kern::StarteSpiel(l.Lauf.Parameter().Ordner, l.Hilfen.Starter));
+  l.Aus << "Orvandel wird gestartet (ovgame.exe patchme).\n";
   return ExitOK;
 }
 
@@ -109,24 +109,24 @@ kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const
   parameter.KonfigPfad = a.KonfigPfad;
   parameter.Meldung = [&aus](const std::string& m) { aus << m << '\n' << std::flush; };
   Konsolenlauf l{ctx, a, h, aus, KELVORA_TRY(kern::Lauf::Beginne(std::move(parameter)))};
-  if (a.SelbstUpdate) return selbstUpdate(ctx, l.lauf, h, aus);
+  if (a.SelbstUpdate) return selbstUpdate(ctx, l.Lauf, h, aus);
 
-  const std::string gemerkt = l.lauf.Einstellungen().Ordner;
-  std::string ordner = l.lauf.Parameter().Ordner;
+  const std::string gemerkt = l.Lauf.Einstellungen().Ordner;
+  std::string ordner = l.Lauf.Parameter().Ordner;
   // A check only reports, so it never stops to ask.
   if (ordner.empty() && h.OrdnerWaehlen && !a.NurPruefen) ordner = KELVORA_TRY(h.OrdnerWaehlen());
   if (ordner.empty()) return kern::Fehler::neu("kein Orvandel-Ordner bekannt; bitte mit --ordner angeben");
   KELVORA_PRUEFE(kern::PruefeOrdner(ordner));
   if (ordner != gemerkt && !a.NurPruefen) {
-    zeigeNichtGemerkt(aus, l.lauf.MerkeOrdner(ordner).fehler(),
+    zeigeNichtGemerkt(aus, l.Lauf.MerkeOrdner(ordner).fehler(),
                       "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
   } else {
-    l.lauf.SetzeOrdner(ordner);
+    l.Lauf.SetzeOrdner(ordner);
   }
   aus << kern::format("Ordner:   %s\n", kern::anzeigbar(ordner));
   if (a.Rueckgaengig) return rueckgaengig(l);
 
-  aus << kern::format("Manifest: %s\n", kern::anzeigbar(l.lauf.Parameter().url())) << std::flush;
+  aus << kern::format("Manifest: %s\n", kern::anzeigbar(l.Lauf.Parameter().url())) << std::flush;
   return a.NurPruefen ? nurPruefen(l) : aktualisiere(l);
 }
 

@@ -29,7 +29,7 @@ void Flaggen::text(std::string name, std::string* ziel, std::string vorgabe, std
 }
 
 const Flaggen::Option* Flaggen::finde(std::string_view name) const {
-  auto it = std::find_if(optionen_.begin(), optionen_.end(), [&](const Option& o) { return o.name == name; });
+  auto it = std::find_if(optionen_.begin(), optionen_.end(), [&](const Option& o) { return o.Name == name; });
   return it == optionen_.end() ? nullptr : &*it;
 }
 
@@ -70,18 +70,18 @@ kern::Resultat<std::vector<std::string>> Flaggen::lies(const std::vector<std::st
       return scheitere(kern::format("flag provided but not defined: -%s", name), aus);
     }
 
-    if (option->schalter != nullptr) {
+    if (option->Schalter != nullptr) {
       const std::optional<bool> an = wert ? wahrheitswort(*wert) : true;
       if (!an)
         return scheitere(kern::format("invalid boolean value %q for -%s: parse error", *wert, name), aus);
-      *option->schalter = *an;
+      *option->Schalter = *an;
       continue;
     }
     if (!wert) {
       if (naechstes == args.size()) return scheitere(kern::format("flag needs an argument: -%s", name), aus);
       wert = args[naechstes++];
     }
-    *option->text = *wert;
+    *option->Text = *wert;
   }
   return std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(naechstes), args.end());
 }
@@ -90,12 +90,12 @@ void Flaggen::nutzung(std::ostream& aus) const {
   std::vector<const Option*> sortiert;
   for (const Option& o : optionen_) sortiert.push_back(&o);
   std::sort(sortiert.begin(), sortiert.end(),
-            [](const Option* a, const Option* b) { return a->name < b->name; });
+            [](const Option* a, const Option* b) { return a->Name < b->Name; });
 
   aus << "Usage of " << name_ << ":\n";
   for (const Option* o : sortiert) {
-    aus << "  -" << o->name << (o->text != nullptr ? " string" : "") << "\n    \t" << o->hilfe;
-    if (!o->vorgabe.empty()) aus << " (default " << kern::quote(o->vorgabe) << ")";
+    aus << "  -" << o->Name << (o->Text != nullptr ? " string" : "") << "\n    \t" << o->Hilfe;
+    if (!o->Vorgabe.empty()) aus << " (default " << kern::quote(o->Vorgabe) << ")";
     aus << '\n';
   }
 }

@@ -40,11 +40,11 @@ class Flaggen {
 
  private:
   struct Option {
-    std::string name;
-    std::string hilfe;
-    std::string vorgabe;
-    bool* schalter = nullptr;
-    std::string* text = nullptr;
+    std::string Name;
+    std::string Hilfe;
+    std::string Vorgabe;
+    bool* Schalter = nullptr;
+    std::string* Text = nullptr;
   };
   const Option* finde(std::string_view name) const;
   kern::Fehler scheitere(std::string meldung, std::ostream& aus) const;

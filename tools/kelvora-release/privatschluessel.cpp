@@ -25,7 +25,7 @@ using kern::Status;
 namespace {
 
 // A PEM key is a few hundred bytes; anything far larger is not a key file.
-constexpr std::size_t maxSchluesseldatei = 16384;
+constexpr std::size_t MaxSchluesseldatei = 16384;
 
 // A memory BIO that wipes its buffer when freed.
 using SicherBio = std::unique_ptr<BIO, decltype(&BIO_free)>;
@@ -68,7 +68,7 @@ Resultat<SicherBio> leseSchluesseldatei(const std::string& pfad) {
     if (n < 0) return lesefehler("Schlüsseldatei", pfad, kern::ausSystemaufruf("read", pfad));
     if (n == 0) break;
     gesamt += static_cast<std::size_t>(n);
-    if (gesamt > maxSchluesseldatei) return fehler("Schlüsseldatei %s ist zu groß für einen Schlüssel", pfad);
+    if (gesamt > MaxSchluesseldatei) return fehler("Schlüsseldatei %s ist zu groß für einen Schlüssel", pfad);
     if (BIO_write(bio.get(), puffer, static_cast<int>(n)) != n) return opensslFehler("Puffer schreiben");
   }
   return bio;

@@ -17,13 +17,13 @@ namespace kelvora::release {
 namespace {
 
 // The role named in messages about a key given on the command line.
-constexpr std::string_view angegebenerSchluessel = "angegebener Schlüssel";
+constexpr std::string_view AngegebenerSchluessel = "angegebener Schlüssel";
 
 // The patcher reads one byte more than a valid signature file has, to tell
 // "too long" from "exactly right" without reading an unbounded file.
-constexpr std::size_t sigLeseBytes = kern::SignaturBytes + 1;
+constexpr std::size_t SigLeseBytes = kern::SignaturBytes + 1;
 
-constexpr std::string_view zukunftSchalter = "zukunft-erlauben";
+constexpr std::string_view ZukunftSchalter = "zukunft-erlauben";
 
 // Refuses a manifest whose "created" lies more than ZukunftErlaubt ahead; a
 // manifest without a readable time is left to the patcher's own checks.
@@ -40,18 +40,18 @@ kern::Status pruefeErstellt(std::string_view manifest) {
       "das Manifest ist mit created %s mehr als 5 Minuten in der Zukunft datiert (jetzt ist %s); Patcher, "
       "die es annehmen, lehnen danach früher erstellte Veröffentlichungen ab. Nicht signiert; mit --%s "
       "trotzdem signieren",
-      erstellt, kern::rfc3339(jetzt), zukunftSchalter);
+      erstellt, kern::rfc3339(jetzt), ZukunftSchalter);
 }
 
 }  // namespace
 
 kern::Status befehlSignieren(Argumente args, std::ostream&) {
-  Aufruf aufruf = KELVORA_TRY(leseAufruf(args, {"privat"}, {zukunftSchalter}));
+  Aufruf aufruf = KELVORA_TRY(leseAufruf(args, {"privat"}, {ZukunftSchalter}));
   std::string pfad = KELVORA_TRY(aufruf.pflicht("privat"));
   std::string manifestPfad = KELVORA_TRY(aufruf.einziges("MANIFEST"));
   Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(pfad));
   std::string manifest = KELVORA_TRY(leseGanz(manifestPfad, kern::MaxManifestBytes));
-  if (!aufruf.hat(zukunftSchalter)) KELVORA_PRUEFE(pruefeErstellt(manifest));
+  if (!aufruf.hat(ZukunftSchalter)) KELVORA_PRUEFE(pruefeErstellt(manifest));
   std::string sig = KELVORA_TRY(schluessel.signaturdatei(manifest));
   auto datei = KELVORA_TRY(Ausgabedatei::neu(manifestPfad + ".sig", 0644));
   KELVORA_PRUEFE(datei.schreibe(sig));
@@ -64,9 +64,9 @@ kern::Status befehlPruefen(Argumente args, std::ostream& aus) {
   std::string manifestPfad = KELVORA_TRY(aufruf.einziges("MANIFEST"));
   kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
   std::string manifest = KELVORA_TRY(leseGanz(manifestPfad, kern::MaxManifestBytes));
-  std::string sig = KELVORA_TRY(leseAnfang(manifestPfad + ".sig", sigLeseBytes));
+  std::string sig = KELVORA_TRY(leseAnfang(manifestPfad + ".sig", SigLeseBytes));
   const kern::Pruefschluessel kandidat[] = {
-      {kern::Rolle(angegebenerSchluessel), kern::SchluesselID(pub), pub}};
+      {kern::Rolle(AngegebenerSchluessel), kern::SchluesselID(pub), pub}};
   KELVORA_PRUEFE(kern::pruefeSignaturMit(kandidat, manifest, sig, {}));
   aus << kern::format("%s ist gültig signiert (Schlüssel-ID %s)", manifestPfad, kandidat[0].ID) << '\n';
   return kern::ok();

@@ -16,7 +16,7 @@ namespace kelvora::kern {
 
 namespace {
 
-constexpr std::string_view markierungsZusatz = ".hauptschluessel-gesperrt-";
+constexpr std::string_view MarkierungsZusatz = ".hauptschluessel-gesperrt-";
 // A settings file holds a folder path and a few key IDs; anything far larger
 // is damaged and is not read whole.
 constexpr std::size_t MaxKonfigBytes = 1 << 20;
@@ -106,7 +106,7 @@ Resultat<std::vector<std::string>> markierteIDs(const std::string& pfad) {
     if (istNichtGefunden(namen.error())) return std::vector<std::string>{};
     return namen.error();
   }
-  const std::string praefix = nameVon(pfad) + std::string(markierungsZusatz);
+  const std::string praefix = nameVon(pfad) + std::string(MarkierungsZusatz);
   std::vector<std::string> ids;
   for (const std::string_view name : *namen) {
     if (name.starts_with(praefix) && istSchluesselID(name.substr(praefix.size()))) {
@@ -304,7 +304,7 @@ Status SperreHauptschluessel(const std::string& pfad, std::string_view id) {
 
 std::string SperrMarkierung(std::string_view pfad, std::string_view id) {
   std::string p(pfad);
-  p += markierungsZusatz;
+  p += MarkierungsZusatz;
   p += id;
   return p;
 }

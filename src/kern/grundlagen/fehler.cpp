@@ -19,14 +19,14 @@ Fehler Fehler::umhuellt(std::string text, Fehler ursache) {
 
 const std::string& Fehler::text() const {
   static const std::string leer;
-  return knoten_ ? knoten_->text : leer;
+  return knoten_ ? knoten_->Text : leer;
 }
 
-Fehler Fehler::ursache() const { return knoten_ ? Fehler(knoten_->ursache) : Fehler(); }
+Fehler Fehler::ursache() const { return knoten_ ? Fehler(knoten_->Ursache) : Fehler(); }
 
 bool ist(const Fehler& f, const Sentinel& s) {
-  for (auto k = f.knoten_.get(); k != nullptr; k = k->ursache.get()) {
-    if (k->sentinel == &s) return true;
+  for (auto k = f.knoten_.get(); k != nullptr; k = k->Ursache.get()) {
+    if (k->Sentinel == &s) return true;
   }
   return false;
 }

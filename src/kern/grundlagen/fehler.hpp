@@ -22,7 +22,7 @@ struct Sentinel {
 namespace detail {
 // One distinct address per type tags typed data without RTTI.
 template <class T>
-inline constexpr char typMarke = 0;
+inline constexpr char TypMarke = 0;
 }  // namespace detail
 
 class Fehler {
@@ -39,7 +39,7 @@ class Fehler {
   template <class T>
   static Fehler mitDaten(std::string text, T daten, Fehler ursache = {}) {
     return Fehler(std::make_shared<const Knoten>(Knoten{std::move(text), std::move(ursache.knoten_), nullptr,
-                                                        &detail::typMarke<T>,
+                                                        &detail::TypMarke<T>,
                                                         std::make_shared<const T>(std::move(daten))}));
   }
 
@@ -55,11 +55,11 @@ class Fehler {
 
  private:
   struct Knoten {
-    std::string text;
-    std::shared_ptr<const Knoten> ursache;
-    const Sentinel* sentinel = nullptr;
-    const void* typ = nullptr;
-    std::shared_ptr<const void> daten;
+    std::string Text;
+    std::shared_ptr<const Knoten> Ursache;
+    const kern::Sentinel* Sentinel = nullptr;
+    const void* Typ = nullptr;
+    std::shared_ptr<const void> Daten;
   };
   explicit Fehler(std::shared_ptr<const Knoten> k) : knoten_(std::move(k)) {}
 
@@ -72,8 +72,8 @@ bool ist(const Fehler& f, const Sentinel& s);
 // The first typed data of type T in the chain, or nullptr.
 template <class T>
 const T* finde(const Fehler& f) {
-  for (auto k = f.knoten_.get(); k != nullptr; k = k->ursache.get()) {
-    if (k->typ == &detail::typMarke<T>) return static_cast<const T*>(k->daten.get());
+  for (auto k = f.knoten_.get(); k != nullptr; k = k->Ursache.get()) {
+    if (k->Typ == &detail::TypMarke<T>) return static_cast<const T*>(k->Daten.get());
   }
   return nullptr;
 }

@@ -24,9 +24,9 @@ namespace format_detail {
 enum class Art : std::uint8_t { Text, Ganzzahl, Fehler, Dauer, Wahrheit };
 
 template <class T>
-inline constexpr bool istDauer = false;
+inline constexpr bool IstDauer = false;
 template <class R, class P>
-inline constexpr bool istDauer<std::chrono::duration<R, P>> = true;
+inline constexpr bool IstDauer<std::chrono::duration<R, P>> = true;
 
 template <class T>
 consteval Art artVon() {
@@ -37,7 +37,7 @@ consteval Art artVon() {
     return Art::Ganzzahl;
   } else if constexpr (std::is_same_v<U, kern::Fehler> || std::is_same_v<U, Sentinel>) {
     return Art::Fehler;
-  } else if constexpr (istDauer<U>) {
+  } else if constexpr (IstDauer<U>) {
     return Art::Dauer;
   } else {
     static_assert(std::is_convertible_v<const U&, std::string_view>, "argument kind not supported by format");

@@ -14,9 +14,9 @@ namespace {
 // member (duplicates and case variants included) in document order.
 class Bauer : public nlohmann::json_sax<nlohmann::json> {
  public:
-  Wert wurzel;
-  bool fertig = false;
-  Lesefehler fehler;
+  Wert Wurzel;
+  bool Fertig = false;
+  Lesefehler Fehler;
 
   bool null() override { return skalar(Wert{}); }
   bool boolean(bool b) override {
@@ -72,26 +72,26 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
     if (auto pos = text.find("] "); text.starts_with("[json.exception.") && pos != std::string::npos) {
       text.erase(0, pos + 2);
     }
-    fehler = Lesefehler{std::move(text), fertig, {}};
-    if (fertig) fehler.Wert = std::move(wurzel);
+    Fehler = Lesefehler{std::move(text), Fertig, {}};
+    if (Fertig) Fehler.Wert = std::move(Wurzel);
     return false;
   }
 
  private:
   Wert& platz() {
-    if (stapel_.empty()) return wurzel;
+    if (stapel_.empty()) return Wurzel;
     Wert& oben = *stapel_.back();
     if (oben.Art == Wert::Art::Liste) return oben.Liste.emplace_back();
     return oben.Objekt.emplace_back(std::move(schluessel_), Wert{}).second;
   }
   bool skalar(Wert w) {
     platz() = std::move(w);
-    if (stapel_.empty()) fertig = true;
+    if (stapel_.empty()) Fertig = true;
     return true;
   }
   bool oeffne(enum Wert::Art art) {
     if (stapel_.size() >= MaxTiefe) {
-      fehler = Lesefehler{"nesting deeper than " + std::to_string(MaxTiefe) + " levels", false, {}};
+      Fehler = Lesefehler{"nesting deeper than " + std::to_string(MaxTiefe) + " levels", false, {}};
       return false;
     }
     Wert& w = platz();
@@ -101,7 +101,7 @@ class Bauer : public nlohmann::json_sax<nlohmann::json> {
   }
   bool schliesse() {
     stapel_.pop_back();
-    if (stapel_.empty()) fertig = true;
+    if (stapel_.empty()) Fertig = true;
     return true;
   }
 
@@ -199,12 +199,12 @@ std::expected<Wert, Lesefehler> lies(std::string_view daten) {
   Bauer bauer;
   const bool ok =
       nlohmann::json::sax_parse(daten.begin(), daten.begin() + std::min(nul, daten.size()), &bauer);
-  if (!ok) return std::unexpected(std::move(bauer.fehler));
+  if (!ok) return std::unexpected(std::move(bauer.Fehler));
   if (nul != std::string_view::npos) {
     return std::unexpected(
-        Lesefehler{"invalid character NUL after top-level value", true, std::move(bauer.wurzel)});
+        Lesefehler{"invalid character NUL after top-level value", true, std::move(bauer.Wurzel)});
   }
-  return std::move(bauer.wurzel);
+  return std::move(bauer.Wurzel);
 }
 
 const Wert* feld(const Wert& objekt, std::string_view schluessel) {
@@ -318,8 +318,8 @@ void Schreiber::vorWert() {
     return;
   }
   if (ebenen_.empty()) return;
-  if (!ebenen_.back().leer) aus_ += ',';
-  ebenen_.back().leer = false;
+  if (!ebenen_.back().Leer) aus_ += ',';
+  ebenen_.back().Leer = false;
   zeilenumbruch();
 }
 
@@ -338,7 +338,7 @@ Schreiber& Schreiber::listeAnfang() {
 }
 
 Schreiber& Schreiber::objektEnde() {
-  const bool leer = ebenen_.back().leer;
+  const bool leer = ebenen_.back().Leer;
   ebenen_.pop_back();
   if (!leer) zeilenumbruch();
   aus_ += '}';
@@ -346,7 +346,7 @@ Schreiber& Schreiber::objektEnde() {
 }
 
 Schreiber& Schreiber::listeEnde() {
-  const bool leer = ebenen_.back().leer;
+  const bool leer = ebenen_.back().Leer;
   ebenen_.pop_back();
   if (!leer) zeilenumbruch();
   aus_ += ']';

@@ -121,7 +121,7 @@ class Schreiber {
   void zeilenumbruch();
 
   struct Ebene {
-    bool leer = true;
+    bool Leer = true;
   };
   std::string aus_;
   std::vector<Ebene> ebenen_;

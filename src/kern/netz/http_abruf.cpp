@@ -19,9 +19,9 @@ namespace kelvora::kern {
 namespace {
 
 // One read of the response body at most; curl is paused when this much waits.
-constexpr std::size_t pufferGrenze = 65536;
+constexpr std::size_t PufferGrenze = 65536;
 // How long one wait for the socket lasts before the context and watchdog are checked again.
-constexpr int pollMillisekunden = 20;
+constexpr int PollMillisekunden = 20;
 
 void curlEinmalStarten() {
   static std::once_flag einmal;
@@ -45,16 +45,16 @@ std::string_view ohneRand(std::string_view s) {
 }  // namespace
 
 struct HttpAbruf::Curl {
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
-  curl_slist* kopf = nullptr;
-  char fehlerText[CURL_ERROR_SIZE] = {};
+  CURLM* Multi = nullptr;
+  CURL* Easy = nullptr;
+  curl_slist* Kopf = nullptr;
+  char FehlerText[CURL_ERROR_SIZE] = {};
 
   ~Curl() {
-    if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    if (multi != nullptr) curl_multi_cleanup(multi);
-    curl_slist_free_all(kopf);
+    if (Multi != nullptr && Easy != nullptr) curl_multi_remove_handle(Multi, Easy);
+    if (Easy != nullptr) curl_easy_cleanup(Easy);
+    if (Multi != nullptr) curl_multi_cleanup(Multi);
+    curl_slist_free_all(Kopf);
   }
 };
 
@@ -67,7 +67,7 @@ HttpAbruf::HttpAbruf(const Kontext& ctx, const Adresse& adresse, const HttpKlien
       proxy_(proxyFuer(adresse)),
       klient_(klient),
       beiWarten_(std::move(beiWarten)) {
-  puffer_.reserve(2 * pufferGrenze);
+  puffer_.reserve(2 * PufferGrenze);
 }
 
 HttpAbruf::~HttpAbruf() = default;
@@ -80,14 +80,14 @@ Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const {
 
 Status HttpAbruf::start() {
   curlEinmalStarten();
-  curl_->multi = curl_multi_init();
-  curl_->easy = curl_easy_init();
-  if (curl_->multi == nullptr || curl_->easy == nullptr) return abrufFehler(Fehler::neu("out of memory"));
+  curl_->Multi = curl_multi_init();
+  curl_->Easy = curl_easy_init();
+  if (curl_->Multi == nullptr || curl_->Easy == nullptr) return abrufFehler(Fehler::neu("out of memory"));
   const std::string agent = "User-Agent: Kelvora-Patcher/" + std::string(PatcherVersion);
-  curl_->kopf = curl_slist_append(curl_->kopf, agent.c_str());
-  curl_->kopf = curl_slist_append(curl_->kopf, "Cache-Control: no-cache");
+  curl_->Kopf = curl_slist_append(curl_->Kopf, agent.c_str());
+  curl_->Kopf = curl_slist_append(curl_->Kopf, "Cache-Control: no-cache");
 
-  CURL* e = curl_->easy;
+  CURL* e = curl_->Easy;
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -96,7 +96,7 @@ Status HttpAbruf::start() {
   // Every transfer compression libcurl can undo is accepted and undone, so a
   // compressed answer (a server's or a cache's choice) arrives as the file itself.
   curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, curl_->kopf);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, curl_->Kopf);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -106,13 +106,13 @@ Status HttpAbruf::start() {
   // turns libcurl's own look-up of the environment off.
   curl_easy_setopt(e, CURLOPT_PROXY, proxy_ ? proxy_->URL.c_str() : "");
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(pufferGrenze));
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->fehlerText);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(PufferGrenze));
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curl_->FehlerText);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpAbruf::kopfzeile);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpAbruf::empfange);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  if (curl_multi_add_handle(curl_->multi, e) != CURLM_OK) return abrufFehler(Fehler::neu("out of memory"));
+  if (curl_multi_add_handle(curl_->Multi, e) != CURLM_OK) return abrufFehler(Fehler::neu("out of memory"));
 
   beginn_ = std::chrono::steady_clock::now();
   KELVORA_PRUEFE(warte([this] { return kopfFertig_; }));
@@ -124,7 +124,7 @@ std::int64_t HttpAbruf::laenge() const {
   // A compressed answer declares the length of what was sent, not of the file.
   if (kodiert_) return -1;
   curl_off_t n = -1;
-  if (curl_easy_getinfo(curl_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK) return -1;
+  if (curl_easy_getinfo(curl_->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &n) != CURLE_OK) return -1;
   return n;
 }
 
@@ -136,7 +136,7 @@ Resultat<std::size_t> HttpAbruf::lies(std::span<char> ziel) {
     gelesen_ = 0;
     if (pausiert_) {
       pausiert_ = false;
-      curl_easy_pause(curl_->easy, CURLPAUSE_CONT);
+      curl_easy_pause(curl_->Easy, CURLPAUSE_CONT);
     }
     KELVORA_PRUEFE(warte([this] { return !puffer_.empty(); }));
   }
@@ -148,11 +148,11 @@ Resultat<std::size_t> HttpAbruf::lies(std::span<char> ziel) {
 
 Status HttpAbruf::schritt() {
   int laufend = 0;
-  if (const CURLMcode mc = curl_multi_perform(curl_->multi, &laufend); mc != CURLM_OK) {
+  if (const CURLMcode mc = curl_multi_perform(curl_->Multi, &laufend); mc != CURLM_OK) {
     return abrufFehler(Fehler::neu(curl_multi_strerror(mc)));
   }
   int rest = 0;
-  while (CURLMsg* m = curl_multi_info_read(curl_->multi, &rest)) {
+  while (CURLMsg* m = curl_multi_info_read(curl_->Multi, &rest)) {
     if (m->msg != CURLMSG_DONE) continue;
     fertig_ = true;
     ergebnis_ = m->data.result;
@@ -170,20 +170,20 @@ Status HttpAbruf::warte(Bereit bereit) {
       if (ergebnis_ == CURLE_OK) return ok();
       const auto code = static_cast<CURLcode>(ergebnis_);
       // libcurl's text may quote the server's certificate, whose names are the server's to choose.
-      const std::string text = curl_->fehlerText[0] != '\0' ? curl_->fehlerText : curl_easy_strerror(code);
+      const std::string text = curl_->FehlerText[0] != '\0' ? curl_->FehlerText : curl_easy_strerror(code);
       return abrufFehler(Fehler::neu(anzeigbar(text)));
     }
     if (beiWarten_) beiWarten_();
     if (!kopfFertig_) {
       curl_off_t gesendet = 0;
-      curl_easy_getinfo(curl_->easy, CURLINFO_PRETRANSFER_TIME_T, &gesendet);
+      curl_easy_getinfo(curl_->Easy, CURLINFO_PRETRANSFER_TIME_T, &gesendet);
       const auto seitSenden =
           std::chrono::steady_clock::now() - beginn_ - std::chrono::microseconds(gesendet);
       if (gesendet > 0 && seitSenden > klient_.Antwortfrist) {
         return abrufFehler(Fehler::neu("timeout awaiting response headers"));
       }
     }
-    curl_multi_poll(curl_->multi, nullptr, 0, pollMillisekunden, nullptr);
+    curl_multi_poll(curl_->Multi, nullptr, 0, PollMillisekunden, nullptr);
   }
 }
 
@@ -213,7 +213,7 @@ std::size_t HttpAbruf::kopfzeile(char* daten, std::size_t groesse, std::size_t a
 
 std::size_t HttpAbruf::empfange(char* daten, std::size_t groesse, std::size_t anzahl, void* selbst) {
   auto* a = static_cast<HttpAbruf*>(selbst);
-  if (a->puffer_.size() >= pufferGrenze) {
+  if (a->puffer_.size() >= PufferGrenze) {
     a->pausiert_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }

@@ -50,7 +50,7 @@ Resultat<std::string> Lader::ladeKlein(const Kontext& ctx, std::string_view adre
   std::string daten(limit + 1, '\0');
   std::size_t gelesen = 0;
   while (gelesen < daten.size()) {
-    const std::size_t n = KELVORA_TRY(quelle.lies(std::span<char>(daten).subspan(gelesen)));
+    const std::size_t n = KELVORA_TRY(quelle.Lies(std::span<char>(daten).subspan(gelesen)));
     if (n == 0) break;
     gelesen += n;
   }
@@ -90,7 +90,7 @@ Status Lader::ladeDatei(const Kontext& ctx, std::string_view adresse, const Date
   std::int64_t summe = 0;
   while (summe < grenze) {
     const auto wunsch = static_cast<std::size_t>(std::min<std::int64_t>(LesePuffer, grenze - summe));
-    auto gelesen = quelle.lies(std::span<char>(puffer.data(), wunsch));
+    auto gelesen = quelle.Lies(std::span<char>(puffer.data(), wunsch));
     if (!gelesen) return uebersetze(fehler("%s-Download abgebrochen: %w", art, gelesen.error()));
     if (*gelesen == 0) break;
     waechter.neustart();

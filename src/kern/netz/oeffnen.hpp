@@ -19,7 +19,7 @@ struct Lesestrom {
   // The length the source declared, -1 when unknown.
   std::int64_t Laenge = -1;
   // Fills at most the given buffer; 0 means the end of the data.
-  std::function<Resultat<std::size_t>(std::span<char>)> lies;
+  std::function<Resultat<std::size_t>(std::span<char>)> Lies;
 };
 
 // Opens a source with `lader`'s client settings; `beiWarten` runs while an

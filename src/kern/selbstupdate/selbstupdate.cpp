@@ -32,16 +32,16 @@ namespace kelvora::kern {
 
 namespace {
 
-constexpr std::size_t kuerzeBytes = 80;
+constexpr std::size_t KuerzeBytes = 80;
 
 // The newer version on offer: from the manifest, or from the error of a
 // manifest that this patcher is too old for, which may still offer the way out.
 // The offer to act on, and the verified manifest it came with. A manifest this
 // patcher is too old for is refused, and only its offer comes back.
 struct Angebot {
-  PatcherDatei datei;
-  std::optional<Manifest> manifest;
-  Rolle rolle;  // the key that verified `manifest`
+  PatcherDatei Datei;
+  std::optional<kern::Manifest> Manifest;
+  kern::Rolle Rolle;  // the key that verified `Manifest`
 };
 
 Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
@@ -52,8 +52,8 @@ Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
   if (!geladen.Fehler) {
     datei = geladen.Manifest.Angebot();
     if (!geladen.Hinweis.empty()) a.melde("%s", geladen.Hinweis);
-    angebot.manifest = std::move(geladen.Manifest);
-    angebot.rolle = std::move(geladen.Rolle);
+    angebot.Manifest = std::move(geladen.Manifest);
+    angebot.Rolle = std::move(geladen.Rolle);
   } else {
     datei = PatcherAngebot(geladen.Fehler);
     if (!IstNeuer(datei, PatcherVersion)) return geladen.Fehler;
@@ -61,7 +61,7 @@ Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
   if (!IstNeuer(datei, PatcherVersion)) {
     return fehler("%w (diese Version: %s)", ErrKeinNeuererPatcher, PatcherVersion);
   }
-  angebot.datei = *datei;
+  angebot.Datei = *datei;
   return angebot;
 }
 
@@ -114,28 +114,28 @@ Status ladeUndPruefe(const Ablauf& a, const Kontext& ctx, const std::string& ord
 }
 
 struct Namen {
-  std::string exe;
-  std::string alt;
-  std::string ordner;
+  std::string Exe;
+  std::string Alt;
+  std::string Ordner;
 };
 
 // The error when the previous version could not be put back (`ursache`):
 // which manual steps are left, depending on whether the executable's path
 // still holds the new version.
 Fehler zuruecklegenGescheitert(const Namen& n, const Fehler& grund, const Fehler& ursache) {
-  const std::string exeName = nameVon(n.exe);
-  const std::string altName = nameVon(n.alt);
-  auto da = existiert(n.exe);
+  const std::string exeName = nameVon(n.Exe);
+  const std::string altName = nameVon(n.Alt);
+  auto da = existiert(n.Exe);
   if (da.has_value() && !*da) {
     return fehler(
         "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte in %s "
         "umbenennen",
-        grund, ursache, altName, n.ordner, exeName);
+        grund, ursache, altName, n.Ordner, exeName);
   }
   return fehler(
       "%v. Zurücklegen gescheitert (%v): die bisherige Version liegt als %s im Ordner %s; bitte %s löschen "
       "und %s in %s umbenennen",
-      grund, ursache, altName, n.ordner, exeName, altName, exeName);
+      grund, ursache, altName, n.Ordner, exeName, altName, exeName);
 }
 
 Fehler wiederhergestellt(const Fehler& grund) {
@@ -146,8 +146,8 @@ Fehler wiederhergestellt(const Fehler& grund) {
 // says in the error what state the folder is in.
 Fehler zuruecklegen(const Namen& n, const Fehler& grund) {
   // The rename replaces the new version in one step; there is no moment without an executable.
-  if (auto r = umbenennen(n.alt, n.exe); !r) return zuruecklegenGescheitert(n, grund, r.error());
-  (void)synchronOrdner(n.ordner);
+  if (auto r = umbenennen(n.Alt, n.Exe); !r) return zuruecklegenGescheitert(n, grund, r.error());
+  (void)synchronOrdner(n.Ordner);
   return wiederhergestellt(grund);
 }
 
@@ -155,21 +155,21 @@ Fehler zuruecklegen(const Namen& n, const Fehler& grund) {
 Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const PatcherDatei& angebot,
                                  const SelbstUpdate& su) {
   const Kontext unabbrechbar = Kontext::hintergrund();
-  if (auto s = sichereAlteVersion(n.exe, n.alt); !s) {
+  if (auto s = sichereAlteVersion(n.Exe, n.Alt); !s) {
     return fehler("Patcher nicht ersetzt: %s ließ sich nicht %s (%v). Der Patcher wurde nicht geändert",
-                  nameVon(n.exe), SichernVerb, s.error());
+                  nameVon(n.Exe), SichernVerb, s.error());
   }
-  if (auto r = umbenennen(download.pfad(), n.exe); !r) {
+  if (auto r = umbenennen(download.pfad(), n.Exe); !r) {
     const Fehler grund = fehler("Patcher nicht ersetzt: neue Version nicht eingesetzt (%v)", r.error());
-    if (auto v = verwirfAlteVersion(n.exe, n.alt); !v) return zuruecklegenGescheitert(n, grund, v.error());
+    if (auto v = verwirfAlteVersion(n.Exe, n.Alt); !v) return zuruecklegenGescheitert(n, grund, v.error());
     return wiederhergestellt(grund);
   }
   download.eingesetzt();
-  (void)synchronOrdner(n.ordner);
+  (void)synchronOrdner(n.Ordner);
 
   const Probe probe = su.Probe ? su.Probe : Probe(StandardProbe);
   const std::string erwartet = std::string(ProbeAntwortPraefix) + angebot.Version;
-  auto antwort = probe(unabbrechbar, n.exe);
+  auto antwort = probe(unabbrechbar, n.Exe);
   if (!antwort || *antwort != erwartet) {
     const std::string detail =
         antwort ? format("meldet %q statt %q", kuerze(*antwort), erwartet) : antwort.error().text();
@@ -178,9 +178,9 @@ Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const Patch
                                angebot.Version, detail));
   }
 
-  PatcherBericht bericht{angebot.Version, n.exe, false};
+  PatcherBericht bericht{angebot.Version, n.Exe, false};
   if (su.Neustart) {
-    if (auto r = su.Neustart(n.exe); !r) {
+    if (auto r = su.Neustart(n.Exe); !r) {
       return zuruecklegen(n, fehler("Patcher nicht ersetzt: die neue Version %s ließ sich nicht starten (%v)",
                                     angebot.Version, r.error()));
     }
@@ -192,8 +192,8 @@ Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const Patch
 }  // namespace
 
 std::string kuerze(std::string_view s) {
-  if (s.size() <= kuerzeBytes) return std::string(s);
-  return std::string(s.substr(0, kuerzeBytes)) + "…";
+  if (s.size() <= KuerzeBytes) return std::string(s);
+  return std::string(s.substr(0, KuerzeBytes)) + "…";
 }
 
 void schreibeJson(json::Schreiber& s, const PatcherBericht& b) {
@@ -208,35 +208,35 @@ Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, con
   const Ablauf& a = lauf.Parameter();
   if (su.Exe.empty()) return Fehler::neu("interner Fehler: Pfad der eigenen Exe unbekannt");
   Namen n;
-  n.exe = KELVORA_TRY(absolut(su.Exe));
+  n.Exe = KELVORA_TRY(absolut(su.Exe));
   const Angebot gefunden = KELVORA_TRY(angebotVon(lauf, ctx));
-  const PatcherDatei& angebot = gefunden.datei;
+  const PatcherDatei& angebot = gefunden.Datei;
   const std::string adresse = KELVORA_TRY(PatcherAdresse(a.url(), angebot));
-  n.ordner = ordnerVon(n.exe);
-  n.alt = n.exe + std::string(PatcherAltEndung);
+  n.Ordner = ordnerVon(n.Exe);
+  n.Alt = n.Exe + std::string(PatcherAltEndung);
 
-  Frei frei = KELVORA_TRY(SperrePatcherFuerSelbstUpdate(n.ordner));
+  Frei frei = KELVORA_TRY(SperrePatcherFuerSelbstUpdate(n.Ordner));
   // Declared first, so the lock goes last, after the download file.
   Aufschub freigeben([&] { frei(); });
 
-  if (auto r = raeumePatcherReste(n.exe); !r) {
+  if (auto r = raeumePatcherReste(n.Exe); !r) {
     // Something the patcher never puts there is named as what it is.
-    if (auto info = dateiInfo(n.alt); info && info->Art != DateiArt::Regulaer) {
-      return fremderEintrag(n.alt, info->Art);
+    if (auto info = dateiInfo(n.Alt); info && info->Art != DateiArt::Regulaer) {
+      return fremderEintrag(n.Alt, info->Art);
     }
     return fehler(
         "die vorige Version %s lässt sich nicht entfernen (läuft sie noch?): %v. Bitte den Patcher schließen "
         "und "
         "erneut starten",
-        nameVon(n.alt), r.error());
+        nameVon(n.Alt), r.error());
   }
-  merkeResteGeraeumt(n.exe);
+  merkeResteGeraeumt(n.Exe);
   a.melde("Lade Patcher %s (%d Bytes).", angebot.Version, angebot.Size);
 
-  auto datei = legeTempAn(n.ordner, PatcherNeuPraefix);
-  if (!datei) return patcherSchreibFehler(n.ordner, datei.error());
+  auto datei = legeTempAn(n.Ordner, PatcherNeuPraefix);
+  if (!datei) return patcherSchreibFehler(n.Ordner, datei.error());
   Download download(datei->pfad());
-  KELVORA_PRUEFE(ladeUndPruefe(a, ctx, n.ordner, adresse, angebot, std::move(*datei)));
+  KELVORA_PRUEFE(ladeUndPruefe(a, ctx, n.Ordner, adresse, angebot, std::move(*datei)));
   // The download is created for the owner only; the executable is for everyone to run.
   (void)sys::setzeRechte(download.pfad(), ExeRechte);
 
@@ -245,8 +245,8 @@ Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, con
     return fehler("%w. Der Patcher wurde nicht geändert", ErrAbgebrochen);
   }
   Resultat<PatcherBericht> bericht = tausche(n, download, angebot, su);
-  if (bericht && gefunden.manifest) {
-    lauf.merkeStand(*gefunden.manifest, gefunden.rolle);
+  if (bericht && gefunden.Manifest) {
+    lauf.merkeStand(*gefunden.Manifest, gefunden.Rolle);
     lauf.sichereStaende();
   }
   return bericht;

@@ -23,12 +23,12 @@ namespace kelvora::kern {
 namespace {
 
 // Access refusals are retried for a short moment, ten waits of 50 ms.
-constexpr int zugriffsWiederholungen = 10;
-constexpr auto zugriffsPause = std::chrono::milliseconds(50);
+constexpr int ZugriffsWiederholungen = 10;
+constexpr auto ZugriffsPause = std::chrono::milliseconds(50);
 // Between our open and our flock, the previous holder may remove the file and a
 // third process may create a new one; each round then starts over. A bound
 // keeps a file system with unstable inode numbers from spinning forever.
-constexpr int neubeginne = 1000;
+constexpr int Neubeginne = 1000;
 
 // The path still names the file behind `fd` (nobody removed or replaced it).
 bool nochDieselbe(int fd, const std::string& pfad) {
@@ -93,15 +93,15 @@ Frei freigabe(int fd, std::string pfad) {
 Resultat<Frei> sperre(const std::string& pfad) {
   if (hatNul(pfad)) return systemFehler("open", pfad, EINVAL);
   int verweigert = 0;
-  for (int runde = 0; runde < neubeginne; ++runde) {
+  for (int runde = 0; runde < Neubeginne; ++runde) {
     const int fd = oeffneSperrdatei(pfad);
     if (fd < 0) {
       const int nummer = errno;
       Fehler f = systemFehler("open", pfad, nummer);
       if (nummer == ELOOP || nummer == EISDIR) return fremd(pfad, f);
-      if (istZugriffVerweigert(f) && verweigert < zugriffsWiederholungen) {
+      if (istZugriffVerweigert(f) && verweigert < ZugriffsWiederholungen) {
         ++verweigert;
-        std::this_thread::sleep_for(zugriffsPause);
+        std::this_thread::sleep_for(ZugriffsPause);
         continue;
       }
       return f;

@@ -20,8 +20,8 @@ namespace {
 
 // A file that its holder is just removing refuses access for a moment (its
 // deletion is pending); ten waits of 50 ms cover that.
-constexpr int zugriffsWiederholungen = 10;
-constexpr auto zugriffsPause = std::chrono::milliseconds(50);
+constexpr int ZugriffsWiederholungen = 10;
+constexpr auto ZugriffsPause = std::chrono::milliseconds(50);
 
 Frei freigabe(HANDLE h) {
   auto erledigt = std::make_shared<std::atomic<bool>>(false);
@@ -61,8 +61,8 @@ Resultat<Frei> sperre(const std::string& pfad) {
     // attribute goes and the open is tried again.
     if (nummer == ERROR_ACCESS_DENIED && nimmSchreibschutz(name)) continue;
     Fehler f = systemFehler("open", pfad, static_cast<int>(nummer));
-    if (istZugriffVerweigert(f) && verweigert < zugriffsWiederholungen) {
-      std::this_thread::sleep_for(zugriffsPause);
+    if (istZugriffVerweigert(f) && verweigert < ZugriffsWiederholungen) {
+      std::this_thread::sleep_for(ZugriffsPause);
       continue;
     }
     return f;

@@ -16,7 +16,7 @@ namespace sys {
 
 namespace {
 
-constexpr DWORD alleTeilen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD AlleTeilen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE griff(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -84,7 +84,7 @@ Resultat<int> oeffne(const std::string& pfad, int flags, int rechte) {
   if ((flags & O_DIRECTORY) != 0) art |= FILE_FLAG_BACKUP_SEMANTICS;
   if ((flags & O_NOFOLLOW) != 0) art |= FILE_FLAG_OPEN_REPARSE_POINT;
   const HANDLE h =
-      CreateFileW(breit(pfad).c_str(), (flags & O_DIRECTORY) != 0 ? GENERIC_READ : zugriff(flags), alleTeilen,
+      CreateFileW(breit(pfad).c_str(), (flags & O_DIRECTORY) != 0 ? GENERIC_READ : zugriff(flags), AlleTeilen,
                   nullptr, erstellungsart(flags), art, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ausSystemaufruf("open", pfad);
   return alsDeskriptor(h, flags, pfad);
@@ -97,7 +97,7 @@ Resultat<std::optional<int>> oeffneNormaleDatei(const std::string& pfad, bool fo
   DWORD art = FILE_FLAG_BACKUP_SEMANTICS;
   if (!folgen) art |= FILE_FLAG_OPEN_REPARSE_POINT;
   const HANDLE h =
-      CreateFileW(breit(pfad).c_str(), GENERIC_READ, alleTeilen, nullptr, OPEN_EXISTING, art, nullptr);
+      CreateFileW(breit(pfad).c_str(), GENERIC_READ, AlleTeilen, nullptr, OPEN_EXISTING, art, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ausSystemaufruf("open", pfad);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) {
@@ -176,7 +176,7 @@ Resultat<DateiInfo> inspiziere(const std::string& pfad, bool folgen) {
                    folgen);
   }
   // Following a link: what the opened target says.
-  const HANDLE h = CreateFileW(breit(pfad).c_str(), 0, alleTeilen, nullptr, OPEN_EXISTING,
+  const HANDLE h = CreateFileW(breit(pfad).c_str(), 0, AlleTeilen, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ausSystemaufruf(operation, pfad);
   BY_HANDLE_FILE_INFORMATION info{};
