@@ -21,15 +21,10 @@ function(kelvora_namenpruefung)
   foreach(kopf ${koepfe})
     string(APPEND inhalt "#include \"${kopf}\"\n")
   endforeach()
-  # Written only when the list changed, so the unit is not rebuilt on every configure.
+  # file(CONFIGURE) writes only when the list changed, so the unit is not
+  # rebuilt on every configure.
   set(einheit ${KELVORA_GENERIERT}/alle_koepfe.cpp)
-  set(bisher "")
-  if(EXISTS ${einheit})
-    file(READ ${einheit} bisher)
-  endif()
-  if(NOT bisher STREQUAL inhalt)
-    file(WRITE ${einheit} "${inhalt}")
-  endif()
+  file(CONFIGURE OUTPUT ${einheit} CONTENT "${inhalt}" @ONLY)
   add_library(kelvora_alle_koepfe OBJECT ${einheit})
   target_compile_options(kelvora_alle_koepfe PRIVATE ${KELVORA_WARNUNGEN})
   if(NOT WIN32)
