@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "hilfe/laufbeginn.hpp"
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/primitive.hpp"
@@ -64,7 +65,7 @@ class PruefeTest : public ::testing::Test {
 TEST_F(PruefeTest, CurrentAndOutdatedFolders) {
   legeClient("ovlex_us.txt", "lex neu");
   legeClient("ovhost.txt", "host neu");
-  auto p = ablauf.Pruefe(Kontext::hintergrund());
+  auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_FALSE(p->UpdateNoetig);
   EXPECT_EQ(p->Signatur, "Hauptschlüssel");
@@ -76,7 +77,7 @@ TEST_F(PruefeTest, CurrentAndOutdatedFolders) {
   EXPECT_THAT(s.ergebnis(), HasSubstr(R"("update_noetig":false,"signatur":"Hauptschlüssel"})"));
 
   std::filesystem::remove(tmp / "spiel" / "ovhost.txt");
-  p = ablauf.Pruefe(Kontext::hintergrund());
+  p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_TRUE(p->UpdateNoetig);
   EXPECT_EQ(p->Dateien[1].Zustand, Zustand::Fehlt);
@@ -94,7 +95,7 @@ TEST_F(PruefeTest, PatcherOfferOnlyWhenNewer) {
     SCOPED_TRACE(f.version);
     freigabe.patcher = PatcherDatei{f.version, PatcherName(f.version), std::string(64, 'c'), 100};
     veroeffentliche(freigabe);
-    auto p = ablauf.Pruefe(Kontext::hintergrund());
+    auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
     ASSERT_TRUE(p) << p.error().text();
     EXPECT_EQ(p->PatcherUpdate.has_value(), f.angeboten);
     json::Schreiber s;
@@ -106,12 +107,12 @@ TEST_F(PruefeTest, PatcherOfferOnlyWhenNewer) {
 
 TEST_F(PruefeTest, FolderAndSettingsPathComeFirst) {
   ablauf.KonfigPfad.clear();
-  auto p = ablauf.Pruefe(Kontext::hintergrund());
+  auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_FALSE(p);
   EXPECT_EQ(p.error().text(), "interner Fehler: keine Einstellungsdatei für die Schlüsselsperre angegeben");
 
   ablauf.Ordner = (tmp / "leer").string();
-  p = ablauf.Pruefe(Kontext::hintergrund());
+  p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_FALSE(p);
   EXPECT_TRUE(ist(p.error(), ErrKeinSpielordner)) << p.error().text();
   EXPECT_EQ(ablage.anzahl("/r/manifest.json"), 0);
@@ -138,7 +139,7 @@ TEST_F(PruefeTest, SignatureFailureIsReloadedExactlyOnce) {
     ablage.lege("/r/manifest.json.sig", f.signaturen);
     Ablauf a = ablauf;
     if (!f.mitMeldung) a.Meldung = nullptr;
-    auto p = a.Pruefe(Kontext::hintergrund());
+    auto p = test::beginne(a).Pruefe(Kontext::hintergrund());
     const int laeufe = ablage.anzahl("/r/manifest.json.sig") - vorher;
     vorher += laeufe;
     EXPECT_EQ(laeufe, 2) << "exactly one reload, never a third load";
@@ -159,7 +160,7 @@ TEST_F(PruefeTest, SignatureFailureIsReloadedExactlyOnce) {
 
 TEST_F(PruefeTest, NetworkFailureIsNotRetriedAndCancelSaysAbgebrochen) {
   ablauf.ManifestURL = ablage.adresse("/fehlt/manifest.json");
-  auto p = ablauf.Pruefe(Kontext::hintergrund());
+  auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_FALSE(p);
   EXPECT_FALSE(ist(p.error(), ErrSignatur));
   EXPECT_EQ(ablage.anzahl("/fehlt/manifest.json"), 1);
@@ -167,7 +168,7 @@ TEST_F(PruefeTest, NetworkFailureIsNotRetriedAndCancelSaysAbgebrochen) {
   ablauf.ManifestURL = ablage.adresse("/r/manifest.json");
   const Kontext ctx = Kontext::hintergrund().mitAbbruch();
   ctx.abbrechen();
-  p = ablauf.Pruefe(ctx);
+  p = test::beginne(ablauf).Pruefe(ctx);
   ASSERT_FALSE(p);
   EXPECT_TRUE(ist(p.error(), ErrAbgebrochen));
   EXPECT_EQ(p.error().text(), "abgebrochen. Es wurde nichts geändert");
@@ -175,7 +176,7 @@ TEST_F(PruefeTest, NetworkFailureIsNotRetriedAndCancelSaysAbgebrochen) {
 
 TEST_F(PruefeTest, ReserveKeyBlocksTheMainKeySilently) {
   veroeffentliche(freigabe, &reserve);
-  auto p = ablauf.Pruefe(Kontext::hintergrund());
+  auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_EQ(p->Signatur, "Reserveschlüssel");
   EXPECT_TRUE(p->Hinweise.empty());
@@ -184,13 +185,13 @@ TEST_F(PruefeTest, ReserveKeyBlocksTheMainKeySilently) {
 
   // Already recorded: the settings file is not written again.
   fs::last_write_time(ablauf.KonfigPfad, fs::file_time_type{});
-  p = ablauf.Pruefe(Kontext::hintergrund());
+  p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_EQ(fs::last_write_time(ablauf.KonfigPfad), fs::file_time_type{});
 
   // From now on a manifest signed with the main key is refused.
   veroeffentliche(freigabe, &haupt);
-  p = ablauf.Pruefe(Kontext::hintergrund());
+  p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_FALSE(p);
   EXPECT_TRUE(ist(p.error(), ErrSignatur));
   EXPECT_EQ(test::leseDatei(ablauf.KonfigPfad), nachher);
@@ -227,7 +228,7 @@ TEST_F(PruefeTest, ReserveBlockThatCannotBeSavedBecomesANote) {
       fs::remove_all(tmp / "konfig");
       freigabe.minPatcher = minPatcher;
       veroeffentliche(freigabe, &reserve);
-      auto p = ablauf.Pruefe(Kontext::hintergrund());
+      auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
       if (minPatcher == "1.0.0") {
         ASSERT_TRUE(p) << p.error().text();
         ASSERT_EQ(p->Hinweise.size(), 1u);
@@ -307,7 +308,7 @@ class AktualisiereTest : public PruefeTest {
 };
 
 TEST_F(AktualisiereTest, InstallsAndReportsTheCheckAfterwards) {
-  auto [bericht, err] = ablauf.Aktualisiere(Kontext::hintergrund());
+  auto [bericht, err] = test::aktualisiere(ablauf, Kontext::hintergrund());
   ASSERT_FALSE(err) << err.text();
   ASSERT_TRUE(bericht && bericht->Pruefung);
   EXPECT_TRUE(bericht->Geaendert);
@@ -328,7 +329,7 @@ TEST_F(AktualisiereTest, InstallsAndReportsTheCheckAfterwards) {
 
   // A second run finds nothing to do and downloads nothing.
   const int zips = ablage.anzahl(zipPfad());
-  std::tie(bericht, err) = ablauf.Aktualisiere(Kontext::hintergrund());
+  std::tie(bericht, err) = test::aktualisiere(ablauf, Kontext::hintergrund());
   ASSERT_FALSE(err) << err.text();
   EXPECT_FALSE(bericht->Geaendert);
   EXPECT_EQ(bericht->Ergebnis, Ergebnis{});
@@ -375,7 +376,7 @@ TEST_F(AktualisiereTest, ZipMismatchReloadsOnceAndNeverDownloadsAThirdTime) {
     Ablauf a = ablauf;
     a.ManifestURL = eigene.adresse("/r/manifest.json");
     meldungen.clear();
-    auto [bericht, err] = a.Aktualisiere(Kontext::hintergrund());
+    auto [bericht, err] = test::aktualisiere(a, Kontext::hintergrund());
     ASSERT_TRUE(bericht);
     EXPECT_TRUE(bericht->NeuGeladen);
     EXPECT_EQ(eigene.anzahl(zipPfad()), f.name == "bad, then nothing to do" ? 1 : 2);
@@ -410,7 +411,7 @@ TEST_F(AktualisiereTest, RefusedGoAheadChangesNothingAndCleansUpInOrder) {
     ++gefragt;
     return false;
   };
-  auto [bericht, err] = ablauf.Aktualisiere(Kontext::hintergrund());
+  auto [bericht, err] = test::aktualisiere(ablauf, Kontext::hintergrund());
   ASSERT_TRUE(bericht);
   EXPECT_EQ(gefragt, 1);
   EXPECT_TRUE(ist(err, ErrAbgebrochen));
@@ -427,7 +428,7 @@ TEST_F(AktualisiereTest, RefusedGoAheadChangesNothingAndCleansUpInOrder) {
   // A cancelled context is not asked at all.
   const Kontext ctx = Kontext::hintergrund().mitAbbruch();
   ctx.abbrechen();
-  std::tie(bericht, err) = ablauf.Aktualisiere(ctx);
+  std::tie(bericht, err) = test::aktualisiere(ablauf, ctx);
   EXPECT_TRUE(ist(err, ErrAbgebrochen));
   EXPECT_EQ(gefragt, 1);
   EXPECT_EQ(test::standVon(tmp / "spiel"), vorher);
@@ -436,20 +437,20 @@ TEST_F(AktualisiereTest, RefusedGoAheadChangesNothingAndCleansUpInOrder) {
 TEST_F(AktualisiereTest, EarlyFailuresGiveNoReport) {
   auto frei = Sperre(ablauf.Ordner);
   ASSERT_TRUE(frei);
-  auto [bericht, err] = ablauf.Aktualisiere(Kontext::hintergrund());
+  auto [bericht, err] = test::aktualisiere(ablauf, Kontext::hintergrund());
   EXPECT_FALSE(bericht);
   EXPECT_TRUE(ist(err, ErrLaeuftBereits)) << err.text();
   (*frei)();
 
   Ablauf ohneOrdner = ablauf;
   ohneOrdner.Ordner = (tmp / "leer").string();
-  std::tie(bericht, err) = ohneOrdner.Aktualisiere(Kontext::hintergrund());
+  std::tie(bericht, err) = test::aktualisiere(ohneOrdner, Kontext::hintergrund());
   EXPECT_FALSE(bericht);
   EXPECT_TRUE(ist(err, ErrKeinSpielordner));
 
   // A failed check still gives a report, without a check in it.
   ablauf.ManifestURL = ablage.adresse("/fehlt/manifest.json");
-  std::tie(bericht, err) = ablauf.Aktualisiere(Kontext::hintergrund());
+  std::tie(bericht, err) = test::aktualisiere(ablauf, Kontext::hintergrund());
   ASSERT_TRUE(bericht);
   EXPECT_FALSE(bericht->Pruefung);
   EXPECT_TRUE(err);

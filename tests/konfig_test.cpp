@@ -15,6 +15,7 @@
 
 #include "hilfe/kindprozess.hpp"
 #include "hilfe/temp_ordner.hpp"
+#include "kern/einstellungen/konfigsperre.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/system/pfad.hpp"
 
@@ -41,6 +42,8 @@ class KonfigTest : public ::testing::Test {
   TempOrdner tmp;
   fs::path ordner = tmp / "KelvoraGermany";
   std::string pfad = (ordner / "patcher.json").string();
+  // The settings lock's file, which stays beside the settings.
+  const std::string sperrdatei = "patcher.json.sperre";
 
   std::string markierung(std::string_view id) const {
     return "patcher.json.hauptschluessel-gesperrt-" + std::string(id);
@@ -79,7 +82,8 @@ TEST_F(KonfigTest, FirstSaveCreatesFolderMarkersAndFile) {
             "    \"fedcba9876543210\"\n"
             "  ]\n"
             "}\n");
-  EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", markierung(idA), markierung(idB)}));
+  EXPECT_EQ(namenIn(ordner),
+            (std::set<std::string>{"patcher.json", sperrdatei, markierung(idA), markierung(idB)}));
   EXPECT_EQ(fs::file_size(ordner / markierung(idA)), 0u);
 
   Konfig erwartet = k;
@@ -104,8 +108,6 @@ TEST_F(KonfigTest, EmptySettingsHoldOnlyTheFolder) {
 TEST_F(KonfigTest, ADamagedFileReadsAsEmptyAndTheMarkersStay) {
   const std::vector<std::string> inhalte = {
       "{\"ordner\": \"/spiel\", \"gesperrte_hauptschluessel\": [\"" + std::string(idB) + "\"",  // truncated
-      "{\"ordner\": 5}",
-      "{\"ordner\": \"/spiel\", \"gesperrte_hauptschluessel\": \"" + std::string(idB) + "\"}",
       "[\"/spiel\"]",
       "{\"ordner\": \"/spiel\"} {}",
       "",
@@ -294,7 +296,7 @@ TEST_F(KonfigTest, BlockingTheMainKey) {
   ASSERT_TRUE(SperreHauptschluessel(pfad, idB));
   ASSERT_TRUE(SperreHauptschluessel(pfad, idB));
   EXPECT_EQ(lade().GesperrteHaupt, std::vector<std::string>{std::string(idB)});
-  EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", markierung(idB)}));
+  EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", sperrdatei, markierung(idB)}));
   EXPECT_EQ(leseDatei(pfad), "{\n  \"ordner\": \"\",\n  \"gesperrte_hauptschluessel\": [\n    \"" +
                                  std::string(idB) + "\"\n  ]\n}\n");
 }
@@ -387,7 +389,7 @@ TEST_F(KonfigTest, AFailedWriteLeavesTheOldFile) {
   EXPECT_TRUE(antwort.starts_with("write " + ordner.string() + "/.patcher-")) << antwort;
   EXPECT_TRUE(antwort.ends_with(".json: file too large")) << antwort;
   EXPECT_EQ(leseDatei(pfad), vorher);
-  EXPECT_EQ(namenIn(ordner), std::set<std::string>{"patcher.json"});
+  EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", sperrdatei}));
 }
 
 // A save killed after creating its temporary file leaves it behind; the next
@@ -409,8 +411,8 @@ TEST_F(KonfigTest, SavingClearsLeftoverTemporaryFiles) {
   k.Ordner = "/spiel";
   ASSERT_TRUE(k.Speichere(pfad));
   EXPECT_EQ(namenIn(ordner),
-            (std::set<std::string>{"patcher.json", ".patcher-456.json", ".patcher-12x.json", ".patcher-.json",
-                                   "x.patcher-1.json", ".patcher-7.json.bak", ".patcher-9.json"}));
+            (std::set<std::string>{"patcher.json", sperrdatei, ".patcher-456.json", ".patcher-12x.json",
+                                   ".patcher-.json", "x.patcher-1.json", ".patcher-7.json.bak", ".patcher-9.json"}));
 }
 
 // Root ignores file modes; the refusals are shown as an unprivileged user.
@@ -457,7 +459,7 @@ TEST_F(KonfigTest, WithoutWriteAccessEverythingStaysAsItWas) {
     EXPECT_TRUE(antwort->starts_with("true|" + fall.erwartetAnfang)) << *antwort;
     EXPECT_TRUE(antwort->ends_with(": permission denied")) << *antwort;
     EXPECT_EQ(leseDatei(pfad), vorher);
-    EXPECT_EQ(namenIn(ordner), std::set<std::string>{"patcher.json"});
+    EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", sperrdatei}));
   }
 }
 
@@ -547,6 +549,125 @@ TEST_F(StandardKonfigPfadTest, OrderOfTheSources) {
       EXPECT_EQ(*pfad, fall.erwartet);
     }
   }
+}
+
+// One field of the wrong type costs that field only: the remembered times,
+// the blocks and the other fields still count, the field is named, and the
+// next save writes a clean file without it.
+TEST_F(KonfigTest, AWronglyTypedFieldCostsOnlyThatField) {
+  const std::string staende =
+      "\"manifest_staende\": {\"https://a.example/manifest.json\": \"2026-12-10T10:00:00Z\"}, "
+      "\"manifest_staende_schluessel\": {\"https://a.example/manifest.json\": \"" +
+      std::string(idC) + "\"}";
+  struct Fall {
+    std::string feld;
+    std::string wert;
+  };
+  const Fall faelle[] = {
+      {"installiert", "5"},
+      {"installiert_ordner", "{}"},
+      {"ordner", "[1]"},
+      {"gesperrte_hauptschluessel", "\"" + std::string(idB) + "\""},
+      {"gesperrte_hauptschluessel", "[1]"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.feld + ": " + f.wert);
+    fs::remove_all(ordner);
+    legeMarkierungAn(idA);
+    std::map<std::string, std::string> felder = {
+        {"ordner", "\"/spiel\""}, {"installiert", "\"2026.11\""}, {"installiert_ordner", "\"/spiel\""}};
+    felder[f.feld] = f.wert;
+    std::string text = "{" + staende;
+    for (const auto& [name, wert] : felder) text += ", \"" + name + "\": " + wert;
+    schreibeDatei(pfad, text + "}");
+
+    std::vector<std::string> ungelesen;
+    const Resultat<Konfig> k = LadeKonfig(pfad, &ungelesen);
+    ASSERT_TRUE(k) << k.error().text();
+    EXPECT_EQ(ungelesen, std::vector<std::string>{f.feld});
+    EXPECT_EQ(k->StandVon("https://a.example/manifest.json"), "2026-12-10T10:00:00Z");
+    EXPECT_EQ(k->GesperrteHaupt, std::vector<std::string>{std::string(idA)});
+    EXPECT_EQ(k->Ordner, f.feld == "ordner" ? "" : "/spiel");
+    EXPECT_EQ(k->Installiert, f.feld == "installiert" ? "" : "2026.11");
+
+    // A run's save keeps the times and drops only the field that did not read.
+    Konfigaenderung nurOrdner;
+    nurOrdner.Ordner = "/spiel";
+    ASSERT_TRUE(SpeichereAenderung(pfad, nurOrdner));
+    std::vector<std::string> danach;
+    EXPECT_EQ(LadeKonfig(pfad, &danach)->StandVon("https://a.example/manifest.json"), "2026-12-10T10:00:00Z");
+    EXPECT_TRUE(danach.empty()) << leseDatei(pfad);
+  }
+}
+
+// A run writes only what it changed, onto the file as it is at its save:
+// what another patcher saved meanwhile stays, field by field.
+TEST_F(KonfigTest, AChangeKeepsWhatOthersSavedMeanwhile) {
+  Konfig start;
+  start.Ordner = "/a";
+  start.Installiert = "2026.11";
+  start.InstOrdner = "/a";
+  ASSERT_TRUE(start.Speichere(pfad));
+
+  // Another patcher chooses /b and records a release there.
+  Konfigaenderung anderer;
+  anderer.Ordner = "/b";
+  anderer.Installiert = Konfigaenderung::Installation{"2026.12", "/b"};
+  ASSERT_TRUE(SpeichereAenderung(pfad, anderer));
+
+  // This run, begun before, undoes in /a: the record of /b is not its to clear.
+  Konfigaenderung rueckgaengig;
+  rueckgaengig.VergissInstallationIn = "/a";
+  rueckgaengig.ManifestStaende["https://a.example/manifest.json"] = {"2026-12-10T10:00:00Z", std::string(idC)};
+  const Resultat<Konfig> geschrieben = SpeichereAenderung(pfad, rueckgaengig);
+  ASSERT_TRUE(geschrieben);
+  EXPECT_EQ(*geschrieben, lade());
+  EXPECT_EQ(geschrieben->Ordner, "/b");
+  EXPECT_EQ(geschrieben->InstalliertIn("/b"), "2026.12");
+  EXPECT_EQ(geschrieben->StandVon("https://a.example/manifest.json"), "2026-12-10T10:00:00Z");
+
+  // An undo in the folder the release is recorded for clears it.
+  rueckgaengig.VergissInstallationIn = "/b";
+  EXPECT_EQ(SpeichereAenderung(pfad, rueckgaengig)->Installiert, "");
+}
+
+// Two processes that save at the same moments: every address either of them
+// remembered is on disk afterwards.
+TEST_F(KonfigTest, ConcurrentSavesOfTwoProcessesLoseNothing) {
+  constexpr int Runden = 150;
+  ASSERT_TRUE(Konfig{}.Speichere(pfad));
+  auto speichernd = [this](const std::string& wer) {
+    return [this, wer]() -> std::string {
+      for (int i = 0; i < Runden; ++i) {
+        Konfigaenderung a;
+        a.ManifestStaende[format("https://%s%d.example/manifest.json", wer, i)] = {"2026-12-10T10:00:00Z", ""};
+        if (Resultat<Konfig> r = SpeichereAenderung(pfad, a); !r) return r.error().text();
+      }
+      return "ok";
+    };
+  };
+  test::Kind a(speichernd("a"));
+  test::Kind b(speichernd("b"));
+  EXPECT_EQ(a.antwort(), "ok");
+  EXPECT_EQ(b.antwort(), "ok");
+  EXPECT_EQ(lade().ManifestStaende.size(), 2u * Runden);
+}
+
+// A save waits for another that holds the lock, up to its limit, and then
+// says so.
+TEST_F(KonfigTest, AHeldLockIsWaitedForAndThenNamed) {
+  ASSERT_TRUE(Konfig{}.Speichere(pfad));
+  Resultat<Konfigsperre> gehalten = Konfigsperre::Halte(pfad);
+  ASSERT_TRUE(gehalten);
+  const Resultat<Konfigsperre> zweite = Konfigsperre::Halte(pfad, std::chrono::milliseconds(50));
+  ASSERT_FALSE(zweite);
+  EXPECT_EQ(zweite.error().text(),
+            "die Einstellungsdatei " + pfad +
+                " ist seit 50ms von einem anderen Patcher belegt; bitte den anderen Patcher schließen und erneut "
+                "versuchen");
+  // Released, the next one gets it at once.
+  { const Konfigsperre weg = std::move(*gehalten); }
+  EXPECT_TRUE(Konfigsperre::Halte(pfad, std::chrono::milliseconds(0)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "hilfe/laufbeginn.hpp"
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/temp_ordner.hpp"
@@ -53,7 +54,7 @@ class ManifestStandTest : public ::testing::Test {
   }
   std::string gemerkt() const { return LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()); }
   Status aktualisiere() {
-    auto [bericht, fehler] = ablauf.Aktualisiere(Kontext::hintergrund());
+    auto [bericht, fehler] = test::aktualisiere(ablauf, Kontext::hintergrund());
     if (fehler) return fehler;
     return ok();
   }
@@ -81,7 +82,7 @@ TEST_F(ManifestStandTest, OlderReleaseIsRefusedByCheckAndUpdate) {
       "Veröffentlichung vom 2026-12-10T10:00:00Z; eine ältere Veröffentlichung wird nicht wieder "
       "installiert. "
       "Es wurde nichts geändert";
-  Resultat<Pruefung> p = ablauf.Pruefe(Kontext::hintergrund());
+  Resultat<Pruefung> p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_FALSE(p);
   EXPECT_EQ(p.error().text(), erwartet);
   Status s = aktualisiere();
@@ -92,7 +93,7 @@ TEST_F(ManifestStandTest, OlderReleaseIsRefusedByCheckAndUpdate) {
 
   // The same moment written with another offset is the same release again.
   veroeffentliche("2026-12-10T11:00:00+01:00", "host T2");
-  EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
+  EXPECT_TRUE(test::beginne(ablauf).Pruefe(Kontext::hintergrund()));
   EXPECT_TRUE(aktualisiere());
   EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()), "2026-12-10T10:00:00Z");
 
@@ -106,7 +107,7 @@ TEST_F(ManifestStandTest, OlderReleaseIsRefusedByCheckAndUpdate) {
 TEST_F(ManifestStandTest, OnlySuccessIsRemembered) {
   // A check alone remembers nothing.
   veroeffentliche("2026-12-10T10:00:00Z", "host T2");
-  ASSERT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
+  ASSERT_TRUE(test::beginne(ablauf).Pruefe(Kontext::hintergrund()));
   EXPECT_FALSE(fs::exists(tmp / "konfig"));
 
   // A failed update remembers nothing: the folder has no game program.
@@ -126,7 +127,7 @@ TEST_F(ManifestStandTest, OnlySuccessIsRemembered) {
           test::Freigabe{.created = "2026-01-01T00:00:00Z", .dateien = {{"ovhost.txt", "host T2"}}}, haupt),
       "/anders/");
   ablauf.ManifestURL = ablage.adresse("/anders/manifest.json");
-  EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
+  EXPECT_TRUE(test::beginne(ablauf).Pruefe(Kontext::hintergrund()));
 }
 
 // A manifest dated more than a day ahead of the local clock is refused, by
@@ -156,7 +157,7 @@ TEST_F(ManifestStandTest, ReleaseDatedMoreThanADayAheadIsRefused) {
       ASSERT_TRUE(aktualisiere());
       EXPECT_EQ(host(), "host " + f.created);
       EXPECT_EQ(gemerkt(), f.created);
-      EXPECT_TRUE(ablauf.Pruefe(Kontext::hintergrund()));
+      EXPECT_TRUE(test::beginne(ablauf).Pruefe(Kontext::hintergrund()));
       continue;
     }
     const std::string fehler = "Das Manifest von " + ablauf.url() + " ist auf " + f.created +
@@ -164,7 +165,7 @@ TEST_F(ManifestStandTest, ReleaseDatedMoreThanADayAheadIsRefused) {
                                "(2026-12-10T12:00:00Z); eine so weit vorausdatierte Veröffentlichung wird "
                                "nicht angenommen. Bitte Datum und Uhrzeit dieses Computers prüfen. Es wurde "
                                "nichts geändert";
-    const Resultat<Pruefung> p = ablauf.Pruefe(Kontext::hintergrund());
+    const Resultat<Pruefung> p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
     ASSERT_FALSE(p);
     EXPECT_EQ(p.error().text(), fehler);
     const Status a = aktualisiere();
@@ -239,18 +240,18 @@ TEST_F(ManifestStandTest, ManifestDemandingANewerPatcherIsCheckedToo) {
   };
   zuAlt("2026-11-01T10:00:00Z");
   const std::string erwartet = aelterFehler("2026-11-01T10:00:00Z", "2026-12-10T10:00:00Z");
-  Resultat<Pruefung> p = ablauf.Pruefe(Kontext::hintergrund());
+  Resultat<Pruefung> p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_FALSE(p);
   EXPECT_EQ(p.error().text(), erwartet);
   EXPECT_FALSE(PatcherAngebot(p.error()));
   const SelbstUpdate su{(tmp / "kelvora-patcher").string(), {}, {}};
-  Resultat<PatcherBericht> selbst = AktualisierePatcher(ablauf, Kontext::hintergrund(), su);
+  Resultat<PatcherBericht> selbst = test::aktualisierePatcher(ablauf, Kontext::hintergrund(), su);
   ASSERT_FALSE(selbst);
   EXPECT_EQ(selbst.error().text(), erwartet);
 
   // A newer one is refused for the patcher's age and offers the way out.
   zuAlt("2026-12-11T10:00:00Z");
-  p = ablauf.Pruefe(Kontext::hintergrund());
+  p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_FALSE(p);
   EXPECT_TRUE(ist(p.error(), ErrPatcherZuAlt)) << p.error().text();
   EXPECT_TRUE(PatcherAngebot(p.error()));

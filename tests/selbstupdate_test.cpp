@@ -26,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "hilfe/laufbeginn.hpp"
 #include "hilfe/absturz.hpp"
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/fremde_sperre.hpp"
@@ -135,7 +136,7 @@ class SelbstUpdateTest : public ::testing::Test {
     if (su.Exe.empty()) su.Exe = exe;
     Ablauf lauf = laufFuer(url);
     lauf.Meldung = [this](const std::string& m) { this->meldungen.push_back(m); };
-    return AktualisierePatcher(lauf, Kontext::hintergrund(), su);
+    return test::aktualisierePatcher(lauf, Kontext::hintergrund(), su);
   }
 
   TempOrdner patcher;
@@ -232,7 +233,7 @@ TEST_F(SelbstUpdateTest, ACancelAfterTheGoAheadHasNoEffect) {
   };
   SelbstUpdate su;
   su.Exe = exe;
-  auto bericht = AktualisierePatcher(lauf, ctx, su);
+  auto bericht = test::aktualisierePatcher(lauf, ctx, su);
   ASSERT_TRUE(bericht) << bericht.error().text();
   EXPECT_EQ(leseDatei(exe + ".alt"), alteBytes);
 }
@@ -384,7 +385,7 @@ TEST_F(SelbstUpdateTest, AnExecutableThatCannotBeCopiedIsNamedAsSuch) {
     Ablauf lauf = laufFuer(dateiUrl);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
+    auto r = test::aktualisierePatcher(lauf, Kontext::hintergrund(), su);
     return r ? "aktualisiert" : r.error().text();
   });
   ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
@@ -449,7 +450,7 @@ TEST_F(SelbstUpdateTest, RefusalsLeaveTheFolderAsItWas) {
     if (f.vorbereiten) f.vorbereiten(lauf, ctx);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = AktualisierePatcher(lauf, ctx, su);
+    auto r = test::aktualisierePatcher(lauf, ctx, su);
     ASSERT_FALSE(r);
     EXPECT_TRUE(ist(r.error(), *f.sentinel)) << r.error().text();
     EXPECT_THAT(r.error().text(), StartsWith(f.meldung));
@@ -474,7 +475,7 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
     Ablauf lauf = laufFuer(dateiUrl);
     SelbstUpdate su;
     su.Exe = exe;
-    auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
+    auto r = test::aktualisierePatcher(lauf, Kontext::hintergrund(), su);
     return r ? "aktualisiert" : format("%t|%s", ist(r.error(), ErrKeineSchreibrechte), r.error().text());
   });
   ASSERT_TRUE(antwort) << "cannot switch to an unprivileged user (the tests run as root): "
@@ -491,7 +492,7 @@ TEST_F(SelbstUpdateTest, AFolderThatRefusesWritesGetsTheAdviceToDownload) {
 
 TEST_F(SelbstUpdateTest, WithoutItsOwnPathTheSelfUpdateDoesNotStart) {
   Ablauf lauf = laufFuer("https://127.0.0.1:1/nie/manifest.json");
-  auto r = AktualisierePatcher(lauf, Kontext::hintergrund(), SelbstUpdate{});
+  auto r = test::aktualisierePatcher(lauf, Kontext::hintergrund(), SelbstUpdate{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "interner Fehler: Pfad der eigenen Exe unbekannt");
 }
@@ -606,7 +607,7 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
         (void)oeffneDatei((marken / "probe").string(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         return StandardProbe(ctx, pfad);
       };
-      auto r = AktualisierePatcher(laufFuer(url), Kontext::hintergrund(), su);
+      auto r = test::aktualisierePatcher(laufFuer(url), Kontext::hintergrund(), su);
       if (!r) {
         std::cerr << "self-update failed: " << r.error().text() << std::endl;
         _exit(1);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "hilfe/laufbeginn.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/einstellungen/konfig.hpp"
@@ -396,7 +397,7 @@ TEST(WindowsSelbstUpdate, AFailedMoveBackNamesTheStepLeftToThePlayer) {
     su.Probe = [](const Kontext&, const std::string&) -> Resultat<std::string> {
       return Fehler::neu("antwortet nicht");
     };
-    const Resultat<PatcherBericht> r = AktualisierePatcher(lauf, Kontext::hintergrund(), su);
+    const Resultat<PatcherBericht> r = test::aktualisierePatcher(lauf, Kontext::hintergrund(), su);
     setzePrimitive(echt);
     ASSERT_FALSE(r.has_value());
     EXPECT_THAT(r.error().text(), ::testing::HasSubstr(". Zurücklegen gescheitert ("));

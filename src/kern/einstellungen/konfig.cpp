@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 
 #include "kern/echtheit/manifest.hpp"
+#include "kern/einstellungen/konfigsperre.hpp"
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/json.hpp"
@@ -76,9 +78,19 @@ void machAbsolut(std::string& ordner) {
   if (Resultat<std::string> voll = absolut(ordner)) ordner = std::move(*voll);
 }
 
-// The settings file alone. A file that does not decode is empty settings:
+// Reads the field `schluessel` into `ziel`. A field of the wrong type is left
+// out alone and named in `ungelesen`: it must not cost the other fields.
+template <class T>
+void liesFeld(const json::Wert& wert, std::string_view schluessel, T& ziel,
+              std::vector<std::string>* ungelesen) {
+  if (json::lies(wert, schluessel, ziel)) return;
+  ziel = T{};
+  if (ungelesen != nullptr) ungelesen->emplace_back(schluessel);
+}
+
+// The settings file alone. A file that is no JSON object is empty settings:
 // nothing of it is used, the markers still carry its blocks.
-Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
+Resultat<Konfig> ladeKonfigDatei(const std::string& pfad, std::vector<std::string>* ungelesen) {
   Resultat<std::string> inhalt = leseInhalt(pfad, MaxKonfigBytes + 1);
   if (!inhalt) {
     if (istNichtGefunden(inhalt.error())) return Konfig{};
@@ -89,11 +101,11 @@ Resultat<Konfig> ladeKonfigDatei(const std::string& pfad) {
   if (!wert || !json::erwarteObjekt(*wert, "Konfig")) return Konfig{};
   if (wert->IstNull()) return Konfig{};
   Konfig k;
-  if (!json::lies(*wert, "ordner", k.Ordner) || !json::lies(*wert, "installiert", k.Installiert) ||
-      !json::lies(*wert, "installiert_ordner", k.InstOrdner) ||
-      !json::lies(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt) || !liesStaende(*wert, k)) {
-    return Konfig{};
-  }
+  liesFeld(*wert, "ordner", k.Ordner, ungelesen);
+  liesFeld(*wert, "installiert", k.Installiert, ungelesen);
+  liesFeld(*wert, "installiert_ordner", k.InstOrdner, ungelesen);
+  liesFeld(*wert, "gesperrte_hauptschluessel", k.GesperrteHaupt, ungelesen);
+  if (!liesStaende(*wert, k)) k.ManifestStaende.clear();
   machAbsolut(k.Ordner);
   machAbsolut(k.InstOrdner);
   return k;
@@ -233,30 +245,67 @@ Status ersetzeDatei(const std::string& ordner, const std::string& pfad, std::str
   return ok();
 }
 
+// The one way the settings file is written. While the settings lock is held:
+// reads what is on disk, lets `neu` make the record to write from it, keeps
+// every block and the later of each remembered time of both, and writes it.
+// What was written.
+Resultat<Konfig> schreibeGemischt(const std::string& pfad,
+                                  const std::function<Konfig(const Konfig& aufDerPlatte)>& neu) {
+  const std::string ordner = ordnerVon(pfad);
+  KELVORA_PRUEFE(legeOrdnerAn(ordner));
+  const Konfigsperre gehalten = KELVORA_TRY(Konfigsperre::Halte(pfad));
+  const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
+  Konfig k = neu(aufDerPlatte);
+  k.GesperrteHaupt = vereinige(k.GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
+  // A block another patcher saved stays, a newer release it remembered is not
+  // taken back, and a time whose key it blocked goes.
+  for (const auto& [adresse, stand] : aufDerPlatte.ManifestStaende)
+    k.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
+  vergissUngueltigeStaende(k);
+  // The markers go first, so every ID the file lists has its marker on disk.
+  for (const std::string& id : k.GesperrteHaupt) KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
+  entferneTempReste(ordner);
+  KELVORA_PRUEFE(ersetzeDatei(ordner, pfad, kodiere(k)));
+  return k;
+}
+
 }  // namespace
 
 Status Konfig::Speichere(const std::string& pfad) const {
-  const std::string ordner = ordnerVon(pfad);
-  KELVORA_PRUEFE(legeOrdnerAn(ordner));
-  const Konfig aufDerPlatte = KELVORA_TRY(LadeKonfig(pfad));
-  Konfig neu = *this;
-  neu.GesperrteHaupt = vereinige(GesperrteHaupt, aufDerPlatte.GesperrteHaupt);
-  // Within one process a run reads the settings once and writes them through
-  // one owner. This merge is for another process that saved meanwhile: its
-  // blocks stay, a newer release it remembered is not taken back, and a time
-  // whose key it blocked goes.
-  for (const auto& [adresse, stand] : aufDerPlatte.ManifestStaende)
-    neu.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
-  vergissUngueltigeStaende(neu);
-  // The markers go first, so every ID the file lists has its marker on disk.
-  for (const std::string& id : neu.GesperrteHaupt)
-    KELVORA_PRUEFE(legeMarkierungAn(SperrMarkierung(pfad, id)));
-  entferneTempReste(ordner);
-  return ersetzeDatei(ordner, pfad, kodiere(neu));
+  KELVORA_PRUEFE(schreibeGemischt(pfad, [this](const Konfig&) { return *this; }));
+  return ok();
 }
 
-Resultat<Konfig> LadeKonfig(const std::string& pfad) {
-  Konfig k = KELVORA_TRY(ladeKonfigDatei(pfad));
+bool Konfigaenderung::Leer() const {
+  return !Ordner && !Installiert && !VergissInstallationIn && GesperrteHaupt.empty() &&
+         ManifestStaende.empty();
+}
+
+void Konfigaenderung::WendeAn(Konfig& k) const {
+  if (Ordner) k.Ordner = *Ordner;
+  if (VergissInstallationIn && k.InstOrdner == *VergissInstallationIn) {
+    k.Installiert.clear();
+    k.InstOrdner.clear();
+  }
+  if (Installiert) {
+    k.Installiert = Installiert->Release;
+    k.InstOrdner = Installiert->Ordner;
+  }
+  k.GesperrteHaupt = vereinige(k.GesperrteHaupt, GesperrteHaupt);
+  for (const auto& [adresse, stand] : ManifestStaende) k.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
+  vergissUngueltigeStaende(k);
+}
+
+Resultat<Konfig> SpeichereAenderung(const std::string& pfad, const Konfigaenderung& aenderung) {
+  return schreibeGemischt(pfad, [&aenderung](const Konfig& aufDerPlatte) {
+    Konfig k = aufDerPlatte;
+    aenderung.WendeAn(k);
+    return k;
+  });
+}
+
+Resultat<Konfig> LadeKonfig(const std::string& pfad, std::vector<std::string>* ungelesen) {
+  Konfig k = KELVORA_TRY(ladeKonfigDatei(pfad, ungelesen));
   const std::vector<std::string> markiert = KELVORA_TRY(markierteIDs(pfad));
   k.GesperrteHaupt = vereinige(k.GesperrteHaupt, markiert);
   vergissUngueltigeStaende(k);

@@ -3,9 +3,15 @@
 // Every blocked main-key ID is stored twice: in the file and as an empty marker
 // file beside it. Loading merges both and saving never drops a block that is on
 // disk, so a block survives a lost, damaged or stale settings file.
+//
+// Several patchers may use one settings file at once (a window and a console,
+// two consoles). Every save reads what is on disk and writes it back merged
+// while it holds the settings lock (konfigsperre.hpp), so nothing another
+// patcher saved meanwhile is lost.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +47,9 @@ struct Konfig {
   std::map<std::string, ManifestStand> ManifestStaende;
 
   // Writes the settings to `pfad`, merged with the blocks and the remembered
-  // times already on disk; this record itself is not changed.
+  // times already on disk; this record itself is not changed. Ordner,
+  // Installiert and InstOrdner are written as this record has them: a run
+  // saves with SpeichereAenderung, which keeps what others changed meanwhile.
   Status Speichere(const std::string& pfad) const;
   // True when `id` is blocked.
   bool HauptGesperrt(std::string_view id) const;
@@ -59,11 +67,43 @@ struct Konfig {
   bool operator==(const Konfig&) const = default;
 };
 
+// What one run changed in the settings. A save applies it to the file as it
+// is at that moment, so a field another patcher changed meanwhile keeps its
+// value unless this run changed it too.
+struct Konfigaenderung {
+  // The folder the player chose.
+  std::optional<std::string> Ordner;
+  // The release now installed, and the folder it is installed in.
+  struct Installation {
+    std::string Release;
+    std::string Ordner;
+  };
+  std::optional<Installation> Installiert;
+  // After an undo in this folder: the release recorded for it is gone. A
+  // release recorded for another folder stays.
+  std::optional<std::string> VergissInstallationIn;
+  // Main keys blocked from now on.
+  std::vector<std::string> GesperrteHaupt;
+  // Manifest times to remember; the later of a time here and one on disk stays.
+  std::map<std::string, ManifestStand> ManifestStaende;
+
+  bool Leer() const;
+  // Applies the change to `k`.
+  void WendeAn(Konfig& k) const;
+};
+
+// Applies `aenderung` to the settings on disk at `pfad` and writes them, with
+// the blocks and times merged as Konfig::Speichere does; what was written.
+Resultat<Konfig> SpeichereAenderung(const std::string& pfad, const Konfigaenderung& aenderung);
+
 // APPDATA when set, else $XDG_CONFIG_HOME, else ~/.config; then
 // KelvoraGermany/patcher.json.
 Resultat<std::string> StandardKonfigPfad();
-// The file and the markers merged. A missing or damaged file reads as empty settings.
-Resultat<Konfig> LadeKonfig(const std::string& pfad);
+// The file and the markers merged. A missing file, or one that is no JSON
+// object, reads as empty settings. A field of the wrong type is left out
+// alone, and its key is added to `ungelesen` when given: the other fields,
+// the remembered times above all, still count.
+Resultat<Konfig> LadeKonfig(const std::string& pfad, std::vector<std::string>* ungelesen = nullptr);
 // Blocks the main key `id` in the file and by its marker. The times that key
 // vouched for no longer count from then on.
 Status SperreHauptschluessel(const std::string& pfad, std::string_view id);

@@ -1,8 +1,6 @@
 #include "kern/laeufe/ablauf.hpp"
 
 #include "kelvora/konstanten.hpp"
-#include "kern/laeufe/aktualisieren.hpp"
-#include "kern/laeufe/lauf.hpp"
 #include "kern/netz/manifest_laden.hpp"
 #include "kern/netz/quelle.hpp"
 #include "kern/netz/schreibziel.hpp"
@@ -21,18 +19,6 @@ Zeitpunkt Ablauf::jetzt() const { return Uhr ? Uhr() : kern::jetzt(); }
 const kern::Lader& Ablauf::lader() const {
   static const kern::Lader standard;
   return Lader ? *Lader : standard;
-}
-
-Resultat<kern::Pruefung> Ablauf::Pruefe(const Kontext& ctx) const {
-  Lauf lauf(*this);
-  return lauf.Pruefe(ctx);
-}
-
-std::pair<std::optional<Bericht>, Fehler> Ablauf::Aktualisiere(const Kontext& ctx) const {
-  Lauf lauf(*this);
-  auto ergebnis = aktualisiere(lauf, ctx);
-  lauf.sichereStaende();
-  return ergebnis;
 }
 
 Manifestladung Ablauf::ladeManifest(const Kontext& ctx, std::span<const std::string> gesperrt) const {

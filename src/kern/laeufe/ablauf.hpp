@@ -1,5 +1,5 @@
-// One run on one client folder: its parameters and callbacks, and the check
-// and update of that folder as operations of their own.
+// One run on one client folder: its parameters and callbacks, and the steps
+// of the check and the update that need nothing of the settings.
 #pragma once
 
 #include <cstdint>
@@ -47,14 +47,6 @@ struct Ablauf {
   std::function<bool()> VorDemErsetzen;
   // The local clock; absent means the system clock.
   std::function<Zeitpunkt()> Uhr;
-
-  // Checks the folder against the signed manifest without changing it, as a
-  // run of its own (Lauf).
-  Resultat<kern::Pruefung> Pruefe(const Kontext& ctx) const;
-  // The complete update, as a run of its own that records nothing but the
-  // main-key block and the manifest time. No report when it fails before the
-  // first check.
-  [[nodiscard]] std::pair<std::optional<Bericht>, Fehler> Aktualisiere(const Kontext& ctx) const;
 
   // Formats the text and hands it to Meldung, when there is one.
   template <class... Args>

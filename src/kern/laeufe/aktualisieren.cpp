@@ -2,7 +2,6 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/aufschub.hpp"
-#include "kern/laeufe/lauf.hpp"
 #include "kern/laeufe/pruefen.hpp"
 #include "kern/spielordner/aufraeumen.hpp"
 #include "kern/spielordner/dateien.hpp"
@@ -15,6 +14,14 @@
 namespace kelvora::kern {
 
 namespace {
+
+// How the run ended: its report, when it got to one, and its error.
+Aktualisierung ende(std::optional<Bericht> bericht, Fehler f) {
+  Aktualisierung a;
+  a.Bericht = std::move(bericht);
+  a.Fehler = std::move(f);
+  return a;
+}
 
 Fehler nichtsGeaendert(const Fehler& ursache) { return fehler("%w. Es wurde nichts geändert", ursache); }
 
@@ -32,30 +39,29 @@ kern::Pruefung nachDerInstallation(const kern::Pruefung& vorher, std::vector<Dat
 
 }  // namespace
 
-std::pair<std::optional<Bericht>, Fehler> aktualisiere(Lauf& lauf, const Kontext& ctx) {
-  const Ablauf& a = lauf.Parameter();
+Aktualisierung aktualisiere(const Ablauf& a, Laufeinstellungen& e, const Kontext& ctx) {
   const std::string& ordner = a.Ordner;
-  if (Status s = PruefeOrdner(ordner); !s) return {std::nullopt, s.error()};
+  if (Status s = PruefeOrdner(ordner); !s) return ende(std::nullopt, s.error());
   Resultat<Frei> frei = Sperre(ordner);
-  if (!frei) return {std::nullopt, frei.error()};
+  if (!frei) return ende(std::nullopt, frei.error());
   // Declared first, so it runs last: after the staged files and the ZIP are gone.
   Aufschub entsperren(*frei);
-  if (Status s = PruefeSchreibrecht(ordner); !s) return {std::nullopt, s.error()};
-  if (Status s = aufraeumen(ordner); !s) return {std::nullopt, s.error()};
+  if (Status s = PruefeSchreibrecht(ordner); !s) return ende(std::nullopt, s.error());
+  if (Status s = aufraeumen(ordner); !s) return ende(std::nullopt, s.error());
 
   Bericht b;
   for (int versuch = 1; versuch <= 2; ++versuch) {
-    Resultat<kern::Pruefung> pruefung = pruefe(lauf, ctx);
+    Resultat<kern::Pruefung> pruefung = pruefe(a, e, ctx);
     if (!pruefung) {
       b.Pruefung.reset();
-      return {std::move(b), pruefung.error()};
+      return ende(std::move(b), pruefung.error());
     }
     b.Pruefung = *pruefung;
     const kern::Pruefung& p = *b.Pruefung;
     if (!p.UpdateNoetig) {
       b.Hinweise = p.Hinweise;
-      lauf.merkeStand(p.Manifest, p.Signatur);
-      return {std::move(b), {}};
+      merkeStand(a, e, p.Manifest, p.Signatur);
+      return ende(std::move(b), Fehler());
     }
 
     Resultat<std::string> zip = a.ladeZip(ctx, p.Manifest);
@@ -65,43 +71,43 @@ std::pair<std::optional<Bericht>, Fehler> aktualisiere(Lauf& lauf, const Kontext
         b.NeuGeladen = true;
         continue;
       }
-      return {std::move(b), nichtsGeaendert(ctx.beendet() ? Fehler(ErrAbgebrochen) : zip.error())};
+      return ende(std::move(b), nichtsGeaendert(ctx.beendet() ? Fehler(ErrAbgebrochen) : zip.error()));
     }
     Aufschub zipLoeschen([pfad = *zip] { (void)entfernen(pfad); });
 
     a.melde("ZIP geprüft, Dateien werden entpackt und geprüft.");
     Resultat<Gestaged> gestaged = EntpackeGeprueft(*zip, p.Manifest, ordner);
-    if (!gestaged) return {std::move(b), nichtsGeaendert(gestaged.error())};
+    if (!gestaged) return ende(std::move(b), nichtsGeaendert(gestaged.error()));
     // Declared after the ZIP's clean-up, so the staged files go first.
     Aufschub stagingLoeschen([&gestaged] { gestaged->Entferne(); });
 
     if (ctx.beendet() || (a.VorDemErsetzen && !a.VorDemErsetzen())) {
-      return {std::move(b), nichtsGeaendert(ErrAbgebrochen)};
+      return ende(std::move(b), nichtsGeaendert(ErrAbgebrochen));
     }
     // From here on the run is no longer cancellable.
     b.Hinweise = p.Hinweise;
     for (const std::string& h : b.Hinweise) a.melde("%s", h);
 
     Resultat<kern::Ergebnis> ergebnis = Installieren(ordner, p.Dateien, *gestaged);
-    if (!ergebnis) return {std::move(b), ergebnis.error()};
+    if (!ergebnis) return ende(std::move(b), ergebnis.error());
     b.Ergebnis = std::move(*ergebnis);
     b.Geaendert = true;
 
     Resultat<std::vector<DateiStatus>> danach = PruefeDateien(ordner, p.Manifest);
-    if (!danach) return {std::move(b), danach.error()};
+    if (!danach) return ende(std::move(b), danach.error());
     if (BrauchtUpdate(*danach)) {
-      return {std::move(b),
+      return ende(std::move(b),
               Fehler::neu(
                   "nach dem Ersetzen stimmen die Prüfsummen nicht; bitte erneut versuchen oder die ZIP von " +
                   std::string(Webdomain) +
-                  " verwenden. Die Originale liegen in den Sicherungen *.vor-kelvora.bak")};
+                  " verwenden. Die Originale liegen in den Sicherungen *.vor-kelvora.bak"));
     }
     b.Pruefung = nachDerInstallation(p, std::move(*danach));
-    lauf.merkeStand(b.Pruefung->Manifest, b.Pruefung->Signatur);
-    return {std::move(b), {}};
+    merkeStand(a, e, b.Pruefung->Manifest, b.Pruefung->Signatur);
+    return ende(std::move(b), Fehler());
   }
   // Unreachable: the second attempt always returns.
-  return {std::move(b), nichtsGeaendert(ErrAbweichung)};
+  return ende(std::move(b), nichtsGeaendert(ErrAbweichung));
 }
 
 }  // namespace kelvora::kern

@@ -7,6 +7,7 @@
 
 #include "kern/echtheit/manifest.hpp"
 #include "kern/echtheit/schluessel.hpp"
+#include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/json.hpp"
 #include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/ergebnis.hpp"
@@ -36,5 +37,25 @@ struct Bericht {
 };
 // JSON form, keys in field order; "pruefung" null when absent, "hinweise" left out when empty.
 void schreibeJson(json::Schreiber& s, const Bericht& b);
+
+// What an update run did, for the front end to show.
+struct Aktualisierung {
+  // Absent when the run failed before its first check.
+  std::optional<kern::Bericht> Bericht;
+  kern::Fehler Fehler;      // empty on success
+  std::string Installiert;  // after a success: the release now current in the folder
+  // Why the installed release could not be recorded; empty when it was, or
+  // when nothing had to be recorded.
+  kern::Fehler NichtGemerkt;
+};
+
+// What an undo did, for the front end to show.
+struct Rueckgabe {
+  kern::Ergebnis Ergebnis;  // what went back, also when the undo failed later
+  kern::Fehler Fehler;      // empty on success
+  // Why the settings could not be updated; empty when they were, or when
+  // nothing went back.
+  kern::Fehler NichtGemerkt;
+};
 
 }  // namespace kelvora::kern

@@ -1,59 +1,40 @@
 // One run of a front end and everything it does to the settings file: it
 // reads them once, works on one client folder against one manifest address,
-// remembers the folder, records the installed release and its folder or
-// clears them after an undo, keeps the remembered manifest times and the
-// main-key block, and writes through one writer. The console and the
-// controller only show what it reports.
+// checks, updates and undoes, remembers the folder, records the installed
+// release or clears it after an undo, keeps the remembered manifest times and
+// the main-key block. It writes only what it changed, merged with the file as
+// it is at each save, so runs of other patchers keep theirs. The console and
+// the controller only show what it reports.
 #pragma once
 
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 
+#include "kern/echtheit/manifest.hpp"
+#include "kern/echtheit/schluessel.hpp"
 #include "kern/einstellungen/konfig.hpp"
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/laeufe/berichte.hpp"
-#include "kern/spielordner/ergebnis.hpp"
+#include "kern/laeufe/laufeinstellungen.hpp"
+#include "kern/laeufe/pruefen.hpp"
 
 namespace kelvora::kern {
 
-// What an update run did, for the front end to show.
-struct Aktualisierung {
-  // Absent when the run failed before its first check.
-  std::optional<kern::Bericht> Bericht;
-  kern::Fehler Fehler;      // empty on success
-  std::string Installiert;  // after a success: the release now current in the folder
-  // Why the installed release could not be recorded; empty when it was, or
-  // when nothing had to be recorded.
-  kern::Fehler NichtGemerkt;
-};
-
-// What an undo did, for the front end to show.
-struct Rueckgabe {
-  kern::Ergebnis Ergebnis;  // what went back, also when the undo failed later
-  kern::Fehler Fehler;      // empty on success
-  // Why the settings could not be updated; empty when they were, or when
-  // nothing went back.
-  kern::Fehler NichtGemerkt;
-};
-
 class Lauf {
  public:
-  // A run for a front end: the settings at a.KonfigPfad are read now, and the
+  // The only way to a run: the settings at a.KonfigPfad are read now, and the
   // run works on a.Ordner or, when that is empty, on the remembered folder.
-  // Fails with "Einstellungen nicht lesbar: %w".
+  // Fields of the settings that do not read are named once through
+  // a.Meldung. Fails with "Einstellungen nicht lesbar: %w".
   static Resultat<Lauf> Beginne(Ablauf a);
-  // A run of one core operation on its own: the settings are read when first
-  // needed, and the run works on a.Ordner.
-  explicit Lauf(Ablauf a);
 
   // The run's parameters; their url() is the manifest address the run uses.
   const Ablauf& Parameter() const { return ablauf_; }
-  // The settings as read, with what this run changed. Only after Beginne.
-  const Konfig& Einstellungen() const { return *konfig_; }
+  // The settings as read, with what this run changed, and after each save
+  // with what other patchers saved meanwhile.
+  const Konfig& Einstellungen() const { return einstellungen_.Stand(); }
   // The release recorded for the run's folder, or "".
   std::string Installiert() const;
 
@@ -75,33 +56,23 @@ class Lauf {
   // installed there, and saves once.
   Aktualisierung Aktualisiere(const Kontext& ctx);
   // Puts back the state from before the patcher; when anything went back the
-  // recorded release is cleared, and saved.
+  // release recorded for this folder is cleared, and saved.
   Rueckgabe Rueckgaengig();
 
-  // For the core's operations. ---------------------------------------------
-  // The settings, read on first use. Fails with "Einstellungen nicht lesbar: %w".
-  Resultat<const Konfig*> einstellungen();
-  // Blocks the main key `id` and saves at once, since the block must hold
-  // even if the run goes no further; the note says what could not be saved
-  // (empty when there is nothing to say).
-  std::string sperreHaupt(const std::string& id);
-  // Remembers `m`'s creation time, vouched for by the key of `rolle`, for the
-  // run's manifest address, at most MaxVorlaufSekunden ahead of the run's
-  // clock. Saved by the caller's next save.
-  void merkeStand(const Manifest& m, const Rolle& rolle);
-  // Saves the times remembered by this run, when there are any; a failure
-  // does not undo the success the times stand for and is reported as a note
-  // through the run's messages.
-  void sichereStaende();
+  // The manifest checked against the settings: a manifest the reserve key
+  // verified blocks the main key (saved at once), and one created before the
+  // time remembered for the address is refused.
+  GesperrteLadung LadeManifest(const Kontext& ctx);
+  // The run acted on `m`, verified by the key of `rolle`: its time is
+  // remembered for the run's address and saved; a failure to save becomes a
+  // note through the run's messages.
+  void NimmAn(const Manifest& m, const Rolle& rolle);
 
  private:
-  // The one writer: the run's record, with only the times this run
-  // remembered; those on disk stay through the save's merge.
-  Status speichere() const;
+  Lauf(Ablauf a, Laufeinstellungen e) : ablauf_(std::move(a)), einstellungen_(std::move(e)) {}
 
   Ablauf ablauf_;
-  std::optional<Konfig> konfig_;
-  std::map<std::string, ManifestStand> gemerkt_;
+  Laufeinstellungen einstellungen_;
 };
 
 }  // namespace kelvora::kern

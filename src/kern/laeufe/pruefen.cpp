@@ -2,10 +2,11 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/laeufe/hinweise.hpp"
-#include "kern/laeufe/lauf.hpp"
+#include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/manifest_stand.hpp"
 #include "kern/netz/manifest_laden.hpp"
 #include "kern/spielordner/dateien.hpp"
+#include "kern/spielordner/installieren.hpp"
 
 namespace kelvora::kern {
 
@@ -29,12 +30,36 @@ std::string neuGesperrterHaupt(const Ablauf& a, const Rolle& rolle, const Konfig
   return konfig.HauptGesperrt(id) ? "" : id;
 }
 
+// Blocks the main key `id` and saves at once, since the block must hold even
+// if the run goes no further; the note says what could not be saved (empty
+// when there is nothing to say).
+std::string sperreHaupt(Laufeinstellungen& e, const std::string& id) {
+  if (id.empty()) return "";
+  // In the run's copy first: whatever the disk says, this run no longer counts
+  // the times the main key vouched for.
+  e.SperreHaupt(id);
+  const Status gespeichert = e.Speichere();
+  if (gespeichert) return "";
+
+  const std::string markierung = SperrMarkierung(e.Pfad(), id);
+  const Resultat<bool> da = existiert(markierung);
+  if (da && *da) {
+    return format(
+        "Hinweis: Das Manifest ist mit dem Reserveschlüssel signiert. Die Sperre des Hauptschlüssels gilt "
+        "über die Markierung %s; Einstellungsdatei nicht aktualisiert: %v",
+        anzeigbar(markierung), gespeichert.error());
+  }
+  return format(
+      "Hinweis: Das Manifest ist mit dem Reserveschlüssel signiert. Dass der Hauptschlüssel ab jetzt "
+      "abgelehnt wird, konnte nicht gespeichert werden: %v",
+      gespeichert.error());
+}
+
 }  // namespace
 
-Resultat<Pruefung> pruefe(Lauf& lauf, const Kontext& ctx) {
-  const Ablauf& a = lauf.Parameter();
+Resultat<Pruefung> pruefe(const Ablauf& a, Laufeinstellungen& e, const Kontext& ctx) {
   KELVORA_PRUEFE(PruefeOrdner(a.Ordner));
-  GesperrteLadung ladung = ladeManifestMitSperre(lauf, ctx);
+  GesperrteLadung ladung = ladeManifestMitSperre(a, e, ctx);
   if (ladung.Fehler) return ladung.Fehler;
 
   Pruefung p;
@@ -48,18 +73,14 @@ Resultat<Pruefung> pruefe(Lauf& lauf, const Kontext& ctx) {
   return p;
 }
 
-GesperrteLadung ladeManifestMitSperre(Lauf& lauf, const Kontext& ctx) {
-  const Ablauf& a = lauf.Parameter();
-  if (a.KonfigPfad.empty()) {
+GesperrteLadung ladeManifestMitSperre(const Ablauf& a, Laufeinstellungen& e, const Kontext& ctx) {
+  if (e.Pfad().empty()) {
     return {{},
             "",
             "",
             Fehler::neu("interner Fehler: keine Einstellungsdatei für die Schlüsselsperre angegeben")};
   }
-  Resultat<const Konfig*> konfig = lauf.einstellungen();
-  if (!konfig) return {{}, "", "", konfig.error()};
-
-  Manifestladung ladung = a.ladeManifest(ctx, (*konfig)->GesperrteHaupt);
+  Manifestladung ladung = a.ladeManifest(ctx, e.Stand().GesperrteHaupt);
   // A manifest dated too far ahead is refused before anything of it is
   // remembered, the key that signed it included.
   if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung)) {
@@ -70,14 +91,21 @@ GesperrteLadung ladeManifestMitSperre(Lauf& lauf, const Kontext& ctx) {
   // when it is refused afterwards, for instance for demanding a newer patcher.
   // The block comes first: from then on the times the main key vouched for
   // no longer count, so the rescue is not held against them.
-  std::string hinweis = lauf.sperreHaupt(neuGesperrterHaupt(a, ladung.Rolle, **konfig));
+  std::string hinweis = sperreHaupt(e, neuGesperrterHaupt(a, ladung.Rolle, e.Stand()));
   if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung)) {
-    if (Status s = pruefeManifestStand(**konfig, a.url(), *erstellt); !s) ladung.Fehler = s.error();
+    if (Status s = pruefeManifestStand(e.Stand(), a.url(), *erstellt); !s) ladung.Fehler = s.error();
   }
   if (!ladung.Fehler) return {std::move(ladung.Manifest), std::move(hinweis), std::move(ladung.Rolle), {}};
   Fehler f = ladung.Fehler;
   if (!hinweis.empty()) f = fehler("%w\n%s", f, hinweis);
   return {{}, "", std::move(ladung.Rolle), std::move(f)};
+}
+
+void merkeStand(const Ablauf& a, Laufeinstellungen& e, const Manifest& m, const Rolle& rolle) {
+  Resultat<Schluesselbund> bund = a.lader().schluessel();
+  if (!bund) return;  // then nothing verified, and nothing is remembered
+  const auto [haupt, reserve] = bund->IDs();
+  e.MerkeStand(a.url(), merkbareZeit(m.Created, a.jetzt()), rolle == RolleReserve ? reserve : haupt);
 }
 
 }  // namespace kelvora::kern

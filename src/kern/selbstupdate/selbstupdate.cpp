@@ -12,7 +12,6 @@
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/ablauf.hpp"
-#include "kern/laeufe/pruefen.hpp"
 #include "kern/netz/quelle.hpp"
 #include "kern/netz/schreibziel.hpp"
 #include "kern/selbstupdate/patcher_reste.hpp"
@@ -48,7 +47,7 @@ Resultat<Angebot> angebotVon(Lauf& lauf, const Kontext& ctx) {
   const Ablauf& a = lauf.Parameter();
   Angebot angebot;
   std::optional<PatcherDatei> datei;
-  GesperrteLadung geladen = ladeManifestMitSperre(lauf, ctx);
+  GesperrteLadung geladen = lauf.LadeManifest(ctx);
   if (!geladen.Fehler) {
     datei = geladen.Manifest.Angebot();
     if (!geladen.Hinweis.empty()) a.melde("%s", geladen.Hinweis);
@@ -245,17 +244,8 @@ Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, con
     return fehler("%w. Der Patcher wurde nicht geändert", ErrAbgebrochen);
   }
   Resultat<PatcherBericht> bericht = tausche(n, download, angebot, su);
-  if (bericht && gefunden.Manifest) {
-    lauf.merkeStand(*gefunden.Manifest, gefunden.Rolle);
-    lauf.sichereStaende();
-  }
+  if (bericht && gefunden.Manifest) lauf.NimmAn(*gefunden.Manifest, gefunden.Rolle);
   return bericht;
-}
-
-Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx,
-                                             const SelbstUpdate& su) {
-  Lauf lauf(ablauf);
-  return AktualisierePatcher(lauf, ctx, su);
 }
 
 }  // namespace kelvora::kern

@@ -48,9 +48,6 @@ void schreibeJson(json::Schreiber& s, const PatcherBericht& b);
 // manifest offers; needs no client folder. After the swap the manifest's time
 // is remembered and saved.
 Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, const SelbstUpdate& su);
-// The same as a run of its own.
-Resultat<PatcherBericht> AktualisierePatcher(const Ablauf& ablauf, const Kontext& ctx,
-                                             const SelbstUpdate& su);
 
 // The previous version after the swap, until the next start: the executable's path and this.
 inline constexpr std::string_view PatcherAltEndung = ".alt";
