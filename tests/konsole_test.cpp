@@ -19,6 +19,11 @@
 namespace kelvora::konsole {
 namespace {
 
+// The exit codes as the process reports them.
+constexpr int Fertig = kern::alsZahl(kern::Ausgangscode::Fertig);
+constexpr int UpdateVerfuegbar = kern::alsZahl(kern::Ausgangscode::UpdateVerfuegbar);
+constexpr int Gescheitert = kern::alsZahl(kern::Ausgangscode::Fehler);
+
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -109,9 +114,9 @@ TEST_F(KonsoleTest, GameStartsOnlyAfterASuccessfulUpdate) {
     int starts;
   };
   const Fall faelle[] = {
-      {"update fails", false, "/fehlt/manifest.json", ExitFehler, 0},
-      {"update", false, "/r/manifest.json", ExitOK, 1},
-      {"undo", true, "/r/manifest.json", ExitOK, 0},
+      {"update fails", false, "/fehlt/manifest.json", Gescheitert, 0},
+      {"update", false, "/r/manifest.json", Fertig, 1},
+      {"undo", true, "/r/manifest.json", Fertig, 0},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
@@ -144,7 +149,7 @@ TEST_F(KonsoleTest, RememberedRelativeFolderStartsTheGame) {
   std::string aus;
   const int code = lauf(a, &aus);
   fs::current_path(vorher);
-  ASSERT_EQ(code, ExitOK) << aus;
+  ASSERT_EQ(code, Fertig) << aus;
   const std::string ordner = (tmp / "spiel").string();
   EXPECT_NE(aus.find("Ordner:   " + ordner + "\n"), std::string::npos) << aus;
   ASSERT_TRUE(gestartet);
@@ -156,13 +161,13 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   // A check remembers nothing.
   Auftrag a = auftrag;
   a.NurPruefen = true;
-  EXPECT_EQ(lauf(a), ExitUpdate);
+  EXPECT_EQ(lauf(a), UpdateVerfuegbar);
   EXPECT_FALSE(fs::exists(auftrag.KonfigPfad));
 
   // A given folder is remembered before the run, also when the run fails.
   a = auftrag;
   a.ManifestURL = ablage.adresse("/fehlt/manifest.json");
-  EXPECT_EQ(lauf(a), ExitFehler);
+  EXPECT_EQ(lauf(a), Gescheitert);
   kern::Konfig erwartet;
   erwartet.Ordner = auftrag.Ordner;
   EXPECT_EQ(konfig(), erwartet);
@@ -171,7 +176,7 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   // release, and the core remembers when it was created.
   a = auftrag;
   a.Ordner.clear();
-  EXPECT_EQ(lauf(a), ExitOK);
+  EXPECT_EQ(lauf(a), Fertig);
   erwartet.Installiert = "2026.12-test";
   erwartet.InstOrdner = auftrag.Ordner;
   erwartet.MerkeStand(auftrag.ManifestURL, "2026-12-01T10:00:00Z", haupt.id());
@@ -180,7 +185,7 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   // An undo that put something back forgets the release, but not how new the
   // newest one acted on was.
   a.Rueckgaengig = true;
-  EXPECT_EQ(lauf(a), ExitOK);
+  EXPECT_EQ(lauf(a), Fertig);
   erwartet.Installiert.clear();
   erwartet.InstOrdner.clear();
   EXPECT_EQ(konfig(), erwartet);
@@ -188,7 +193,7 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   // Without a folder at all the run stops before anything else.
   fs::remove(auftrag.KonfigPfad);
   std::string aus;
-  EXPECT_EQ(lauf(a, &aus), ExitFehler);
+  EXPECT_EQ(lauf(a, &aus), Gescheitert);
   EXPECT_THAT(aus,
               ::testing::EndsWith("\nFEHLER: kein Orvandel-Ordner bekannt; bitte mit --ordner angeben\n"));
 }
@@ -205,12 +210,12 @@ TEST_F(KonsoleTest, FolderDialogOnlyWhenNothingNamesAFolder) {
     std::string ende;
   };
   const Fall faelle[] = {
-      {"chosen", false, false, auftrag.Ordner, ExitOK, 1, "Fertig: Stand 2026.12-test installiert.\n"},
-      {"cancelled", false, false, std::string(), ExitFehler, 1, keiner},
-      {"dialog fails", false, false, kern::Fehler::neu("Ordnerdialog nicht verfügbar (kaputt)"), ExitFehler,
+      {"chosen", false, false, auftrag.Ordner, Fertig, 1, "Fertig: Stand 2026.12-test installiert.\n"},
+      {"cancelled", false, false, std::string(), Gescheitert, 1, keiner},
+      {"dialog fails", false, false, kern::Fehler::neu("Ordnerdialog nicht verfügbar (kaputt)"), Gescheitert,
        1, "FEHLER: Ordnerdialog nicht verfügbar (kaputt)\n"},
-      {"check only never asks", false, true, auftrag.Ordner, ExitFehler, 0, keiner},
-      {"folder given", true, false, std::string("/nie"), ExitOK, 0,
+      {"check only never asks", false, true, auftrag.Ordner, Gescheitert, 0, keiner},
+      {"folder given", true, false, std::string("/nie"), Fertig, 0,
        "Fertig: Stand 2026.12-test installiert.\n"},
   };
   for (const Fall& f : faelle) {
@@ -230,7 +235,7 @@ TEST_F(KonsoleTest, FolderDialogOnlyWhenNothingNamesAFolder) {
     EXPECT_EQ(gefragt, f.gefragt);
     EXPECT_THAT(aus, ::testing::EndsWith(f.ende));
     // A chosen folder is remembered like one given on the command line.
-    if (f.code == ExitOK) {
+    if (f.code == Fertig) {
       EXPECT_EQ(konfig().Ordner, auftrag.Ordner);
     }
   }
@@ -242,18 +247,18 @@ TEST_F(KonsoleTest, FailedSavesAreNotesAndKeepTheExitCode) {
   Auftrag a = auftrag;
   a.KonfigPfad = (tmp / "datei" / "patcher.json").string();
   std::string aus;
-  EXPECT_EQ(lauf(a, &aus), ExitOK);
+  EXPECT_EQ(lauf(a, &aus), Fertig);
   EXPECT_THAT(aus, HasSubstr("\nHinweis: Ordner konnte nicht gemerkt werden: "));
   EXPECT_THAT(aus, HasSubstr("\nFertig: Stand 2026.12-test installiert.\nHinweis: Stand konnte nicht gemerkt "
                              "werden: "));
   a.Rueckgaengig = true;
-  EXPECT_EQ(lauf(a, &aus), ExitOK);
+  EXPECT_EQ(lauf(a, &aus), Fertig);
   EXPECT_THAT(aus, HasSubstr("\nHinweis: Einstellungen konnten nicht aktualisiert werden: "));
   EXPECT_THAT(aus, ::testing::EndsWith("\nFertig: Stand vor dem Patcher wiederhergestellt.\n"));
 
   // A settings file that cannot be read at all ends the run first.
   a.KonfigPfad = tmp.pfad().string();
-  EXPECT_EQ(lauf(a, &aus), ExitFehler);
+  EXPECT_EQ(lauf(a, &aus), Gescheitert);
   EXPECT_THAT(aus, HasSubstr("\nFEHLER: Einstellungen nicht lesbar: "));
 }
 
@@ -277,7 +282,7 @@ TEST_F(KonsoleTest, SelfUpdateNeitherExaminesNorTouchesTheClientFolder) {
     SCOPED_TRACE(f.name);
     hilfen.Exe = f.exe;
     std::string aus;
-    EXPECT_EQ(lauf(a, &aus), ExitFehler);
+    EXPECT_EQ(lauf(a, &aus), Gescheitert);
     EXPECT_EQ(aus, banner + "Manifest: " + auftrag.ManifestURL + "\nFEHLER: " + f.fehler + "\n");
     EXPECT_EQ(test::leseDatei(tmp / "spiel" / "ovhost.txt"), "host alt");
   }

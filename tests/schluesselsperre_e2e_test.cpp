@@ -49,7 +49,7 @@ class SchluesselsperreE2E : public test::MitGebautenSchluesseln {
       test::schreibeDatei(ordner / name, inhalt);
     fenster.KonfigPfad = konfig.string();
     fenster.ManifestURL = ablage.adresse("/r/manifest.json");
-    fenster.P.OrdnerWaehlen = [this] { return kern::Resultat<std::string>(ordner.string()); };
+    fenster.P.OrdnerWaehlen = [this](const std::string&) { return kern::Resultat<std::string>(ordner.string()); };
   }
 
   // A release made by the release tool from `dateien` and signed with `key`;
@@ -122,7 +122,7 @@ TEST_F(SchluesselsperreE2E, RescueForgetsTheStolenKeysTimeForGood) {
        [&] {
          // The folder dialog is open: the window has read the settings, with
          // the thief's time, and saves them when the player picks the folder.
-         fenster.P.OrdnerWaehlen = [&] {
+         fenster.P.OrdnerWaehlen = [&](const std::string&) {
            const test::Lauf lauf = konsole({});
            EXPECT_EQ(lauf.code, 0) << lauf.aus;
            return kern::Resultat<std::string>(ordner.string());
@@ -133,7 +133,7 @@ TEST_F(SchluesselsperreE2E, RescueForgetsTheStolenKeysTimeForGood) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     fs::remove_all(konfig.parent_path());
-    fenster.P.OrdnerWaehlen = [this] { return kern::Resultat<std::string>(ordner.string()); };
+    fenster.P.OrdnerWaehlen = [this](const std::string&) { return kern::Resultat<std::string>(ordner.string()); };
     ASSERT_TRUE(seite("ordner_waehlen"));
 
     ablage.lege(dieb);

@@ -182,7 +182,79 @@ TEST_F(SelbstUpdateE2E, AKillDuringTheSwapLeavesAnExecutableThatAnswers) {
   EXPECT_EQ(test::versionVon(exe), version);
   Stand s = abdruck(ordner.pfad());
   s.erase(std::string(kern::PatcherSperrDatei));  // a killed Linux holder leaves the file; it blocks nobody
-  EXPECT_EQ(s, abdruck(Stand{{name, leseDatei(datei)}, {name + ".alt", alteBytes}}));
+  // The mark of a version that has not answered its probe keeps the previous
+  // version from the next start's clean-up.
+  const Stand erwartet{{name, leseDatei(datei)}, {name + ".alt", alteBytes}, {".kelvora-ungeprueft-" + name, ""}};
+  EXPECT_EQ(s, abdruck(erwartet));
+}
+
+// What a kill leaves is kept by the next start of a patcher there, until a
+// version has answered a probe: a self-update then clears it.
+TEST_F(SelbstUpdateE2E, TheNextStartKeepsThePreviousVersionOfAnUnprobedSwap) {
+  test::schreibeDatei(ordner / (name + ".alt"), "die vorige Version");
+  test::schreibeDatei(ordner / (".kelvora-ungeprueft-" + name), "");
+  test::starteUndRaeumeAuf(exe);
+  Stand s = abdruck(ordner.pfad());
+  s.erase(std::string(kern::PatcherSperrDatei));
+  EXPECT_EQ(s, abdruck(Stand{{name, alteBytes},
+                             {name + ".alt", "die vorige Version"},
+                             {".kelvora-ungeprueft-" + name, ""}}));
+
+  const std::string url = veroeffentliche("danach", test::PatcherAngebot{neuer, neueVersion});
+  const test::Lauf lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", url});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus;
+  s = abdruck(ordner.pfad());
+  s.erase(std::string(kern::PatcherSperrDatei));
+  EXPECT_EQ(s, abdruck(Stand{{name, leseDatei(neuer)}, {name + ".alt", alteBytes}}));
+}
+
+// Ctrl-C, a closed terminal or SIGTERM while the new version is probed: the
+// previous version is back under the patcher's name before the process ends,
+// the probe's process is gone, and nothing else is left.
+class SelbstUpdateSignalE2E : public SelbstUpdateE2E {};
+
+TEST_F(SelbstUpdateSignalE2E, AnInterruptDuringTheProbePutsThePreviousVersionBack) {
+  const std::string version = "2.0.0";  // what the stand-in answers
+  TempOrdner quellen;
+  const std::string datei = (quellen / "patcher_haelt").string();
+  test::schreibeDatei(datei,
+                      "#!/bin/sh\nif [ -n \"$KELVORA_ATTRAPPE_MARKE\" ]; then\n"
+                      "  echo $$ > \"$KELVORA_ATTRAPPE_MARKE.tmp\"; mv \"$KELVORA_ATTRAPPE_MARKE.tmp\" "
+                      "\"$KELVORA_ATTRAPPE_MARKE\"\n  exec sleep 600\nfi\necho 'Kelvora-Patcher " +
+                          version + "'\n");
+  fs::permissions(datei, fs::perms::owner_all);
+  const std::string url = veroeffentliche("haelt", test::PatcherAngebot{datei, version});
+
+  for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    const fs::path marke = quellen / "probe-laeuft";
+    fs::remove(marke);
+    const fs::path ausgabe = quellen / "ausgabe";
+    fs::remove(ausgabe);
+    test::Hintergrundlauf lauf(exe,
+                               {"--konsole", "--selbst-update", "--manifest-url", url, "--konfig",
+                                (einstellungen / "patcher.json").string()},
+                               {{"KELVORA_ATTRAPPE_MARKE", marke.string()}}, ausgabe.string());
+    for (int i = 0; i < 1200 && !fs::exists(marke); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(marke)) << "the probe of the new version did not start: " << leseDatei(ausgabe);
+    const pid_t probe = std::stoi(leseDatei(marke));
+    ::kill(lauf.pid(), signal);
+
+    // Ended by the signal it was sent, well before the probe's time limit.
+    EXPECT_EQ(lauf.warteAufEnde(std::chrono::seconds(10)), -1) << leseDatei(ausgabe);
+    EXPECT_EQ(::kill(probe, 0), -1) << "the probe's process still runs";
+    const std::string aus = leseDatei(ausgabe);
+    EXPECT_NE(aus.find("Die neue Version 2.0.0 wird ausprobiert.\n"), std::string::npos) << aus;
+    EXPECT_NE(aus.find("Patcher nicht ersetzt: das Ausprobieren der neuen Version 2.0.0 wurde unterbrochen. "
+                       "Die bisherige Version wurde wiederhergestellt\n"),
+              std::string::npos)
+        << aus;
+    EXPECT_EQ(test::versionVon(exe), kern::PatcherVersion);
+    Stand s = abdruck(ordner.pfad());
+    s.erase(std::string(kern::PatcherSperrDatei));  // left by a holder that ended at once; it blocks nobody
+    EXPECT_EQ(s, abdruck(Stand{{name, alteBytes}}));
+  }
 }
 
 TEST_F(SelbstUpdateE2E, AManifestThisPatcherIsTooOldForStillUpdatesIt) {

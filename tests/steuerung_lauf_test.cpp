@@ -146,14 +146,14 @@ TEST_F(SteuerungLauf, ReplyKeysOfEveryCommand) {
       {"folder dialog cancelled",
        [&] {
          merkeOrdner(client);
-         st.P.OrdnerWaehlen = [] { return kern::Resultat<std::string>(""); };
+         st.P.OrdnerWaehlen = [](const std::string&) { return kern::Resultat<std::string>(""); };
        },
        "ordner_waehlen",
        "",
        true,
        {"abgebrochen"}},
       {"folder chosen",
-       [&] { st.P.OrdnerWaehlen = [&] { return kern::Resultat<std::string>(client.string()); }; },
+       [&] { st.P.OrdnerWaehlen = [&](const std::string&) { return kern::Resultat<std::string>(client.string()); }; },
        "ordner_waehlen", "", true, Ordnerdaten},
       {"check", {}, "pruefen", "", true, {"pruefung", "hinweise", "installiert", "sicherung"}},
       {"check with a newer patcher on offer",

@@ -94,7 +94,7 @@ TEST_F(SteuerungTest, ChoosingTheFolder) {
   const std::string vorher = test::leseDatei(konfigPfad);
 
   // Cancelled: nothing else in the reply, the settings file untouched.
-  st.P.OrdnerWaehlen = [] { return kern::Resultat<std::string>(""); };
+  st.P.OrdnerWaehlen = [](const std::string&) { return kern::Resultat<std::string>(""); };
   auto a = frage("ordner_waehlen");
   ASSERT_TRUE(a.ok()) << a.fehler();
   EXPECT_THAT(a.schluessel(), ElementsAre("abgebrochen"));
@@ -102,7 +102,7 @@ TEST_F(SteuerungTest, ChoosingTheFolder) {
   EXPECT_EQ(test::leseDatei(konfigPfad), vorher);
 
   // Not a client folder: shown with its error, not remembered.
-  st.P.OrdnerWaehlen = [&] { return kern::Resultat<std::string>(anderer.string()); };
+  st.P.OrdnerWaehlen = [&](const std::string&) { return kern::Resultat<std::string>(anderer.string()); };
   a = frage("ordner_waehlen");
   ASSERT_TRUE(a.ok()) << a.fehler();
   EXPECT_EQ(a.text("ordner"), anderer.string());
@@ -117,9 +117,14 @@ TEST_F(SteuerungTest, ChoosingTheFolder) {
   fs::create_directories(zweiter);
   test::schreibeDatei(zweiter / "ovgame.exe", "Spiel");
   test::schreibeDatei(zweiter / "ovrun_us.txt.vor-kelvora.fehlte", "");
-  st.P.OrdnerWaehlen = [&] { return kern::Resultat<std::string>(zweiter.string()); };
+  std::string geoeffnetBei;
+  st.P.OrdnerWaehlen = [&](const std::string& start) {
+    geoeffnetBei = start;
+    return kern::Resultat<std::string>(zweiter.string());
+  };
   a = frage("ordner_waehlen");
   ASSERT_TRUE(a.ok()) << a.fehler();
+  EXPECT_EQ(geoeffnetBei, client.string()) << "the dialog opens at the remembered folder";
   EXPECT_EQ(a.text("ordner"), zweiter.string());
   EXPECT_TRUE(a.wahr("ordner_ok"));
   EXPECT_TRUE(a.wahr("sicherung"));
@@ -138,13 +143,13 @@ TEST_F(SteuerungTest, ChoosingTheFolderFails) {
   EXPECT_EQ(a.fehler(), "Ordnerdialog nicht verfügbar");
   EXPECT_EQ(a.daten(), nullptr);
 
-  st.P.OrdnerWaehlen = [] { return kern::Resultat<std::string>(kern::Fehler::neu("Dialog kaputt")); };
+  st.P.OrdnerWaehlen = [](const std::string&) { return kern::Resultat<std::string>(kern::Fehler::neu("Dialog kaputt")); };
   a = frage("ordner_waehlen");
   EXPECT_FALSE(a.ok());
   EXPECT_EQ(a.fehler(), "Dialog kaputt");
 
   // The settings file cannot be replaced.
-  st.P.OrdnerWaehlen = [&] { return kern::Resultat<std::string>(client.string()); };
+  st.P.OrdnerWaehlen = [&](const std::string&) { return kern::Resultat<std::string>(client.string()); };
   einstellungenSchreibgeschuetzt();
   a = frage("ordner_waehlen");
   EXPECT_FALSE(a.ok());
@@ -306,7 +311,7 @@ TEST_F(SteuerungTest, ASecondOperationIsRefusedAtOnceWhileTheFolderDialogIsOpen)
   merkeOrdner(client);
   std::promise<void> offen, schliessen;
   auto geschlossen = schliessen.get_future().share();
-  st.P.OrdnerWaehlen = [&] {
+  st.P.OrdnerWaehlen = [&](const std::string&) {
     offen.set_value();
     geschlossen.wait();
     return kern::Resultat<std::string>("");

@@ -28,9 +28,7 @@ void sendeFortschritt(const steuerung::Fortschritt& fortschritt) {
 void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
                      std::function<Besitzer()> besitzer) {
   steuerung::Plattform& p = f.Steuerung.P;
-  p.OrdnerWaehlen = [&f, besitzer = std::move(besitzer)]() -> kern::Resultat<std::string> {
-    auto k = kern::LadeKonfig(f.Steuerung.KonfigPfad);
-    const std::string start = k ? k->Ordner : std::string();
+  p.OrdnerWaehlen = [besitzer = std::move(besitzer)](const std::string& start) {
     return ordnerDialog(besitzer(), start);
   };
   // Dialog libraries and the shell belong to the window thread (on Windows

@@ -13,9 +13,6 @@ class Steuerung;
 
 namespace kelvora::fenster {
 
-// Exit code of a window run on a system where the web view cannot be loaded.
-inline constexpr int ExitKeinWebView2 = 3;
-
 // Runs the window for `st` until it is closed; `args` are the program's
 // arguments, kept for the restart after a self-update. Fills the controller's
 // platform callbacks and progress sink. The result is the exit code: 0, 2 or 3.

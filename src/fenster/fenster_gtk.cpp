@@ -11,6 +11,7 @@
 #include "fenster/seite.hpp"
 #include "fenster/webview_gtk.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/ausgangscode.hpp"
 #include "kern/grundlagen/format.hpp"
 
 namespace kelvora::fenster {
@@ -112,7 +113,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     // Started from the desktop, nobody reads standard error: where GTK itself
     // loads, the player sees the same text in a box.
     if (nurGtkBereit()) Meldung(nullptr, text, true);
-    return ExitKeinWebView2;
+    return kern::alsZahl(kern::Ausgangscode::KeinWebView);
   }
   auto bereit = gtkBereit();
   if (!bereit) {
@@ -121,7 +122,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
                      "Patcher mit --konsole starten.",
                      bereit.error())
               << std::endl;
-    return 2;
+    return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   const GtkApi& api = **bereit;
 
@@ -134,12 +135,12 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);
     ctx.abbrechen();
-    return 2;
+    return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (auto s = erzeugeWebView(*f); !s) {
     Meldung(reinterpret_cast<GtkWindow*>(f->Hauptfenster), s.error().text(), true);
     ctx.abbrechen();
-    return 2;
+    return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (!f->Geschlossen.load()) api.gtk_main();
   ctx.abbrechen();

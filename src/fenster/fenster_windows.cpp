@@ -14,6 +14,7 @@
 #include "fenster/seite.hpp"
 #include "fenster/webview_windows.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/ausgangscode.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 #include "kern/system/systemfunktion_windows.hpp"
@@ -146,11 +147,11 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   auto lader = ladeWebView2Lader();
   if (!lader) {
     Meldung(nullptr, laderFehltText(lader.error()), true);
-    return ExitKeinWebView2;
+    return kern::alsZahl(kern::Ausgangscode::KeinWebView);
   }
   if (!laufzeitVorhanden(*lader)) {
     if (frage(nullptr, laufzeitFehltText())) (void)oeffneLink(kern::WebView2Seite);
-    return ExitKeinWebView2;
+    return kern::alsZahl(kern::Ausgangscode::KeinWebView);
   }
 
   kern::Kontext ctx = kern::Kontext::hintergrund().mitAbbruch();
@@ -163,12 +164,12 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);
     ctx.abbrechen();
-    return 2;
+    return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (auto s = erzeugeWebView(*f); !s) {
     Meldung(f->Hauptfenster, s.error().text(), true);
     ctx.abbrechen();
-    return 2;
+    return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   MSG nachricht{};
   while (GetMessageW(&nachricht, nullptr, 0, 0) > 0) {
@@ -176,7 +177,7 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     DispatchMessageW(&nachricht);
   }
   ctx.abbrechen();
-  return 0;
+  return kern::alsZahl(kern::Ausgangscode::Fertig);
 }
 
 }  // namespace kelvora::fenster

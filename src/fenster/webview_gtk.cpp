@@ -211,9 +211,8 @@ WebKitUserContentManager* inhalte(const GtkApi& api, Fenster& f) {
 
 kern::Status erzeugeWebView(Fenster& f) {
   const GtkApi& api = gtk();
-  auto konfig = kern::StandardKonfigPfad();
-  if (!konfig) return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", konfig.error());
-  const std::string ordner = kern::verbinde(kern::ordnerVon(*konfig), "webview2");
+  // Beside the settings this run uses, also those named with --konfig.
+  const std::string ordner = kern::verbinde(kern::ordnerVon(f.Steuerung.KonfigPfad), "webview2");
 
   // The context comes first: it is the one the process's automation and
   // inspector settings belong to. The view follows before the main loop runs

@@ -30,12 +30,10 @@ void fehlerMelden(Fenster& f, std::string_view text) {
                                               text)] { Meldung(f.Hauptfenster, meldung, true); });
 }
 
-// The user-data folder beside the settings file; empty (the runtime's
-// default) when the settings folder is unknown.
-std::wstring datenOrdner() {
-  auto konfig = kern::StandardKonfigPfad();
-  if (!konfig) return {};
-  return kern::breit(kern::verbinde(kern::ordnerVon(*konfig), "webview2"));
+// The user-data folder beside the settings file this run uses, also one
+// named with --konfig.
+std::wstring datenOrdner(const Fenster& f) {
+  return kern::breit(kern::verbinde(kern::ordnerVon(f.Steuerung.KonfigPfad), "webview2"));
 }
 
 // A text the web view hands out, taken over and freed.
@@ -208,7 +206,7 @@ kern::Status bette(Fenster& f) {
         }
         return S_OK;
       });
-  const std::wstring ordner = datenOrdner();
+  const std::wstring ordner = datenOrdner(f);
   HRESULT hr = f.Lader.ErzeugeUmgebung(nullptr, ordner.empty() ? nullptr : ordner.c_str(), nullptr,
                                        umgebungFertig.get());
   if (FAILED(hr)) e->Ergebnis = hr;

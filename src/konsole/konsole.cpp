@@ -28,7 +28,7 @@ void zeigeNichtGemerkt(std::ostream& aus, const kern::Fehler& nichtGemerkt,
   if (nichtGemerkt) aus << kern::format_detail::formatiereMit(hinweis.Text, nichtGemerkt);
 }
 
-kern::Resultat<int> rueckgaengig(Konsolenlauf& l) {
+kern::Resultat<kern::Ausgangscode> rueckgaengig(Konsolenlauf& l) {
   const kern::Rueckgabe r = l.Lauf.Rueckgaengig();
   druckeErgebnis(l.Aus, r.Ergebnis);
   zeigeNichtGemerkt(l.Aus, r.NichtGemerkt, "Hinweis: Einstellungen konnten nicht aktualisiert werden: %v\n");
@@ -36,10 +36,10 @@ kern::Resultat<int> rueckgaengig(Konsolenlauf& l) {
   const bool etwas = !r.Ergebnis.Wiederhergest.empty() || !r.Ergebnis.Entfernt.empty();
   l.Aus << (etwas ? "Fertig: Stand vor dem Patcher wiederhergestellt.\n"
                   : "Nichts rückgängig zu machen: keine Sicherung des Patchers gefunden.\n");
-  return ExitOK;
+  return kern::Ausgangscode::Fertig;
 }
 
-kern::Resultat<int> nurPruefen(Konsolenlauf& l) {
+kern::Resultat<kern::Ausgangscode> nurPruefen(Konsolenlauf& l) {
   kern::Resultat<kern::Pruefung> p = l.Lauf.Pruefe(l.Ctx);
   if (!p) {
     druckeAngebot(l.Aus, kern::PatcherAngebot(p.error()));
@@ -49,13 +49,13 @@ kern::Resultat<int> nurPruefen(Konsolenlauf& l) {
   druckeAngebot(l.Aus, p->PatcherUpdate);
   if (p->UpdateNoetig) {
     l.Aus << "Ergebnis: Update verfügbar (nur geprüft, nichts geändert).\n";
-    return ExitUpdate;
+    return kern::Ausgangscode::UpdateVerfuegbar;
   }
   l.Aus << "Ergebnis: alle Dateien aktuell.\n";
-  return ExitOK;
+  return kern::Ausgangscode::Fertig;
 }
 
-kern::Resultat<int> aktualisiere(Konsolenlauf& l) {
+kern::Resultat<kern::Ausgangscode> aktualisiere(Konsolenlauf& l) {
   // The release recorded before the run, for the check block.
   const std::string vorher = l.Lauf.Installiert();
   // On a terminal the download shows its progress; every line of the run
@@ -83,10 +83,10 @@ kern::Resultat<int> aktualisiere(Konsolenlauf& l) {
   l.Aus << (bericht->Geaendert ? kern::format("Fertig: Stand %s installiert.\n", a.Installiert)
                                : kern::format("Alle Dateien sind aktuell (Stand %s).\n", a.Installiert));
   zeigeNichtGemerkt(l.Aus, a.NichtGemerkt, "Hinweis: Stand konnte nicht gemerkt werden: %v\n");
-  if (!l.Auftrag.Spielen) return ExitOK;
+  if (!l.Auftrag.Spielen) return kern::Ausgangscode::Fertig;
   KELVORA_PRUEFE(kern::StarteSpiel(l.Lauf.Parameter().Ordner, l.Hilfen.Starter));
   l.Aus << "Orvandel wird gestartet (ovgame.exe patchme).\n";
-  return ExitOK;
+  return kern::Ausgangscode::Fertig;
 }
 
 }  // namespace
@@ -94,13 +94,13 @@ kern::Resultat<int> aktualisiere(Konsolenlauf& l) {
 int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std::ostream& aus) {
   aus << kern::format("Kelvora-Patcher %s – deutsche Clientdateien für Kelvora Revidur\n",
                       kern::PatcherVersion);
-  const kern::Resultat<int> code = ausfuehren(ctx, a, h, aus);
+  const kern::Resultat<kern::Ausgangscode> code = ausfuehren(ctx, a, h, aus);
   if (!code) aus << kern::format("FEHLER: %v\n", code.error());
   aus << std::flush;
-  return code ? *code : ExitFehler;
+  return kern::alsZahl(code ? *code : kern::Ausgangscode::Fehler);
 }
 
-kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
+kern::Resultat<kern::Ausgangscode> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
                                std::ostream& aus) {
   kern::Ablauf parameter;
   parameter.Ordner = a.Ordner;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kern/echtheit/manifest.hpp"
+#include "kern/grundlagen/ausgangscode.hpp"
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
@@ -19,10 +20,6 @@
 #include "konsole/drucken.hpp"
 
 namespace kelvora::konsole {
-
-inline constexpr int ExitOK = 0;      // done; check only: all files current
-inline constexpr int ExitUpdate = 1;  // check only: files need an update
-inline constexpr int ExitFehler = 2;  // the run failed; the error was printed
 
 // What the run is asked to do, from the command line.
 struct Auftrag {
@@ -53,7 +50,7 @@ struct Hilfen {
 
 // Prints the banner, runs, prints a failure as "FEHLER: …"; the exit code.
 int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std::ostream& aus);
-// The run itself; an error means ExitFehler.
-kern::Resultat<int> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
+// The run itself; an error means Ausgangscode::Fehler.
+kern::Resultat<kern::Ausgangscode> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
                                std::ostream& aus);
 }  // namespace kelvora::konsole

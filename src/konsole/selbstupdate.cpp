@@ -7,7 +7,7 @@
 
 namespace kelvora::konsole {
 
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
+kern::Resultat<kern::Ausgangscode> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
                                  std::ostream& aus) {
   // No client folder, no progress display and nothing to cancel.
   aus << kern::format("Manifest: %s\n", lauf.Parameter().url()) << std::flush;
@@ -21,7 +21,7 @@ kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, con
       "%s "
       "daneben. Bitte den Patcher erneut starten; die Clientdateien wurden nicht geprüft.\n",
       bericht.Version, bericht.Exe, kern::nameVon(bericht.Exe) + std::string(kern::PatcherAltEndung));
-  return ExitOK;
+  return kern::Ausgangscode::Fertig;
 }
 
 }  // namespace kelvora::konsole

@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "kern/grundlagen/ausgangscode.hpp"
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/lauf.hpp"
@@ -14,7 +15,7 @@ namespace kelvora::konsole {
 
 // Replaces the patcher itself with the offered newer version, in the run
 // begun for this call.
-kern::Resultat<int> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
+kern::Resultat<kern::Ausgangscode> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
                                  std::ostream& aus);
 
 }  // namespace kelvora::konsole

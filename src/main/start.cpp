@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/ausgangscode.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "main/fensterstart.hpp"
 #include "main/hintergrund.hpp"
@@ -19,11 +20,11 @@ int konsoleStarten(const std::vector<std::string>& args) {
   auto o = liesOptionen(args, std::cout);
   if (!o) {
     std::cout << kern::format("FEHLER: %v\n", o.error()) << std::flush;
-    return 2;
+    return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (o->Version) {
     std::cout << kern::format("Kelvora-Patcher %s\n", kern::PatcherVersion) << std::flush;
-    return 0;
+    return kern::alsZahl(kern::Ausgangscode::Fertig);
   }
   return konsoleAusfuehren(*o);
 }
@@ -49,7 +50,7 @@ int starte(const std::vector<std::string>& args) {
   auto o = liesOptionen(args, verworfen);
   if (!o) {
     zeigeFehler(o.error().text());
-    return 2;
+    return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   return fensterStarten(*o, args);
 }

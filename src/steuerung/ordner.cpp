@@ -38,7 +38,7 @@ Ausgang start(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& la
 
 Ausgang ordnerWaehlen(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& lauf) {
   if (!s.P.OrdnerWaehlen) return kern::Fehler::neu("Ordnerdialog nicht verfügbar");
-  auto gewaehlt = s.P.OrdnerWaehlen();
+  auto gewaehlt = s.P.OrdnerWaehlen(lauf.Einstellungen().Ordner);
   if (!gewaehlt) return gewaehlt.error();
   if (gewaehlt->empty()) return Antwortdaten().wahrheit("abgebrochen", true);
   // A folder that is not a client folder is shown, not remembered.

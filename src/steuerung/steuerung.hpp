@@ -25,9 +25,10 @@ struct Ausgang;  // the reply data and error of one command (steuerung/befehl.hp
 
 // What the controller needs from the desktop. Every callback may be absent.
 struct Plattform {
-  // Asks the user for the client folder; "" without error means cancelled.
-  // Runs on the window thread.
-  std::function<kern::Resultat<std::string>()> OrdnerWaehlen;
+  // Asks the user for the client folder, opening at `start` (the remembered
+  // one, or "" for none); "" without error means cancelled. Runs on the
+  // window thread.
+  std::function<kern::Resultat<std::string>(const std::string& start)> OrdnerWaehlen;
   // Opens an address in the user's browser.
   std::function<kern::Status(const std::string& adresse)> OeffneLink;
   // Starts the prepared game process; absent means the core's default start.

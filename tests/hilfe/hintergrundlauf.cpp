@@ -29,7 +29,16 @@ Hintergrundlauf::Hintergrundlauf(const std::string& programm, const std::vector<
   posix_spawn_file_actions_adddup2(&aktionen, 1, 2);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  // Signals handled as a player's desktop hands them on, whatever the test
+  // runner set for itself.
+  sigset_t standard;
+  sigemptyset(&standard);
+  for (const int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigaddset(&standard, s);
+  sigset_t keine;
+  sigemptyset(&keine);
+  posix_spawnattr_setsigdefault(&attr, &standard);
+  posix_spawnattr_setsigmask(&attr, &keine);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attr, 0);
   const int rc = posix_spawn(&pid_, programm.c_str(), &aktionen, &attr, argv.data(), env.zeiger());
   posix_spawnattr_destroy(&attr);

@@ -9,6 +9,7 @@ namespace kelvora::kern {
 
 struct Sha256::Zustand {
   EVP_MD_CTX* Ctx = EVP_MD_CTX_new();
+  bool Kaputt = false;  // a step failed: the digest is unknown
   ~Zustand() { EVP_MD_CTX_free(Ctx); }
 };
 
@@ -21,13 +22,13 @@ Sha256::Sha256() : zustand_(std::make_unique<Zustand>()) {
 Sha256::~Sha256() = default;
 
 void Sha256::fuettere(std::span<const char> daten) {
-  EVP_DigestUpdate(zustand_->Ctx, daten.data(), daten.size());
+  if (EVP_DigestUpdate(zustand_->Ctx, daten.data(), daten.size()) != 1) zustand_->Kaputt = true;
 }
 
 std::string Sha256::hex() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int laenge = 0;
-  EVP_DigestFinal_ex(zustand_->Ctx, digest.data(), &laenge);
+  if (zustand_->Kaputt || EVP_DigestFinal_ex(zustand_->Ctx, digest.data(), &laenge) != 1) return "";
   static constexpr char ziffern[] = "0123456789abcdef";
   std::string text;
   text.reserve(2 * laenge);

@@ -15,7 +15,8 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void fuettere(std::span<const char> daten);
-  // The digest as 64 lower-case hex digits; ends the computation.
+  // The digest as 64 lower-case hex digits; ends the computation. Empty when
+  // the library failed a step: no file and no manifest entry matches that.
   std::string hex();
 
  private:

@@ -21,12 +21,25 @@
 #include "kern/spielordner/temporaere.hpp"
 #include "kern/system/dateisystem.hpp"
 #include "kern/system/pfad.hpp"
+#include "kern/system/sysdatei.hpp"
 
 namespace kelvora::kern {
 
 namespace {
 
 constexpr std::array<std::string_view, 1> DownloadPraefixe = {PatcherNeuPraefix};
+// Name start of the mark of an unprobed version, followed by the executable's name.
+constexpr std::string_view UngeprueftPraefix = ".kelvora-ungeprueft-";
+
+std::string ungeprueftMarke(const std::string& exe) {
+  return verbinde(ordnerVon(exe), std::string(UngeprueftPraefix) + nameVon(exe));
+}
+
+// When it cannot be told, the previous version stays.
+bool ungeprueft(const std::string& exe) {
+  const Resultat<bool> da = existiert(ungeprueftMarke(exe));
+  return !da.has_value() || *da;
+}
 
 struct ImProzess {
   std::mutex Reihe;                // held together with this process's patcher-folder lock
@@ -64,7 +77,12 @@ Status raeumeAuf(const std::string& exe, bool nurWennNichtUebernommen) {
   if (!reihe.owns_lock()) return Fehler(ErrLaeuftBereits);
   if (nurWennNichtUebernommen && vonSelbstUpdateGeraeumt(exe)) return ok();
   Frei frei = KELVORA_TRY(sperreMitReihe(ordnerVon(exe), std::move(reihe)));
-  Status ergebnis = raeumePatcherReste(exe);
+  Status ergebnis = ok();
+  if (ungeprueft(exe)) {
+    (void)entferneTemporaere(ordnerVon(exe), DownloadPraefixe);
+  } else {
+    ergebnis = raeumePatcherReste(exe);
+  }
   frei();
   return ergebnis;
 }
@@ -75,7 +93,7 @@ bool hatPatcherReste(const std::string& exe) {
   // When it cannot be told whether the previous version is there, the lock and
   // the removal will find out.
   auto alt = existiert(exe + std::string(PatcherAltEndung));
-  if (!alt.has_value() || *alt) return true;
+  if (!alt.has_value() || (*alt && !ungeprueft(exe))) return true;
   auto download = hatTemporaere(ordnerVon(exe), DownloadPraefixe);
   return download.has_value() && *download;
 }
@@ -83,8 +101,18 @@ bool hatPatcherReste(const std::string& exe) {
 Status raeumePatcherReste(const std::string& exe) {
   // A folder that cannot be read still lets the previous version go by name.
   (void)entferneTemporaere(ordnerVon(exe), DownloadPraefixe);
-  return entferneWennDa(exe + std::string(PatcherAltEndung));
+  KELVORA_PRUEFE(entferneWennDa(exe + std::string(PatcherAltEndung)));
+  return entferneWennDa(ungeprueftMarke(exe));
 }
+
+Status markiereUngeprueft(const std::string& exe) {
+  const std::string marke = ungeprueftMarke(exe);
+  const int fd = KELVORA_TRY(sys::oeffne(marke, O_WRONLY | O_CREAT | O_NOFOLLOW, 0644));
+  KELVORA_PRUEFE(sys::schliesse(fd, marke));
+  return synchronOrdner(ordnerVon(exe));
+}
+
+void entferneUngeprueft(const std::string& exe) { (void)entferneWennDa(ungeprueftMarke(exe)); }
 
 Status RaeumePatcherAuf(const std::string& exe) { return raeumeAuf(exe, false); }
 

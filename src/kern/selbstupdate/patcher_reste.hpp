@@ -19,10 +19,21 @@ Status RaeumePatcherAuf(const std::string& exe);
 // this process has already cleared what was left beside `exe` (its previous
 // version from then on stays until the next start).
 Status RaeumeEigeneResteAuf(const std::string& exe);
-// Whether the previous version or a download lies beside `exe`.
+// Whether the start-up clean-up has something to remove beside `exe`: a
+// download, or the previous version once the version at `exe` has answered
+// its probe.
 bool hatPatcherReste(const std::string& exe);
-// Removes downloads (failures ignored) and the previous version beside `exe`.
+// Removes downloads (failures ignored), the previous version beside `exe`
+// and the mark of an unprobed version: for a self-update, whose running
+// version has shown that it works.
 Status raeumePatcherReste(const std::string& exe);
+
+// Marks the version at `exe` as not yet probed. Until the mark goes, the
+// start-up clean-up keeps the previous version: a swap ended by a kill that
+// cannot be caught may have left a new version there that does not work.
+Status markiereUngeprueft(const std::string& exe);
+// The version at `exe` answered its probe, or the previous one is back.
+void entferneUngeprueft(const std::string& exe);
 
 // The patcher-folder lock for a self-update: waits for an attempt of this
 // process's clean-up under way, then takes the lock as SperrePatcher does.

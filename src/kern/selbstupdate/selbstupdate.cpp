@@ -16,6 +16,7 @@
 #include "kern/netz/schreibziel.hpp"
 #include "kern/selbstupdate/patcher_reste.hpp"
 #include "kern/selbstupdate/probe.hpp"
+#include "kern/selbstupdate/tauschwache.hpp"
 #include "kern/selbstupdate/vorige_version.hpp"
 #include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/fremder_eintrag.hpp"
@@ -147,19 +148,28 @@ Fehler zuruecklegen(const Namen& n, const Fehler& grund) {
   // The rename replaces the new version in one step; there is no moment without an executable.
   if (auto r = umbenennen(n.Alt, n.Exe); !r) return zuruecklegenGescheitert(n, grund, r.error());
   (void)synchronOrdner(n.Ordner);
+  entferneUngeprueft(n.Exe);
   return wiederhergestellt(grund);
 }
 
-// Swaps, probes and restarts; from here on nothing is cancelled any more.
-Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const PatcherDatei& angebot,
-                                 const SelbstUpdate& su) {
-  const Kontext unabbrechbar = Kontext::hintergrund();
+// Swaps, probes and restarts; from here on nothing is cancelled any more, and
+// a request to end the process (`wache`) only ends the probe early.
+Resultat<PatcherBericht> tausche(const Ablauf& a, const Namen& n, Download& download, const PatcherDatei& angebot,
+                                 const SelbstUpdate& su, const Tauschwache& wache) {
   if (auto s = sichereAlteVersion(n.Exe, n.Alt); !s) {
     return fehler("Patcher nicht ersetzt: %s ließ sich nicht %s (%v). Der Patcher wurde nicht geändert",
                   nameVon(n.Exe), SichernVerb, s.error());
   }
+  // Before the new version takes the name: should the process be killed
+  // before the probe has answered, the previous version stays at hand.
+  if (auto s = markiereUngeprueft(n.Exe); !s) {
+    const Fehler grund = fehler("Patcher nicht ersetzt: %v", s.error());
+    if (auto v = verwirfAlteVersion(n.Exe, n.Alt); !v) return zuruecklegenGescheitert(n, grund, v.error());
+    return wiederhergestellt(grund);
+  }
   if (auto r = umbenennen(download.pfad(), n.Exe); !r) {
     const Fehler grund = fehler("Patcher nicht ersetzt: neue Version nicht eingesetzt (%v)", r.error());
+    entferneUngeprueft(n.Exe);
     if (auto v = verwirfAlteVersion(n.Exe, n.Alt); !v) return zuruecklegenGescheitert(n, grund, v.error());
     return wiederhergestellt(grund);
   }
@@ -168,7 +178,13 @@ Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const Patch
 
   const Probe probe = su.Probe ? su.Probe : Probe(StandardProbe);
   const std::string erwartet = std::string(ProbeAntwortPraefix) + angebot.Version;
-  auto antwort = probe(unabbrechbar, n.Exe);
+  a.melde("Die neue Version %s wird ausprobiert.", angebot.Version);
+  auto antwort = probe(wache.kontext(), n.Exe);
+  if (wache.unterbrochen()) {
+    return zuruecklegen(
+        n, fehler("Patcher nicht ersetzt: das Ausprobieren der neuen Version %s wurde unterbrochen",
+                  angebot.Version));
+  }
   if (!antwort || *antwort != erwartet) {
     const std::string detail =
         antwort ? format("meldet %q statt %q", kuerze(*antwort), erwartet) : antwort.error().text();
@@ -176,6 +192,7 @@ Resultat<PatcherBericht> tausche(const Namen& n, Download& download, const Patch
                         fehler("Patcher nicht ersetzt: die neue Version %s startet nicht wie erwartet (%s)",
                                angebot.Version, detail));
   }
+  entferneUngeprueft(n.Exe);
 
   PatcherBericht bericht{angebot.Version, n.Exe, false};
   if (su.Neustart) {
@@ -243,7 +260,14 @@ Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, con
   if (ctx.beendet() || (a.VorDemErsetzen && !a.VorDemErsetzen())) {
     return fehler("%w. Der Patcher wurde nicht geändert", ErrAbgebrochen);
   }
-  Resultat<PatcherBericht> bericht = tausche(n, download, angebot, su);
+  Resultat<PatcherBericht> bericht = [&] {
+    // Ends the process, once the swap is finished or undone, when it was
+    // asked to end meanwhile: then the run says first how it ended.
+    const Tauschwache wache;
+    Resultat<PatcherBericht> getauscht = tausche(a, n, download, angebot, su, wache);
+    if (wache.unterbrochen() && !getauscht) a.melde("%v", getauscht.error());
+    return getauscht;
+  }();
   if (bericht && gefunden.Manifest) lauf.NimmAn(*gefunden.Manifest, gefunden.Rolle);
   return bericht;
 }
