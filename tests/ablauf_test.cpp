@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "hilfe/laufbeginn.hpp"
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/laufbeginn.hpp"
 #include "hilfe/primitive.hpp"
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"

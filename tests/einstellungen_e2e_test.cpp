@@ -81,9 +81,11 @@ class EinstellungenE2E : public test::MitGebautenSchluesseln {
   }
   std::string adresse(const std::string& name) const { return ablage.adresse("/" + name + "/manifest.json"); }
   // A console run of the real patcher on `ordner` against the release `name`.
-  test::Lauf konsole(const fs::path& ordner, const std::string& name, const std::vector<std::string>& mehr = {}) {
-    return test::fuehrePatcherAus(KELVORA_PATCHER_EXE,
-                                  test::konsolenArgumente(konfig, ordner, test::patcherAdresse(adresse(name)), mehr));
+  test::Lauf konsole(const fs::path& ordner, const std::string& name,
+                     const std::vector<std::string>& mehr = {}) {
+    return test::fuehrePatcherAus(
+        KELVORA_PATCHER_EXE,
+        test::konsolenArgumente(konfig, ordner, test::patcherAdresse(adresse(name)), mehr));
   }
   kern::Konfig einstellungen() const { return kern::LadeKonfig(konfig.string()).value(); }
 
@@ -165,7 +167,8 @@ TEST_F(EinstellungenE2E, AWronglyTypedFieldKeepsTheRememberedTimes) {
   alt.replace(alt.find(zeit), zeit.size(), frueher);
   test::schreibeDatei(tmp / "paket-alt" / "manifest.json", alt);
   const test::Lauf signiert =
-      test::fuehreAus(KELVORA_RELEASE_EXE, {"signieren", "--privat", hauptKey, (tmp / "paket-alt" / "manifest.json").string()});
+      test::fuehreAus(KELVORA_RELEASE_EXE,
+                      {"signieren", "--privat", hauptKey, (tmp / "paket-alt" / "manifest.json").string()});
   ASSERT_EQ(signiert.code, 0) << signiert.aus << signiert.fehler;
   ablage.lege("/a/manifest.json", alt);
   ablage.lege("/a/manifest.json.sig", test::leseDatei(tmp / "paket-alt" / "manifest.json.sig"));
@@ -182,7 +185,8 @@ TEST_F(EinstellungenE2E, AWronglyTypedFieldKeepsTheRememberedTimes) {
     test::schreibeDatei(konfig, text);
     const test::Lauf lauf = konsole(a, "a", {"--pruefen"});
     EXPECT_EQ(lauf.code, 2) << lauf.aus;
-    EXPECT_NE(lauf.aus.find("ist „" + feld + "“ nicht lesbar und wird übergangen"), std::string::npos) << lauf.aus;
+    EXPECT_NE(lauf.aus.find("ist „" + feld + "“ nicht lesbar und wird übergangen"), std::string::npos)
+        << lauf.aus;
     EXPECT_NE(lauf.aus.find(gemerkt), std::string::npos) << lauf.aus;
     EXPECT_EQ(einstellungen().StandVon(adresse("a")), gemerkt);
   }

@@ -410,9 +410,9 @@ TEST_F(KonfigTest, SavingClearsLeftoverTemporaryFiles) {
   Konfig k;
   k.Ordner = "/spiel";
   ASSERT_TRUE(k.Speichere(pfad));
-  EXPECT_EQ(namenIn(ordner),
-            (std::set<std::string>{"patcher.json", sperrdatei, ".patcher-456.json", ".patcher-12x.json",
-                                   ".patcher-.json", "x.patcher-1.json", ".patcher-7.json.bak", ".patcher-9.json"}));
+  EXPECT_EQ(namenIn(ordner), (std::set<std::string>{"patcher.json", sperrdatei, ".patcher-456.json",
+                                                    ".patcher-12x.json", ".patcher-.json", "x.patcher-1.json",
+                                                    ".patcher-7.json.bak", ".patcher-9.json"}));
 }
 
 // Root ignores file modes; the refusals are shown as an unprivileged user.
@@ -618,7 +618,8 @@ TEST_F(KonfigTest, AChangeKeepsWhatOthersSavedMeanwhile) {
   // This run, begun before, undoes in /a: the record of /b is not its to clear.
   Konfigaenderung rueckgaengig;
   rueckgaengig.VergissInstallationIn = "/a";
-  rueckgaengig.ManifestStaende["https://a.example/manifest.json"] = {"2026-12-10T10:00:00Z", std::string(idC)};
+  rueckgaengig.ManifestStaende["https://a.example/manifest.json"] = {"2026-12-10T10:00:00Z",
+                                                                     std::string(idC)};
   const Resultat<Konfig> geschrieben = SpeichereAenderung(pfad, rueckgaengig);
   ASSERT_TRUE(geschrieben);
   EXPECT_EQ(*geschrieben, lade());
@@ -640,7 +641,8 @@ TEST_F(KonfigTest, ConcurrentSavesOfTwoProcessesLoseNothing) {
     return [this, wer]() -> std::string {
       for (int i = 0; i < Runden; ++i) {
         Konfigaenderung a;
-        a.ManifestStaende[format("https://%s%d.example/manifest.json", wer, i)] = {"2026-12-10T10:00:00Z", ""};
+        a.ManifestStaende[format("https://%s%d.example/manifest.json", wer, i)] = {"2026-12-10T10:00:00Z",
+                                                                                   ""};
         if (Resultat<Konfig> r = SpeichereAenderung(pfad, a); !r) return r.error().text();
       }
       return "ok";
@@ -661,10 +663,11 @@ TEST_F(KonfigTest, AHeldLockIsWaitedForAndThenNamed) {
   ASSERT_TRUE(gehalten);
   const Resultat<Konfigsperre> zweite = Konfigsperre::Halte(pfad, std::chrono::milliseconds(50));
   ASSERT_FALSE(zweite);
-  EXPECT_EQ(zweite.error().text(),
-            "die Einstellungsdatei " + pfad +
-                " ist seit 50ms von einem anderen Patcher belegt; bitte den anderen Patcher schließen und erneut "
-                "versuchen");
+  EXPECT_EQ(
+      zweite.error().text(),
+      "die Einstellungsdatei " + pfad +
+          " ist seit 50ms von einem anderen Patcher belegt; bitte den anderen Patcher schließen und erneut "
+          "versuchen");
   // Released, the next one gets it at once.
   { const Konfigsperre weg = std::move(*gehalten); }
   EXPECT_TRUE(Konfigsperre::Halte(pfad, std::chrono::milliseconds(0)));

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <map>
 
-#include "hilfe/laufbeginn.hpp"
 #include "hilfe/ablage.hpp"
 #include "hilfe/client_ordner.hpp"
+#include "hilfe/laufbeginn.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
 #include "kern/einstellungen/konfig.hpp"

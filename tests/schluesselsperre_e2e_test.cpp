@@ -49,7 +49,9 @@ class SchluesselsperreE2E : public test::MitGebautenSchluesseln {
       test::schreibeDatei(ordner / name, inhalt);
     fenster.KonfigPfad = konfig.string();
     fenster.ManifestURL = ablage.adresse("/r/manifest.json");
-    fenster.P.OrdnerWaehlen = [this](const std::string&) { return kern::Resultat<std::string>(ordner.string()); };
+    fenster.P.OrdnerWaehlen = [this](const std::string&) {
+      return kern::Resultat<std::string>(ordner.string());
+    };
   }
 
   // A release made by the release tool from `dateien` and signed with `key`;
@@ -133,7 +135,9 @@ TEST_F(SchluesselsperreE2E, RescueForgetsTheStolenKeysTimeForGood) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     fs::remove_all(konfig.parent_path());
-    fenster.P.OrdnerWaehlen = [this](const std::string&) { return kern::Resultat<std::string>(ordner.string()); };
+    fenster.P.OrdnerWaehlen = [this](const std::string&) {
+      return kern::Resultat<std::string>(ordner.string());
+    };
     ASSERT_TRUE(seite("ordner_waehlen"));
 
     ablage.lege(dieb);

@@ -184,7 +184,8 @@ TEST_F(SelbstUpdateE2E, AKillDuringTheSwapLeavesAnExecutableThatAnswers) {
   s.erase(std::string(kern::PatcherSperrDatei));  // a killed Linux holder leaves the file; it blocks nobody
   // The mark of a version that has not answered its probe keeps the previous
   // version from the next start's clean-up.
-  const Stand erwartet{{name, leseDatei(datei)}, {name + ".alt", alteBytes}, {".kelvora-ungeprueft-" + name, ""}};
+  const Stand erwartet{
+      {name, leseDatei(datei)}, {name + ".alt", alteBytes}, {".kelvora-ungeprueft-" + name, ""}};
   EXPECT_EQ(s, abdruck(erwartet));
 }
 
@@ -196,9 +197,9 @@ TEST_F(SelbstUpdateE2E, TheNextStartKeepsThePreviousVersionOfAnUnprobedSwap) {
   test::starteUndRaeumeAuf(exe);
   Stand s = abdruck(ordner.pfad());
   s.erase(std::string(kern::PatcherSperrDatei));
-  EXPECT_EQ(s, abdruck(Stand{{name, alteBytes},
-                             {name + ".alt", "die vorige Version"},
-                             {".kelvora-ungeprueft-" + name, ""}}));
+  EXPECT_EQ(
+      s, abdruck(Stand{
+             {name, alteBytes}, {name + ".alt", "die vorige Version"}, {".kelvora-ungeprueft-" + name, ""}}));
 
   const std::string url = veroeffentliche("danach", test::PatcherAngebot{neuer, neueVersion});
   const test::Lauf lauf = patcher({"--konsole", "--selbst-update", "--manifest-url", url});

@@ -26,11 +26,11 @@
 #include <string>
 #include <thread>
 
-#include "hilfe/laufbeginn.hpp"
 #include "hilfe/absturz.hpp"
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/fremde_sperre.hpp"
 #include "hilfe/kindprozess.hpp"
+#include "hilfe/laufbeginn.hpp"
 #include "hilfe/patcherstart.hpp"
 #include "hilfe/primitive.hpp"
 #include "hilfe/programmlauf.hpp"

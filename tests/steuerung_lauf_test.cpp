@@ -153,7 +153,11 @@ TEST_F(SteuerungLauf, ReplyKeysOfEveryCommand) {
        true,
        {"abgebrochen"}},
       {"folder chosen",
-       [&] { st.P.OrdnerWaehlen = [&](const std::string&) { return kern::Resultat<std::string>(client.string()); }; },
+       [&] {
+         st.P.OrdnerWaehlen = [&](const std::string&) {
+           return kern::Resultat<std::string>(client.string());
+         };
+       },
        "ordner_waehlen", "", true, Ordnerdaten},
       {"check", {}, "pruefen", "", true, {"pruefung", "hinweise", "installiert", "sicherung"}},
       {"check with a newer patcher on offer",

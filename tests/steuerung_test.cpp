@@ -143,7 +143,9 @@ TEST_F(SteuerungTest, ChoosingTheFolderFails) {
   EXPECT_EQ(a.fehler(), "Ordnerdialog nicht verfügbar");
   EXPECT_EQ(a.daten(), nullptr);
 
-  st.P.OrdnerWaehlen = [](const std::string&) { return kern::Resultat<std::string>(kern::Fehler::neu("Dialog kaputt")); };
+  st.P.OrdnerWaehlen = [](const std::string&) {
+    return kern::Resultat<std::string>(kern::Fehler::neu("Dialog kaputt"));
+  };
   a = frage("ordner_waehlen");
   EXPECT_FALSE(a.ok());
   EXPECT_EQ(a.fehler(), "Dialog kaputt");

@@ -101,7 +101,7 @@ int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std:
 }
 
 kern::Resultat<kern::Ausgangscode> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
-                               std::ostream& aus) {
+                                              std::ostream& aus) {
   kern::Ablauf parameter;
   parameter.Ordner = a.Ordner;
   parameter.ManifestURL = a.ManifestURL;

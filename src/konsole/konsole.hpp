@@ -52,5 +52,5 @@ struct Hilfen {
 int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std::ostream& aus);
 // The run itself; an error means Ausgangscode::Fehler.
 kern::Resultat<kern::Ausgangscode> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
-                               std::ostream& aus);
+                                              std::ostream& aus);
 }  // namespace kelvora::konsole

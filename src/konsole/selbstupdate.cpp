@@ -8,7 +8,7 @@
 namespace kelvora::konsole {
 
 kern::Resultat<kern::Ausgangscode> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
-                                 std::ostream& aus) {
+                                                std::ostream& aus) {
   // No client folder, no progress display and nothing to cancel.
   aus << kern::format("Manifest: %s\n", lauf.Parameter().url()) << std::flush;
 

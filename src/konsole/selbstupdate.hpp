@@ -16,6 +16,6 @@ namespace kelvora::konsole {
 // Replaces the patcher itself with the offered newer version, in the run
 // begun for this call.
 kern::Resultat<kern::Ausgangscode> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
-                                 std::ostream& aus);
+                                                std::ostream& aus);
 
 }  // namespace kelvora::konsole

@@ -292,7 +292,8 @@ void Konfigaenderung::WendeAn(Konfig& k) const {
     k.InstOrdner = Installiert->Ordner;
   }
   k.GesperrteHaupt = vereinige(k.GesperrteHaupt, GesperrteHaupt);
-  for (const auto& [adresse, stand] : ManifestStaende) k.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
+  for (const auto& [adresse, stand] : ManifestStaende)
+    k.MerkeStand(adresse, stand.Erstellt, stand.Schluessel);
   vergissUngueltigeStaende(k);
 }
 

@@ -96,11 +96,12 @@ Aktualisierung aktualisiere(const Ablauf& a, Laufeinstellungen& e, const Kontext
     Resultat<std::vector<DateiStatus>> danach = PruefeDateien(ordner, p.Manifest);
     if (!danach) return ende(std::move(b), danach.error());
     if (BrauchtUpdate(*danach)) {
-      return ende(std::move(b),
-              Fehler::neu(
-                  "nach dem Ersetzen stimmen die Prüfsummen nicht; bitte erneut versuchen oder die ZIP von " +
-                  std::string(Webdomain) +
-                  " verwenden. Die Originale liegen in den Sicherungen *.vor-kelvora.bak"));
+      return ende(
+          std::move(b),
+          Fehler::neu(
+              "nach dem Ersetzen stimmen die Prüfsummen nicht; bitte erneut versuchen oder die ZIP von " +
+              std::string(Webdomain) +
+              " verwenden. Die Originale liegen in den Sicherungen *.vor-kelvora.bak"));
     }
     b.Pruefung = nachDerInstallation(p, std::move(*danach));
     merkeStand(a, e, b.Pruefung->Manifest, b.Pruefung->Signatur);

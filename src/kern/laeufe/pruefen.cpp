@@ -1,8 +1,8 @@
 #include "kern/laeufe/pruefen.hpp"
 
 #include "kelvora/konstanten.hpp"
-#include "kern/laeufe/hinweise.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/laeufe/hinweise.hpp"
 #include "kern/laeufe/manifest_stand.hpp"
 #include "kern/netz/manifest_laden.hpp"
 #include "kern/spielordner/dateien.hpp"

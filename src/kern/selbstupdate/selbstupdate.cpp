@@ -154,8 +154,9 @@ Fehler zuruecklegen(const Namen& n, const Fehler& grund) {
 
 // Swaps, probes and restarts; from here on nothing is cancelled any more, and
 // a request to end the process (`wache`) only ends the probe early.
-Resultat<PatcherBericht> tausche(const Ablauf& a, const Namen& n, Download& download, const PatcherDatei& angebot,
-                                 const SelbstUpdate& su, const Tauschwache& wache) {
+Resultat<PatcherBericht> tausche(const Ablauf& a, const Namen& n, Download& download,
+                                 const PatcherDatei& angebot, const SelbstUpdate& su,
+                                 const Tauschwache& wache) {
   if (auto s = sichereAlteVersion(n.Exe, n.Alt); !s) {
     return fehler("Patcher nicht ersetzt: %s ließ sich nicht %s (%v). Der Patcher wurde nicht geändert",
                   nameVon(n.Exe), SichernVerb, s.error());
