@@ -41,6 +41,18 @@ using test::TempOrdner;
 const std::string banner =
     kern::format("Kelvora-Patcher %s – deutsche Clientdateien für Kelvora Revidur\n", kern::PatcherVersion);
 
+// A new version for Linux that holds its probe up: started with
+// KELVORA_ATTRAPPE_MARKE set (as the probe inherits it from the patcher), it
+// writes its process ID there and sleeps; otherwise it answers as `version`.
+void schreibeHaltendeVersion(const std::string& datei, const std::string& version) {
+  test::schreibeDatei(datei,
+                      "#!/bin/sh\nif [ -n \"$KELVORA_ATTRAPPE_MARKE\" ]; then\n"
+                      "  echo $$ > \"$KELVORA_ATTRAPPE_MARKE.tmp\"; mv \"$KELVORA_ATTRAPPE_MARKE.tmp\" "
+                      "\"$KELVORA_ATTRAPPE_MARKE\"\n  exec sleep 600\nfi\necho 'Kelvora-Patcher " +
+                          version + "'\n");
+  fs::permissions(datei, fs::perms::owner_all);
+}
+
 class SelbstUpdateE2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -158,12 +170,7 @@ TEST_F(SelbstUpdateE2E, AKillDuringTheSwapLeavesAnExecutableThatAnswers) {
   if (test::windowsPatcher()) {
     datei = test::windowsAttrappe("patcher_haelt");
   } else {
-    test::schreibeDatei(datei,
-                        "#!/bin/sh\nif [ -n \"$KELVORA_ATTRAPPE_MARKE\" ]; then\n"
-                        "  echo $$ > \"$KELVORA_ATTRAPPE_MARKE.tmp\"; mv \"$KELVORA_ATTRAPPE_MARKE.tmp\" "
-                        "\"$KELVORA_ATTRAPPE_MARKE\"\n  exec sleep 600\nfi\necho 'Kelvora-Patcher " +
-                            version + "'\n");
-    fs::permissions(datei, fs::perms::owner_all);
+    schreibeHaltendeVersion(datei, version);
   }
   const std::string url = veroeffentliche("haelt", test::PatcherAngebot{datei, version});
   const fs::path marke = quellen / "probe-laeuft";
@@ -218,12 +225,7 @@ TEST_F(SelbstUpdateSignalE2E, AnInterruptDuringTheProbePutsThePreviousVersionBac
   const std::string version = "2.0.0";  // what the stand-in answers
   TempOrdner quellen;
   const std::string datei = (quellen / "patcher_haelt").string();
-  test::schreibeDatei(datei,
-                      "#!/bin/sh\nif [ -n \"$KELVORA_ATTRAPPE_MARKE\" ]; then\n"
-                      "  echo $$ > \"$KELVORA_ATTRAPPE_MARKE.tmp\"; mv \"$KELVORA_ATTRAPPE_MARKE.tmp\" "
-                      "\"$KELVORA_ATTRAPPE_MARKE\"\n  exec sleep 600\nfi\necho 'Kelvora-Patcher " +
-                          version + "'\n");
-  fs::permissions(datei, fs::perms::owner_all);
+  schreibeHaltendeVersion(datei, version);
   const std::string url = veroeffentliche("haelt", test::PatcherAngebot{datei, version});
 
   for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
