@@ -59,8 +59,8 @@ class EinstellungenE2E : public test::MitGebautenSchluesseln {
     MitGebautenSchluesseln::SetUp();
     if (HasFatalFailure()) return;
     for (const char* name : {"a", "b"}) {
-      const test::Veroeffentlichung v =
-          test::paketMitWerkzeug(tmp / ("paket-" + std::string(name)), release, hauptKey, "2026.12-" + name);
+      const test::Veroeffentlichung v = test::paketMitWerkzeug(tmp / ("paket-" + std::string(name)), release,
+                                                               hauptKey, "2026.12-" + std::string(name));
       ablage.lege(v, "/" + std::string(name) + "/");
       ablage.behandle("/" + std::string(name) + "/manifest.json",
                       [this, manifest = v.manifest](const httplib::Request&, httplib::Response& res) {

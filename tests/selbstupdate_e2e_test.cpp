@@ -107,7 +107,7 @@ TEST_F(SelbstUpdateE2E, ReplacesItselfAndTheNextStartClearsThePreviousVersion) {
   EXPECT_EQ(lauf.aus, banner + "Manifest: " + url + "\n" +
                           kern::format("Lade Patcher %s (%d Bytes).\n", neueVersion,
                                        static_cast<std::int64_t>(fs::file_size(neuer))) +
-                          fertig(neueVersion));
+                          "Die neue Version " + neueVersion + " wird ausprobiert.\n" + fertig(neueVersion));
   EXPECT_EQ(lauf.fehler, "");
 
   // The executable's path now answers with the new version; the old one lies beside it.
@@ -153,7 +153,8 @@ TEST_F(SelbstUpdateE2E, ANewVersionThatFailsItsProbeGivesWayToTheOldOne) {
     EXPECT_EQ(lauf.aus, banner + "Manifest: " + url + "\n" +
                             kern::format("Lade Patcher %s (%d Bytes).\n", version,
                                          static_cast<std::int64_t>(fs::file_size(datei))) +
-                            nichtWie + f.ursache + "). Die bisherige Version wurde wiederhergestellt\n");
+                            "Die neue Version " + version + " wird ausprobiert.\n" + nichtWie + f.ursache +
+                            "). Die bisherige Version wurde wiederhergestellt\n");
     EXPECT_EQ(abdruck(ordner.pfad()), abdruck(Stand{{name, alteBytes}}));
     EXPECT_EQ(test::versionVon(exe), kern::PatcherVersion);
   }

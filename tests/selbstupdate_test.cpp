@@ -162,8 +162,9 @@ TEST_F(SelbstUpdateTest, SwapsInTheNewVersionAndKeepsTheOldBesideIt) {
   const Stand s = abdruck(patcher.pfad());
   EXPECT_EQ(s, abdruck(Stand{{"kelvora-patcher", neu}, {"kelvora-patcher.alt", alteBytes}}));
   EXPECT_EQ(fs::status(exe).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
-  EXPECT_EQ(meldungen, std::vector<std::string>{format("Lade Patcher %s (%d Bytes).", neuVersion,
-                                                       static_cast<std::int64_t>(neu.size()))});
+  EXPECT_EQ(meldungen, (std::vector<std::string>{format("Lade Patcher %s (%d Bytes).", neuVersion,
+                                                        static_cast<std::int64_t>(neu.size())),
+                                                 "Die neue Version " + neuVersion + " wird ausprobiert."}));
 
   // The manifest acted on is remembered, so an older one is refused from now on.
   const Konfig konfig = LadeKonfig((einstellungen / "patcher.json").string()).value();
@@ -596,8 +597,9 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
   TempOrdner marken;
 
   // Changes in order: 1 remove a previous ".alt", 2 create the download,
-  // 3 create the copy of the old version, 4 rename the download onto the
-  // executable, 5 the probe (announced by a file it creates elsewhere).
+  // 3 create the copy of the old version, 4 mark the version at the
+  // executable's path as unprobed, 5 rename the download onto the executable,
+  // 6 the probe (announced by a file it creates elsewhere), 7 remove the mark.
   for (int schritt = 1;; ++schritt) {
     SCOPED_TRACE(schritt);
     const bool getoetet = test::toeteVorAenderung(schritt, [&] {
@@ -619,15 +621,24 @@ TEST_F(SelbstUpdateTest, AKillAtAnyStepLeavesAWorkingPatcherAtTheExecutablesPath
     ASSERT_TRUE((version == alteVersion && bytes == alteBytes) ||
                 (version == neueVersion && bytes == neueBytes))
         << version;
-    // Its next start clears what the killed run left; at most the lock file stays,
-    // which blocks nobody.
+    // Its next start clears what the killed run left, but for the previous
+    // version while the one at the path has not answered its probe; at most
+    // the lock file stays besides, which blocks nobody.
     EXPECT_TRUE(test::starteUndRaeumeAuf(exe));
     Stand s = abdruck(patcher.pfad());
     s.erase(std::string(PatcherSperrDatei));
-    EXPECT_EQ(s, abdruck(Stand{{"kelvora-patcher", bytes}}));
+    const std::string marke = ".kelvora-ungeprueft-kelvora-patcher";
+    if (s.contains(marke)) {
+      EXPECT_EQ(s,
+                abdruck(Stand{{"kelvora-patcher", bytes}, {"kelvora-patcher.alt", alteBytes}, {marke, ""}}));
+    } else {
+      EXPECT_EQ(s, abdruck(Stand{{"kelvora-patcher", bytes}}));
+    }
     if (!getoetet) break;
     // Back to the old version for the next step.
     schreibeProgramm(exe, alteBytes);
+    fs::remove(patcher / marke);
+    fs::remove(patcher / "kelvora-patcher.alt");
   }
 }
 
