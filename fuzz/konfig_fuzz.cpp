@@ -7,6 +7,7 @@
 
 #include "kern/echtheit/manifest.hpp"
 #include "kern/einstellungen/konfig.hpp"
+#include "kern/einstellungen/konfigsperre.hpp"
 #include "pruefe.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   for (const std::string& id : geladen->GesperrteHaupt) {
     erwartet += std::filesystem::path(kern::SperrMarkierung(pfad, id)).filename().string() + "\n";
   }
+  erwartet += "patcher.json" + std::string(kern::KonfigsperreEndung) + "\n";
   pruefe(kelvora::fuzz::inhaltVon(ordner) == erwartet,
-         "a save leaves the file and its markers, nothing else");
+         "a save leaves the file, its markers and the settings lock's file, nothing else");
   return 0;
 }
