@@ -253,8 +253,8 @@ TEST_F(WindowsFenster, WebViewIsSetUpBeforeItNavigates) {
   EXPECT_EQ(aufrufe("Navigate").at(0)["adresse"], seite + "/index.html");
   const json umgebung = aufrufe("CreateCoreWebView2EnvironmentWithOptions").at(0);
   EXPECT_EQ(umgebung["browserordner"], "");
-  EXPECT_TRUE(std::string(umgebung["datenordner"]).ends_with("\\KelvoraGermany\\webview2"))
-      << umgebung.dump();
+  // Beside the settings file the run was given with --konfig.
+  EXPECT_EQ(umgebung["datenordner"], test::patcherPfad(konfig.parent_path() / "webview2")) << umgebung.dump();
   EXPECT_TRUE(aufrufe("CreateCoreWebView2Controller").at(0)["eltern"]);
   // The web view fills the client area and has the focus.
   EXPECT_FALSE(aufrufe("put_Bounds").empty());
@@ -745,9 +745,9 @@ TEST_F(WindowsFensterSpielerweg, PlantedSystemDllsAreNeverLoaded) {
   // the run for a start from the desktop and wait for Enter in a console of
   // its own.
   const fs::path konsolenAusgabe = tmp / "konsole.txt";
-  const auto [konsolenProgramm, konsolenArgs] =
-      test::exeAufruf(exe, {"--konsole", "--pruefen", "--konfig", test::patcherPfad(konfig), "--manifest-url",
-                            manifest("r1")});
+  const auto [konsolenProgramm, konsolenArgs] = test::exeAufruf(
+      exe,
+      {"--konsole", "--pruefen", "--konfig", test::patcherPfad(konfig), "--manifest-url", manifest("r1")});
   test::Hintergrundlauf konsole(konsolenProgramm, konsolenArgs, {{"WINEDLLOVERRIDES", reihenfolge}},
                                 konsolenAusgabe.string());
   // 1: the check found an update.
