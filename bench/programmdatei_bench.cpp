@@ -25,10 +25,11 @@ void UeberlappendeNotizabschnitte(benchmark::State& state) {
   }
   for (auto _ : state) {
     // Refused once read: the file carries no version.
-    const Lauf lauf = fuehreAus(KELVORA_RELEASE_EXE,
-                                {"paket", "--privat", (ordner / "haupt.key").string(), "--release", "r", "--ausgabe",
-                                 (ordner / "aus").string(), "--patcher-linux", (ordner / "kelvora-patcher").string(),
-                                 "--patcher-linux-version", "1.0.0", (ordner / "ovhost.txt").string()});
+    const Lauf lauf =
+        fuehreAus(KELVORA_RELEASE_EXE,
+                  {"paket", "--privat", (ordner / "haupt.key").string(), "--release", "r", "--ausgabe",
+                   (ordner / "aus").string(), "--patcher-linux", (ordner / "kelvora-patcher").string(),
+                   "--patcher-linux-version", "1.0.0", (ordner / "ovhost.txt").string()});
     if (lauf.fehler.find("trägt keine eigene Version in sich") == std::string::npos) {
       state.SkipWithError(("unexpected answer: " + lauf.fehler).c_str());
     }

@@ -221,9 +221,10 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   EXPECT_NE(ok[8].find("Kelvora-Patcher-1.2.0-linux-x86_64 geladen"), std::string::npos) << ok[8];
   // Stand-ins carry no record of address and keys: said, and not held against them.
   for (const std::string& zeile : {ok[7], ok[8]}) {
-    EXPECT_TRUE(zeile.ends_with("es trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich (ein älterer "
-                                "Build oder ein Platzhalter), daher nicht mit dieser Adresse und dem "
-                                "Signaturschlüssel verglichen"))
+    EXPECT_TRUE(
+        zeile.ends_with("es trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich (ein älterer "
+                        "Build oder ein Platzhalter), daher nicht mit dieser Adresse und dem "
+                        "Signaturschlüssel verglichen"))
         << zeile;
   }
   EXPECT_NE(lauf.aus.find("Ergebnis: alle 10 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
@@ -492,7 +493,8 @@ TEST_F(OnlinePruefung, OffersAreComparedWithTheAddressAndTheSigningKey) {
   const std::string adresse = releases.server().adresse("/vergleich/manifest.json");
   const std::string eintrag = eintragsnotiz(adresse, haupt.oeffentlich, reserve.oeffentlich);
   schreibeDatei(patcherDatei(kern::Zielsystem::Windows), windowsProgramm({.eintrag = eintrag}));
-  schreibeDatei(patcherDatei(kern::Zielsystem::Linux), elfProgramm(EmX8664, versionsnotiz("1.2.0") + eintrag));
+  schreibeDatei(patcherDatei(kern::Zielsystem::Linux),
+                elfProgramm(EmX8664, versionsnotiz("1.2.0") + eintrag));
   std::vector<std::string> args = {"--release", "2026.12"};
   for (kern::Zielsystem system : {kern::Zielsystem::Windows, kern::Zielsystem::Linux}) {
     const auto angebot = angebotsoptionen({patcherDatei(system), "1.2.0", system});
@@ -509,9 +511,10 @@ TEST_F(OnlinePruefung, OffersAreComparedWithTheAddressAndTheSigningKey) {
   // No key given: the offers' keys judge, and both offers match.
   Lauf lauf = pruefe({adresse});
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
-  EXPECT_NE(lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
-                          schluesselID(haupt.oeffentlich) + " (Hauptschlüssel; Schlüssel der angebotenen Patcher)"),
-            std::string::npos)
+  EXPECT_NE(
+      lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
+                    schluesselID(haupt.oeffentlich) + " (Hauptschlüssel; Schlüssel der angebotenen Patcher)"),
+      std::string::npos)
       << lauf.aus;
   for (const std::string system : {"Windows", "Linux"}) {
     const auto zeile = zeilenMit(lauf.aus, "OK           Patcher für " + system + ": ");
@@ -542,12 +545,13 @@ TEST_F(OnlinePruefung, WithoutKeysAnywhereItSaysWhichToGive) {
   EXPECT_EQ(lauf.code, 1) << lauf.aus << lauf.fehler;
   const auto fehler = zeilenMit(lauf.aus, "FEHLER");
   ASSERT_EQ(fehler.size(), 1u) << lauf.aus;
-  EXPECT_EQ(fehler[0],
-            "FEHLER       Signatur: keine Schlüssel zum Prüfen: das Manifest bietet keinen Patcher an, der seine "
-            "Schlüssel in sich trägt, und in dieses Werkzeug sind keine eingebaut. Die öffentlichen Schlüssel "
-            "angeben, die die Patcher der Spieler in sich tragen: --schluessel ed25519:… (Hauptschlüssel) und "
-            "--reserve-schluessel ed25519:… (Reserveschlüssel), wie „kelvora-release oeffentlich --privat "
-            "DATEI“ sie zeigt");
+  EXPECT_EQ(
+      fehler[0],
+      "FEHLER       Signatur: keine Schlüssel zum Prüfen: das Manifest bietet keinen Patcher an, der seine "
+      "Schlüssel in sich trägt, und in dieses Werkzeug sind keine eingebaut. Die öffentlichen Schlüssel "
+      "angeben, die die Patcher der Spieler in sich tragen: --schluessel ed25519:… (Hauptschlüssel) und "
+      "--reserve-schluessel ed25519:… (Reserveschlüssel), wie „kelvora-release oeffentlich --privat "
+      "DATEI“ sie zeigt");
   EXPECT_EQ(lauf.aus.find("bitte den veröffentlichten Patcher"), std::string::npos) << lauf.aus;
   EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
 }
@@ -559,8 +563,9 @@ TEST_F(OnlinePruefung, AnUnusableTemporaryFolderEndsWithTwo) {
   Lauf lauf = pruefe(mitHaupt(releases.server().adresse("/nie/manifest.json")));
   EXPECT_EQ(lauf.code, 2) << lauf.fehler;
   EXPECT_EQ(lauf.aus, "");
-  EXPECT_TRUE(lauf.fehler.starts_with("kelvora-release pruefen-online: Arbeitsordner nicht angelegt: kein Ordner "
-                                      "für temporäre Dateien (TMPDIR): "))
+  EXPECT_TRUE(
+      lauf.fehler.starts_with("kelvora-release pruefen-online: Arbeitsordner nicht angelegt: kein Ordner "
+                              "für temporäre Dateien (TMPDIR): "))
       << lauf.fehler;
   EXPECT_TRUE(releases.server().anfragen().empty());
 }
@@ -615,9 +620,9 @@ TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
   lauf = pruefe({"--reserve-erwartet", adresse});
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
   EXPECT_NE(
-      lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
-                    schluesselID(eingebaut.oeffentlich) +
-                    " (Reserveschlüssel; in dieses Werkzeug eingebaute Schlüssel), wie mit --reserve-erwartet"),
+      lauf.aus.find(
+          "OK           Signatur: gültig signiert mit Schlüssel-ID " + schluesselID(eingebaut.oeffentlich) +
+          " (Reserveschlüssel; in dieses Werkzeug eingebaute Schlüssel), wie mit --reserve-erwartet"),
       std::string::npos)
       << lauf.aus;
 }

@@ -597,7 +597,8 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
   programm("windows.exe", {.eintrag = vertraut});
   programm("arm64.exe", {.maschine = PeArm64, .eintrag = vertraut});
   programm("i386.exe", {.maschine = PeI386, .eintrag = vertraut});
-  programm("fremd.exe", {.eintrag = eintragsnotiz("https://patch.example.org/", fremd1.text(), fremd2.text())});
+  programm("fremd.exe",
+           {.eintrag = eintragsnotiz("https://patch.example.org/", fremd1.text(), fremd2.text())});
   programm("ohne.exe", {});
   schreibeDatei(ordner / "aarch64", elfProgramm(EmAarch64, versionsnotiz("1.2.0") + vertraut));
   struct Fall {
@@ -632,7 +633,8 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
       {{"--patcher", "arm64.exe", "--patcher-version", "1.2.0", "--ohne-versionseintrag"},
        "--patcher arm64.exe ist ein Programm für ARM64, nicht für x86-64: die Patcher der Spieler könnten es "
        "nicht starten"},
-      {{"--patcher", "i386.exe", "--patcher-version", "1.2.0"}, "--patcher i386.exe ist ein Programm für i386"},
+      {{"--patcher", "i386.exe", "--patcher-version", "1.2.0"},
+       "--patcher i386.exe ist ein Programm für i386"},
       {{"--patcher-linux", "aarch64", "--patcher-linux-version", "1.2.0", "--ohne-versionseintrag"},
        "--patcher-linux aarch64 ist ein Programm für AArch64, nicht für x86-64"},
       // The key: the real plain build trusts none, the others name theirs.
@@ -643,7 +645,8 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
        "fremd.exe vertraut den Schlüssel-IDs " + fremd1.id() + " (Hauptschlüssel) und " + fremd2.id() +
            " (Reserveschlüssel), nicht der Schlüssel-ID " + id},
       {{"--patcher", "ohne.exe", "--patcher-version", "1.2.0"},
-       "ohne.exe trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu prüfen, "
+       "ohne.exe trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu "
+       "prüfen, "
        "ob es der Schlüssel-ID " +
            id + " vertraut; ein so gebauter Patcher nur mit --ohne-versionseintrag"},
   };
@@ -662,7 +665,7 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
   // A record trusting the key as the reserve key is as good, and one without
   // a record is packed when that is meant.
   programm("reserve.exe", {.eintrag = eintragsnotiz("https://patch.example.org/", anderer.text(), pub)});
-  for (const std::string& exe : {"windows.exe", "reserve.exe"}) {
+  for (const std::string exe : {"windows.exe", "reserve.exe"}) {
     SCOPED_TRACE(exe);
     fs::remove_all(ordner / "aus");
     Lauf l = paket({"--release", "r", "--mindest", "1.2.0", "--patcher", exe, "--patcher-version", "1.2.0",

@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 
 // The address the patcher is built for: its port is fixed per test tree, so a
 // later run builds only the keys anew.
-const std::string Adresse = "https://127.0.0.1:" + std::to_string(KELVORA_VEROEFFENTLICHEN_PORT) + "/kelvora/";
+const std::string Adresse =
+    "https://127.0.0.1:" + std::to_string(KELVORA_VEROEFFENTLICHEN_PORT) + "/kelvora/";
 
 std::string idVon(const std::string& oeffentlich) {
   return kern::SchluesselID(*kern::LiesOeffentlichenSchluessel(oeffentlich));
@@ -56,14 +57,14 @@ class VeroeffentlichenE2E : public ::testing::Test {
     vertrauteTestCA();
     fs::create_directories(www / "kelvora");
     freigebenZumLesen(www.pfad());
-    nginx = std::make_unique<Nginx>(vertrauteTestCA(),
-                                    setzeEin("  server {\n"
-                                             "    listen 127.0.0.1:{port} ssl;\n"
-                                             "    root {www};\n"
-                                             "  }\n",
-                                             {{"port", std::to_string(KELVORA_VEROEFFENTLICHEN_PORT)},
-                                              {"www", www.pfad().string()}}),
-                                    std::vector{KELVORA_VEROEFFENTLICHEN_PORT});
+    nginx = std::make_unique<Nginx>(
+        vertrauteTestCA(),
+        setzeEin("  server {\n"
+                 "    listen 127.0.0.1:{port} ssl;\n"
+                 "    root {www};\n"
+                 "  }\n",
+                 {{"port", std::to_string(KELVORA_VEROEFFENTLICHEN_PORT)}, {"www", www.pfad().string()}}),
+        std::vector{KELVORA_VEROEFFENTLICHEN_PORT});
   }
 
   // The release folder uploaded under `unter` of the server, manifest and signature last.
@@ -88,7 +89,8 @@ TEST_F(VeroeffentlichenE2E, AReleaseMadeAsTheReadmeSaysReachesPlayersAndTheCheck
   // Keys, as the README makes them: outside any source tree, the public halves printed.
   fs::create_directories(herausgeber / "schluessel");
   const Lauf haupt = release({"schluessel", "--privat", (herausgeber / "schluessel" / "haupt.key").string()});
-  const Lauf reserve = release({"schluessel", "--privat", (herausgeber / "schluessel" / "reserve.key").string()});
+  const Lauf reserve =
+      release({"schluessel", "--privat", (herausgeber / "schluessel" / "reserve.key").string()});
   ASSERT_EQ(haupt.code, 0) << haupt.fehler;
   ASSERT_EQ(reserve.code, 0) << reserve.fehler;
   const std::string hauptText = haupt.aus.substr(0, haupt.aus.find('\n'));
@@ -114,15 +116,17 @@ TEST_F(VeroeffentlichenE2E, AReleaseMadeAsTheReadmeSaysReachesPlayersAndTheCheck
 
   // The whole way in one command.
   const std::string baum = KELVORA_VEROEFFENTLICHEN_BAUM;
-  const Lauf weg = fuehreAus("/usr/bin/env", {"KELVORA_RELEASE_WERKZEUG=" + std::string(KELVORA_RELEASE_EXE),
-                                              "KELVORA_LINUX_RELEASE_BUILD=" + baum,
-                                              std::string(KELVORA_TEST_QUELLEN) + "/../scripts/veroeffentlichen",
-                                              (herausgeber / "einstellungen").string()});
+  const Lauf weg =
+      fuehreAus("/usr/bin/env", {"KELVORA_RELEASE_WERKZEUG=" + std::string(KELVORA_RELEASE_EXE),
+                                 "KELVORA_LINUX_RELEASE_BUILD=" + baum,
+                                 std::string(KELVORA_TEST_QUELLEN) + "/../scripts/veroeffentlichen",
+                                 (herausgeber / "einstellungen").string()});
   ASSERT_EQ(weg.code, 0) << weg.aus << weg.fehler;
   const fs::path ausgabe = herausgeber / "release-2026.12";
-  const std::string pruefung = "  " + std::string(KELVORA_RELEASE_EXE) + " pruefen-online " + Adresse + "manifest.json";
-  EXPECT_NE(weg.aus.find("Die Release liegt in " + ausgabe.string() + ". Hochladen in den Ordner, der unter\n  " +
-                         Adresse + "\nerreichbar ist"),
+  const std::string pruefung =
+      "  " + std::string(KELVORA_RELEASE_EXE) + " pruefen-online " + Adresse + "manifest.json";
+  EXPECT_NE(weg.aus.find("Die Release liegt in " + ausgabe.string() +
+                         ". Hochladen in den Ordner, der unter\n  " + Adresse + "\nerreichbar ist"),
             std::string::npos)
       << weg.aus;
   EXPECT_NE(weg.aus.find("       " + (ausgabe / "Kelvora-Patcher-1.0.1-linux-x86_64").string() + "\n"),
@@ -160,8 +164,8 @@ TEST_F(VeroeffentlichenE2E, AReleaseMadeAsTheReadmeSaysReachesPlayersAndTheCheck
   lauf = release({"pruefen-online", Adresse + "neu/manifest.json"});
   EXPECT_EQ(lauf.code, 1) << lauf.aus << lauf.fehler;
   EXPECT_EQ(zeile(lauf.aus, "FEHLER"),
-            "FEHLER       Patcher für Linux: Kelvora-Patcher-1.0.1-linux-x86_64 holt sein Manifest von " + Adresse +
-                "manifest.json, geprüft wurde " + Adresse +
+            "FEHLER       Patcher für Linux: Kelvora-Patcher-1.0.1-linux-x86_64 holt sein Manifest von " +
+                Adresse + "manifest.json, geprüft wurde " + Adresse +
                 "neu/manifest.json: wer es verwendet, erhält diese Release nicht")
       << lauf.aus;
 
@@ -185,11 +189,19 @@ TEST_F(VeroeffentlichenE2E, AReleaseMadeAsTheReadmeSaysReachesPlayersAndTheCheck
                 ", mit der die Release signiert ist: wer es lädt, lehnt jedes so signierte Manifest ab")
       << lauf.aus;
   // paket, asked to sign with that key, refuses the patcher outright.
-  std::vector<std::string> args = {"paket",        "--privat", (herausgeber / "schluessel" / "neu.key").string(),
-                                   "--release",    "2026.12",  "--ausgabe",
-                                   (herausgeber / "neu").string(), "--patcher-linux", patcher.string(),
-                                   "--patcher-linux-version",     "1.0.1"};
-  for (std::string_view datei : kern::ErlaubteDateien) args.push_back((herausgeber / "client" / datei).string());
+  std::vector<std::string> args = {"paket",
+                                   "--privat",
+                                   (herausgeber / "schluessel" / "neu.key").string(),
+                                   "--release",
+                                   "2026.12",
+                                   "--ausgabe",
+                                   (herausgeber / "neu").string(),
+                                   "--patcher-linux",
+                                   patcher.string(),
+                                   "--patcher-linux-version",
+                                   "1.0.1"};
+  for (std::string_view datei : kern::ErlaubteDateien)
+    args.push_back((herausgeber / "client" / datei).string());
   lauf = release(args);
   EXPECT_EQ(lauf.code, 2);
   EXPECT_NE(lauf.fehler.find(patcher.string() + " vertraut den Schlüssel-IDs " + idVon(hauptText)),
@@ -200,7 +212,8 @@ TEST_F(VeroeffentlichenE2E, AReleaseMadeAsTheReadmeSaysReachesPlayersAndTheCheck
   // directory points at nothing, beside the real patcher.
   const std::string eintrag = eintragsnotiz(Adresse + "manifest.json", hauptText, reserveText);
   schreibeDatei(herausgeber / "aarch64", elfProgramm(EmAarch64, versionsnotiz("1.0.1") + eintrag));
-  schreibeDatei(herausgeber / "arm64.exe", windowsProgramm({.version = "1.0.1", .maschine = PeArm64, .eintrag = eintrag}));
+  schreibeDatei(herausgeber / "arm64.exe",
+                windowsProgramm({.version = "1.0.1", .maschine = PeArm64, .eintrag = eintrag}));
   schreibeDatei(herausgeber / "leer.exe",
                 windowsProgramm({.version = "1.0.1", .eintrag = eintrag, .zertifikatInsLeere = true}));
   struct Fall {
@@ -222,14 +235,15 @@ TEST_F(VeroeffentlichenE2E, AReleaseMadeAsTheReadmeSaysReachesPlayersAndTheCheck
   int n = 0;
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.meldung);
-    std::vector<std::string> paket = {"paket", "--privat", (herausgeber / "schluessel" / "haupt.key").string(),
-                                      "--release", "2026.12", "--ausgabe",
-                                      (herausgeber / ("fall-" + std::to_string(n++))).string()};
+    std::vector<std::string> paket = {
+        "paket",   "--privat",  (herausgeber / "schluessel" / "haupt.key").string(),     "--release",
+        "2026.12", "--ausgabe", (herausgeber / ("fall-" + std::to_string(n++))).string()};
     paket.insert(paket.end(), f.angebot.begin(), f.angebot.end());
     if (f.angebot.front() == "--patcher") {
       paket.insert(paket.end(), {"--patcher-linux", patcher.string(), "--patcher-linux-version", "1.0.1"});
     }
-    for (std::string_view datei : kern::ErlaubteDateien) paket.push_back((herausgeber / "client" / datei).string());
+    for (std::string_view datei : kern::ErlaubteDateien)
+      paket.push_back((herausgeber / "client" / datei).string());
     lauf = release(paket);
     EXPECT_EQ(lauf.code, f.code) << lauf.fehler;
     EXPECT_NE(lauf.fehler.find(f.meldung), std::string::npos) << lauf.fehler;
@@ -245,7 +259,8 @@ TEST_F(VeroeffentlichenE2E, ReleaseScriptsRefuseToBuildWithoutTheAddress) {
   const std::vector<std::string> vorgaben = {"-DKELVORA_HAUPTSCHLUESSEL=" + text,
                                              "-DKELVORA_RESERVESCHLUESSEL=" + text};
   for (const char* skript : {"linux-release", "windows-release"}) {
-    for (const std::string& webseite : {std::string(), std::string("-DKELVORA_WEBSEITE=https://kelvora.example/")}) {
+    for (const std::string& webseite :
+         {std::string(), std::string("-DKELVORA_WEBSEITE=https://kelvora.example/")}) {
       SCOPED_TRACE(std::string(skript) + " " + webseite);
       std::vector<std::string> args = {"KELVORA_LINUX_RELEASE_BUILD=" + (herausgeber / "linux").string(),
                                        "KELVORA_WINDOWS_RELEASE_BUILD=" + (herausgeber / "windows").string(),
@@ -254,10 +269,11 @@ TEST_F(VeroeffentlichenE2E, ReleaseScriptsRefuseToBuildWithoutTheAddress) {
       if (!webseite.empty()) args.push_back(webseite);
       const Lauf lauf = fuehreAus("/usr/bin/env", args);
       EXPECT_EQ(lauf.code, 1);
-      EXPECT_EQ(lauf.fehler, std::string(skript) +
-                                 ": -DKELVORA_WEBSEITE=https://…/ is missing: the address of the folder the release "
-                                 "is uploaded to, where the patcher fetches manifest.json (without it, the "
-                                 "placeholder https://kelvora.example/)\n");
+      EXPECT_EQ(lauf.fehler,
+                std::string(skript) +
+                    ": -DKELVORA_WEBSEITE=https://…/ is missing: the address of the folder the release "
+                    "is uploaded to, where the patcher fetches manifest.json (without it, the "
+                    "placeholder https://kelvora.example/)\n");
       EXPECT_FALSE(fs::exists(herausgeber / "linux"));
       EXPECT_FALSE(fs::exists(herausgeber / "windows"));
     }

@@ -15,11 +15,12 @@ void setze(std::string& d, std::size_t stelle, std::uint64_t wert, std::size_t b
 // and notes sections that all name those bytes.
 std::string elf(std::uint16_t maschine, const std::string& notizen, std::size_t anzahl) {
   std::string d(KopfBytes, '\0');
-  d.replace(0, 4, "\x7f"
-                  "ELF");
-  d[4] = 2;  // ELFCLASS64
-  d[5] = 1;  // little-endian
-  d[6] = 1;  // EV_CURRENT
+  d.replace(0, 4,
+            "\x7f"
+            "ELF");
+  d[4] = 2;              // ELFCLASS64
+  d[5] = 1;              // little-endian
+  d[6] = 1;              // EV_CURRENT
   setze(d, 0x10, 2, 2);  // ET_EXEC
   setze(d, 0x12, maschine, 2);
   setze(d, 0x14, 1, 4);
@@ -43,7 +44,9 @@ std::string elf(std::uint16_t maschine, const std::string& notizen, std::size_t 
 
 }  // namespace
 
-std::string elfProgramm(std::uint16_t maschine, const std::string& notizen) { return elf(maschine, notizen, 2); }
+std::string elfProgramm(std::uint16_t maschine, const std::string& notizen) {
+  return elf(maschine, notizen, 2);
+}
 
 std::string elfMitUeberlappendenNotizen() {
   // Empty notes of another name: a reader walks all of them, twelve bytes each.

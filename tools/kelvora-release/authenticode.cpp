@@ -30,7 +30,8 @@ std::string gruende(const std::string& ausgabe) {
       grund = "die Prüfsumme der Datei passt nicht zur Signatur";
     }
     while (!grund.empty() && grund.front() == ' ') grund.erase(0, 1);
-    if (!grund.empty() && liste.find(grund) == std::string::npos) liste += (liste.empty() ? "" : "; ") + grund;
+    if (!grund.empty() && liste.find(grund) == std::string::npos)
+      liste += (liste.empty() ? "" : "; ") + grund;
   }
   return liste;
 }

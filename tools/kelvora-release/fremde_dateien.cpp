@@ -16,7 +16,8 @@ kern::Resultat<std::vector<std::string>> fremdeEintraege(const std::string& ordn
   errno = 0;
   while (const dirent* e = readdir(liste.get())) {
     const std::string name = e->d_name;
-    if (name == "." || name == ".." || std::find(eigene.begin(), eigene.end(), name) != eigene.end()) continue;
+    if (name == "." || name == ".." || std::find(eigene.begin(), eigene.end(), name) != eigene.end())
+      continue;
     fremde.push_back(name);
   }
   if (errno != 0) return kern::ausSystemaufruf("readdir", ordner);

@@ -5,8 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -53,7 +53,7 @@ kern::Resultat<pid_t> starte(const std::string& exe, const std::vector<std::stri
 }  // namespace
 
 std::optional<kern::Resultat<Ausgang>> fuehreAusWennDa(const std::string& programm,
-                                                      const std::vector<std::string>& args) {
+                                                       const std::vector<std::string>& args) {
   const std::optional<std::string> exe = suche(programm);
   if (!exe) return std::nullopt;
   int rohr[2];
@@ -67,7 +67,8 @@ std::optional<kern::Resultat<Ausgang>> fuehreAusWennDa(const std::string& progra
   for (ssize_t n; (n = read(rohr[0], puffer, sizeof puffer)) != 0;) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
-    ausgang.Ausgabe.append(puffer, std::min(static_cast<std::size_t>(n), MaxAusgabe - ausgang.Ausgabe.size()));
+    ausgang.Ausgabe.append(puffer,
+                           std::min(static_cast<std::size_t>(n), MaxAusgabe - ausgang.Ausgabe.size()));
   }
   int status = 0;
   while (waitpid(*pid, &status, 0) < 0) {

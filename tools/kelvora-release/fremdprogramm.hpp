@@ -20,6 +20,6 @@ inline constexpr std::size_t MaxAusgabe = 1 << 20;
 // Runs `programm`, found in PATH, with `args` and empty standard input, and
 // waits for it; nullopt when PATH holds no such program.
 std::optional<kern::Resultat<Ausgang>> fuehreAusWennDa(const std::string& programm,
-                                                      const std::vector<std::string>& args);
+                                                       const std::vector<std::string>& args);
 
 }  // namespace kelvora::release

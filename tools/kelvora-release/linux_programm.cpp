@@ -59,7 +59,8 @@ void liesNotizen(Programmdatei& datei, const Elfkopf& k, Programmangaben& p) {
     const auto notizen = datei.lies(stelle, groesse);
     if (!notizen) continue;
     if (!p.Version) {
-      if (auto text = findeNotiz(*notizen, k.Gross, VersionsnotizTyp)) p.Version = text->substr(0, text->find('\0'));
+      if (auto text = findeNotiz(*notizen, k.Gross, VersionsnotizTyp))
+        p.Version = text->substr(0, text->find('\0'));
     }
     if (!p.Eintrag) {
       if (auto text = findeNotiz(*notizen, k.Gross, EintragsnotizTyp)) p.Eintrag = leseEintrag(*text);

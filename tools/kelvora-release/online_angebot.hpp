@@ -10,6 +10,6 @@ namespace kelvora::release {
 // `system`'s offer `p` of the fetched manifest, downloaded and read; the
 // result of the first call for each system stands.
 const kern::Resultat<GeladenesAngebot>& ladeAngebot(Einsatz& e, kern::Zielsystem system,
-                                                   const kern::PatcherDatei& p);
+                                                    const kern::PatcherDatei& p);
 
 }  // namespace kelvora::release

@@ -31,10 +31,11 @@ Befund pruefeSignatur(Einsatz& e) {
         "Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
         id, *rolle, quelle));
   }
-  return bestanden(kern::format(
-      "gültig signiert mit Schlüssel-ID %s (%s%s), wie mit --reserve-erwartet angekündigt: jeder Patcher, der "
-      "dieses Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
-      id, *rolle, quelle));
+  return bestanden(
+      kern::format("gültig signiert mit Schlüssel-ID %s (%s%s), wie mit --reserve-erwartet angekündigt: "
+                   "jeder Patcher, der "
+                   "dieses Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
+                   id, *rolle, quelle));
 }
 
 Befund pruefeManifest(Einsatz& e) {

@@ -45,23 +45,24 @@ Befund ohneAngebot(const std::string& mindest, std::string_view wessen) {
 Befund vergleicheEintrag(const Einsatz& e, const kern::PatcherDatei& p, const Programmangaben& a,
                          const std::string& geladen) {
   if (!a.Eintrag) {
-    return bestanden(geladen +
-                     "; es trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich (ein älterer Build oder "
-                     "ein Platzhalter), daher nicht mit dieser Adresse und dem Signaturschlüssel verglichen");
+    return bestanden(
+        geladen +
+        "; es trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich (ein älterer Build oder "
+        "ein Platzhalter), daher nicht mit dieser Adresse und dem Signaturschlüssel verglichen");
   }
   std::string abweichungen;
   if (a.Eintrag->ManifestAdresse != e.Adresse) {
     abweichungen = kern::format(
-        "%s holt sein Manifest von %s, geprüft wurde %s: wer es verwendet, erhält diese Release nicht", p.Name,
-        a.Eintrag->ManifestAdresse, e.Adresse);
+        "%s holt sein Manifest von %s, geprüft wurde %s: wer es verwendet, erhält diese Release nicht",
+        p.Name, a.Eintrag->ManifestAdresse, e.Adresse);
   }
   // A valid signature file begins with the ID of the key that made it.
   if (auto vertraut = PruefeVertrauen(*a.Eintrag, p.Name, e.Paar->Signatur.substr(0, 16)); !vertraut) {
     abweichungen += (abweichungen.empty() ? "" : "; ") + vertraut.error().text();
   }
   if (!abweichungen.empty()) return gescheitert(abweichungen);
-  return bestanden(kern::format("%s; holt sein Manifest von dieser Adresse und vertraut dem Signaturschlüssel",
-                                geladen));
+  return bestanden(
+      kern::format("%s; holt sein Manifest von dieser Adresse und vertraut dem Signaturschlüssel", geladen));
 }
 
 // One system's offer.

@@ -96,7 +96,9 @@ Resultat<Einsatz> leseEinsatz(Argumente args) {
 Resultat<std::string> legeArbeitsordnerAn() {
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
-  if (ec) return fehler("Arbeitsordner nicht angelegt: kein Ordner für temporäre Dateien (TMPDIR): %s", ec.message());
+  if (ec)
+    return fehler("Arbeitsordner nicht angelegt: kein Ordner für temporäre Dateien (TMPDIR): %s",
+                  ec.message());
   std::string muster = (temp / "kelvora-pruefung-XXXXXX").string();
   if (mkdtemp(muster.data()) == nullptr) {
     return fehler("Arbeitsordner nicht angelegt: %v", kern::ausSystemaufruf("mkdtemp", muster));

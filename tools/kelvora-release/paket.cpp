@@ -157,12 +157,13 @@ void warneZurSignatur(const Aufruf& aufruf, const Programmangaben& p, const std:
   }
   const std::optional<Status> bestaetigt = bestaetigeSignatur(pfad, aufruf.wahlweise("signatur-ca"));
   if (!bestaetigt || *bestaetigt) return;
-  std::cerr << kern::format(
-                   "kelvora-release paket: Warnung: die Authenticode-Signatur von %s ist nicht bestätigt: %v; "
-                   "Windows behandelt die Datei dann wie eine unsignierte. Eine Wurzel, die dieser Rechner "
-                   "nicht kennt, nennt --signatur-ca",
-                   pfad, bestaetigt->error())
-            << '\n';
+  std::cerr
+      << kern::format(
+             "kelvora-release paket: Warnung: die Authenticode-Signatur von %s ist nicht bestätigt: %v; "
+             "Windows behandelt die Datei dann wie eine unsignierte. Eine Wurzel, die dieser Rechner "
+             "nicht kennt, nennt --signatur-ca",
+             pfad, bestaetigt->error())
+      << '\n';
 }
 
 // A program for the other system or another machine would reach players who
@@ -182,7 +183,8 @@ Status pruefeAngebot(const Aufruf& aufruf, const Patcherquelle& q, const std::st
     KELVORA_PRUEFE(PruefeVertrauen(*p.Eintrag, pfad, schluesselID));
   } else if (!ohneEintrag) {
     return fehler(
-        "%s trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu prüfen, ob es "
+        "%s trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu prüfen, ob "
+        "es "
         "der Schlüssel-ID %s vertraut; ein so gebauter Patcher nur mit --ohne-versionseintrag",
         pfad, schluesselID);
   }
@@ -211,11 +213,11 @@ void nenneFremde(const std::string& ordner, const std::vector<std::string>& eige
 }  // namespace
 
 Status befehlPaket(Argumente args, std::ostream& aus) {
-  Aufruf aufruf = KELVORA_TRY(leseAufruf(args,
-                                         {"privat", "release", "ausgabe", "mindest", "patcher",
-                                          "patcher-version", "patcher-linux", "patcher-linux-version",
-                                          "signatur-ca"},
-                                         {"unsigniert", "ohne-versionseintrag"}));
+  Aufruf aufruf =
+      KELVORA_TRY(leseAufruf(args,
+                             {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version",
+                              "patcher-linux", "patcher-linux-version", "signatur-ca"},
+                             {"unsigniert", "ohne-versionseintrag"}));
   Auftrag auftrag;
   auftrag.Privat = KELVORA_TRY(aufruf.pflicht("privat"));
   auftrag.Ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));

@@ -21,7 +21,7 @@ std::optional<Patchereintrag> leseEintrag(const std::string& text) {
 std::vector<kern::Pruefschluessel> pruefschluessel(const Patchereintrag& e) {
   std::vector<kern::Pruefschluessel> schluessel;
   const std::pair<const std::string&, std::string_view> paare[] = {{e.Hauptschluessel, kern::RolleHaupt},
-                                                                  {e.Reserveschluessel, kern::RolleReserve}};
+                                                                   {e.Reserveschluessel, kern::RolleReserve}};
   for (const auto& [text, rolle] : paare) {
     const auto pub = kern::LiesOeffentlichenSchluessel(text);
     if (pub) schluessel.push_back({kern::Rolle(rolle), kern::SchluesselID(*pub), *pub});

@@ -93,7 +93,8 @@ std::optional<PeKopf> liesKopf(Programmdatei& datei) {
   for (std::size_t i = 0; i * 40 < tabelle.size(); ++i) {
     const std::size_t a = 40 * i;
     const std::string name = tabelle.substr(a, 8);
-    kopf.Abschnitte.push_back({name.substr(0, name.find('\0')), static_cast<std::uint32_t>(zahl(tabelle, a + 12, 4)),
+    kopf.Abschnitte.push_back({name.substr(0, name.find('\0')),
+                               static_cast<std::uint32_t>(zahl(tabelle, a + 12, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 8, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 20, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 16, 4))});
