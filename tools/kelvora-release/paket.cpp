@@ -183,9 +183,8 @@ Status pruefeAngebot(const Aufruf& aufruf, const Patcherquelle& q, const std::st
     KELVORA_PRUEFE(PruefeVertrauen(*p.Eintrag, pfad, schluesselID));
   } else if (!ohneEintrag) {
     return fehler(
-        "%s trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu prüfen, ob "
-        "es "
-        "der Schlüssel-ID %s vertraut; ein so gebauter Patcher nur mit --ohne-versionseintrag",
+        "%s trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu prüfen, "
+        "ob es der Schlüssel-ID %s vertraut; ein so gebauter Patcher nur mit --ohne-versionseintrag",
         pfad, schluesselID);
   }
   if (p.Art == Programmart::Windows) warneZurSignatur(aufruf, p, pfad);
