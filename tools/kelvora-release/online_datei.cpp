@@ -8,7 +8,7 @@
 
 namespace kelvora::release {
 
-kern::Status ladeInDatei(const std::string& pfad, const std::string& name, const Download& laden) {
+kern::Status ladeInDatei(const std::string& pfad, const std::string& name, const Ladevorgang& laden) {
   auto datei = kern::oeffneDatei(pfad, O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (!datei) return kern::fehler("%s nicht angelegt: %v", pfad, datei.error());
   const kern::Status geladen = [&] {

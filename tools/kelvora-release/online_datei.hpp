@@ -11,10 +11,10 @@
 namespace kelvora::release {
 
 // What writes a download to the target it is given, reporting progress.
-using Download = std::function<kern::Status(const kern::Schreibziel&, const kern::FortschrittFn&)>;
+using Ladevorgang = std::function<kern::Status(const kern::Schreibziel&, const kern::FortschrittFn&)>;
 
 // Runs `laden` into the new file `pfad`, with progress under `name` on a
 // terminal; the file is closed on every way out.
-kern::Status ladeInDatei(const std::string& pfad, const std::string& name, const Download& laden);
+kern::Status ladeInDatei(const std::string& pfad, const std::string& name, const Ladevorgang& laden);
 
 }  // namespace kelvora::release
