@@ -425,7 +425,7 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
       {"arm64",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
-         ersetzePatcher(name, kern::Zielsystem::Windows, windowsProgramm({.maschine = PeArm64}));
+         ersetzePatcher(name, kern::Zielsystem::Windows, windowsProgramm("1.2.0", PeArm64));
          return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
        },
        "Patcher für Windows", "Kelvora-Patcher-1.2.0.exe ist ein Programm für ARM64, nicht für x86-64", 0},
@@ -492,7 +492,7 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
 TEST_F(OnlinePruefung, OffersAreComparedWithTheAddressAndTheSigningKey) {
   const std::string adresse = releases.server().adresse("/vergleich/manifest.json");
   const std::string eintrag = eintragsnotiz(adresse, haupt.oeffentlich, reserve.oeffentlich);
-  schreibeDatei(patcherDatei(kern::Zielsystem::Windows), windowsProgramm({.eintrag = eintrag}));
+  schreibeDatei(patcherDatei(kern::Zielsystem::Windows), windowsProgramm("1.2.0", PeX8664, eintrag));
   schreibeDatei(patcherDatei(kern::Zielsystem::Linux),
                 elfProgramm(EmX8664, versionsnotiz("1.2.0") + eintrag));
   std::vector<std::string> args = {"--release", "2026.12"};

@@ -591,15 +591,14 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
   const std::string id = kern::SchluesselID(*kern::LiesOeffentlichenSchluessel(pub));
   const std::string vertraut = eintragsnotiz("https://patch.example.org/", pub, anderer.text());
   Testschluessel fremd1, fremd2;
-  const auto programm = [&](const std::string& name, WindowsAngaben a) {
-    schreibeDatei(ordner / name, windowsProgramm(a));
+  const auto programm = [&](const std::string& name, std::uint16_t maschine, const std::string& eintrag) {
+    schreibeDatei(ordner / name, windowsProgramm("1.2.0", maschine, eintrag));
   };
-  programm("windows.exe", {.eintrag = vertraut});
-  programm("arm64.exe", {.maschine = PeArm64, .eintrag = vertraut});
-  programm("i386.exe", {.maschine = PeI386, .eintrag = vertraut});
-  programm("fremd.exe",
-           {.eintrag = eintragsnotiz("https://patch.example.org/", fremd1.text(), fremd2.text())});
-  programm("ohne.exe", {});
+  programm("windows.exe", PeX8664, vertraut);
+  programm("arm64.exe", PeArm64, vertraut);
+  programm("i386.exe", PeI386, vertraut);
+  programm("fremd.exe", PeX8664, eintragsnotiz("https://patch.example.org/", fremd1.text(), fremd2.text()));
+  programm("ohne.exe", PeX8664, "");
   schreibeDatei(ordner / "aarch64", elfProgramm(EmAarch64, versionsnotiz("1.2.0") + vertraut));
   struct Fall {
     std::vector<std::string> args;
@@ -664,7 +663,7 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
 
   // A record trusting the key as the reserve key is as good, and one without
   // a record is packed when that is meant.
-  programm("reserve.exe", {.eintrag = eintragsnotiz("https://patch.example.org/", anderer.text(), pub)});
+  programm("reserve.exe", PeX8664, eintragsnotiz("https://patch.example.org/", anderer.text(), pub));
   for (const std::string exe : {"windows.exe", "reserve.exe"}) {
     SCOPED_TRACE(exe);
     fs::remove_all(ordner / "aus");
@@ -685,8 +684,9 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
 // that does not hold, it is packed with a warning unless that is meant.
 TEST_F(Paket, WarnsAboutAWindowsExecutableWithoutAConfirmedSignature) {
   const std::string eintrag = eintragsnotiz("https://patch.example.org/", pub, anderer.text());
-  schreibeDatei(ordner / "unsigniert.exe", windowsProgramm({.eintrag = eintrag}));
-  schreibeDatei(ordner / "leer.exe", windowsProgramm({.eintrag = eintrag, .zertifikatInsLeere = true}));
+  schreibeDatei(ordner / "unsigniert.exe", windowsProgramm("1.2.0", PeX8664, eintrag));
+  schreibeDatei(ordner / "leer.exe",
+                windowsProgramm("1.2.0", PeX8664, eintrag, Zertifikatsverweis::InsLeere));
   Codesignatur codesignatur;
   codesignatur.signiere(ordner / "unsigniert.exe", ordner / "signiert.exe");
   // One byte of the header changed after signing, as a later edit would.

@@ -212,10 +212,9 @@ TEST_F(VeroeffentlichenE2E, AReleaseMadeAsTheReadmeSaysReachesPlayersAndTheCheck
   // directory points at nothing, beside the real patcher.
   const std::string eintrag = eintragsnotiz(Adresse + "manifest.json", hauptText, reserveText);
   schreibeDatei(herausgeber / "aarch64", elfProgramm(EmAarch64, versionsnotiz("1.0.1") + eintrag));
-  schreibeDatei(herausgeber / "arm64.exe",
-                windowsProgramm({.version = "1.0.1", .maschine = PeArm64, .eintrag = eintrag}));
+  schreibeDatei(herausgeber / "arm64.exe", windowsProgramm("1.0.1", PeArm64, eintrag));
   schreibeDatei(herausgeber / "leer.exe",
-                windowsProgramm({.version = "1.0.1", .eintrag = eintrag, .zertifikatInsLeere = true}));
+                windowsProgramm("1.0.1", PeX8664, eintrag, Zertifikatsverweis::InsLeere));
   struct Fall {
     std::vector<std::string> angebot;
     int code;

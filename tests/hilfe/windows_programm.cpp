@@ -50,7 +50,8 @@ std::string versionsangabe(std::string_view version) {
 
 }  // namespace
 
-std::string windowsProgramm(const WindowsAngaben& a) {
+std::string windowsProgramm(std::string_view version, std::uint16_t maschine, std::string_view eintrag,
+                            Zertifikatsverweis verweis) {
   constexpr std::uint32_t pe = 0x40, optional = pe + 24, abschnitte = optional + 240;
   constexpr std::uint32_t ressourcenStelle = 0x200, ressourcenAdresse = 0x1000;
 
@@ -64,7 +65,7 @@ std::string windowsProgramm(const WindowsAngaben& a) {
   verzeichnis(0x00, 16, 0x80000018);
   verzeichnis(0x18, 1, 0x80000030);
   verzeichnis(0x30, 0x407, 0x48);
-  const std::string angabe = versionsangabe(a.version);
+  const std::string angabe = versionsangabe(version);
   setze(baum, 0x48, ressourcenAdresse + 0x58, 4);
   setze(baum, 0x4c, angabe.size(), 4);
   baum.resize(0x58, '\0');
@@ -74,7 +75,7 @@ std::string windowsProgramm(const WindowsAngaben& a) {
   d.replace(0, 2, "MZ");
   setze(d, 0x3c, pe, 4);
   d.replace(pe, 4, std::string("PE\0\0", 4));
-  setze(d, pe + 4, a.maschine, 2);
+  setze(d, pe + 4, maschine, 2);
   setze(d, pe + 20, 240, 2);
   setze(d, pe + 22, 0x22, 2);
   setze(d, optional, 0x20b, 2);
@@ -83,7 +84,7 @@ std::string windowsProgramm(const WindowsAngaben& a) {
   setze(d, optional + 112 + 8 * 2 + 4, baum.size(), 4);
   std::uint16_t anzahl = 0;
   // One section header: name, image size and address, file size and position.
-  const auto abschnitt = [&](std::string_view name, const std::string& inhalt, std::uint32_t adresse) {
+  const auto abschnitt = [&](std::string_view name, std::string_view inhalt, std::uint32_t adresse) {
     const std::size_t kopf = abschnitte + 40 * anzahl++;
     d.replace(kopf, 8, std::string(name) + std::string(8 - name.size(), '\0'));
     setze(d, kopf + 8, inhalt.size(), 4);
@@ -94,9 +95,9 @@ std::string windowsProgramm(const WindowsAngaben& a) {
     d.resize((d.size() + 0x1ff) & ~std::size_t{0x1ff}, '\0');
   };
   abschnitt(".rsrc", baum, ressourcenAdresse);
-  if (!a.eintrag.empty()) abschnitt(".kelvora", a.eintrag, ressourcenAdresse + 0x10000);
+  if (!eintrag.empty()) abschnitt(".kelvora", eintrag, ressourcenAdresse + 0x10000);
   setze(d, pe + 6, anzahl, 2);
-  if (a.zertifikatInsLeere) {
+  if (verweis == Zertifikatsverweis::InsLeere) {
     setze(d, optional + 112 + 8 * 4, d.size() + 0x1000, 4);
     setze(d, optional + 112 + 8 * 4 + 4, 0x800, 4);
   }

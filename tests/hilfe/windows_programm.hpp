@@ -17,16 +17,15 @@ inline constexpr std::uint16_t PeX8664 = 0x8664;
 inline constexpr std::uint16_t PeArm64 = 0xaa64;
 inline constexpr std::uint16_t PeI386 = 0x14c;
 
-struct WindowsAngaben {
-  std::string version = "1.2.0";
-  std::uint16_t maschine = PeX8664;
-  // The bytes of the section .kelvora (hilfe/notizen.hpp); none when empty.
-  std::string eintrag;
-  // A certificate directory that points past the end of the file, as if a
-  // signature had been cut off.
-  bool zertifikatInsLeere = false;
-};
+// Where the certificate directory points: nowhere (unsigned, as built), or
+// past the end of the file, as if a signature had been cut off.
+enum class Zertifikatsverweis { Keiner, InsLeere };
 
-std::string windowsProgramm(const WindowsAngaben& a);
+// The bytes of such a file for `maschine` whose version record names
+// `version`, with the bytes of the section .kelvora (hilfe/notizen.hpp) when
+// `eintrag` is not empty.
+std::string windowsProgramm(std::string_view version, std::uint16_t maschine = PeX8664,
+                            std::string_view eintrag = {},
+                            Zertifikatsverweis verweis = Zertifikatsverweis::Keiner);
 
 }  // namespace kelvora::test

@@ -1,5 +1,6 @@
 #include "authenticode.hpp"
 
+#include <openssl/objects.h>
 #include <openssl/pkcs7.h>
 
 #include <memory>

@@ -8,9 +8,17 @@
 
 namespace kelvora::release {
 
+namespace {
+
+struct Schliessen {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
 kern::Resultat<std::vector<std::string>> fremdeEintraege(const std::string& ordner,
                                                          const std::vector<std::string>& eigene) {
-  std::unique_ptr<DIR, decltype(&closedir)> liste(opendir(ordner.c_str()), closedir);
+  std::unique_ptr<DIR, Schliessen> liste(opendir(ordner.c_str()));
   if (!liste) return kern::ausSystemaufruf("opendir", ordner);
   std::vector<std::string> fremde;
   errno = 0;
