@@ -341,7 +341,7 @@ TEST_F(ReleaseTool, RefusesACreationTimeNoPatcherReads) {
       {R"("2026-02-29T10:00:00Z")", R"(Manifest: ungültiges Erstellungsdatum "2026-02-29T10:00:00Z")"},
       {R"("2026-12-17T10:00:00")", R"(Manifest: ungültiges Erstellungsdatum "2026-12-17T10:00:00")"},
       {"", R"(Manifest: ungültiges Erstellungsdatum "")"},
-      {"20261217", "json: cannot unmarshal number into field \"created\" of type string"},
+      {"20261217", "json: cannot unmarshal number 20261217 into field \"created\" of type string"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.created);
