@@ -679,6 +679,19 @@ TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
   EXPECT_EQ(l.code, 0) << l.fehler;
 }
 
+// A file crafted against the reader: 65535 section headers naming the same
+// 64 KiB of notes. It is read once, within fixed bounds (the time it takes is
+// bench/programmdatei_bench's), and judged as what it is: a program that
+// carries no version.
+TEST_F(Paket, ReadsAnElfFileWhoseNoteSectionsAllOverlap) {
+  schreibeDatei(ordner / "ueberlappend", elfMitUeberlappendenNotizen());
+  Lauf l = paket({"--release", "r", "--patcher-linux", "ueberlappend", "--patcher-linux-version", "1.2.0",
+                  "client/ovhost.txt"});
+  EXPECT_EQ(l.code, 2);
+  EXPECT_NE(l.fehler.find("ueberlappend trägt keine eigene Version in sich"), std::string::npos) << l.fehler;
+  EXPECT_FALSE(fs::exists(ordner / "aus"));
+}
+
 // A Windows executable is signed when its certificate table holds a PKCS #7
 // SignedData that osslsigncode confirms; without one, or with a signature
 // that does not hold, it is packed with a warning unless that is meant.
