@@ -3,8 +3,9 @@
 # plain build carries no keys and therefore accepts no manifest; official and
 # test builds pass both.
 set(KELVORA_VERSION "1.0.0" CACHE STRING "The patcher's own version")
-set(KELVORA_WEBSEITE "https://kelvora.example/" CACHE STRING "Publisher home page, https, ending in /")
-set(KELVORA_WEBDOMAIN "kelvora.example" CACHE STRING "Publisher domain as written in messages")
+set(KELVORA_WEBSEITE "https://kelvora.example/" CACHE STRING
+    "Publisher home page, https, ending in /; the patcher fetches <it>manifest.json")
+set(KELVORA_WEBDOMAIN "" CACHE STRING "Publisher domain as written in messages; empty: the host of KELVORA_WEBSEITE")
 set(KELVORA_SEITENHOST "patcher.kelvora.localhost" CACHE STRING "Virtual host that serves the page")
 set(KELVORA_WEBVIEW2SEITE "https://developer.microsoft.com/de-de/microsoft-edge/webview2/"
     CACHE STRING "Download page of the web view runtime")
@@ -15,6 +16,15 @@ set(KELVORA_RESERVESCHLUESSEL "" CACHE STRING "Reserve public key, ed25519:<base
 string(LENGTH "${KELVORA_SIGNATURLABEL}" _label_laenge)
 if(NOT _label_laenge EQUAL 27)
   message(FATAL_ERROR "KELVORA_SIGNATURLABEL must be exactly 27 characters, is ${_label_laenge}")
+endif()
+# The address goes into texts and into the record the release tool reads
+# (baukonstanten.cpp.in) as it is: no quotes, backslashes or blanks.
+if(NOT KELVORA_WEBSEITE MATCHES "^https://([A-Za-z0-9.-]+(:[0-9]+)?)/([A-Za-z0-9._~%!$&'()*+,;=:@/-]*/)?$")
+  message(FATAL_ERROR "KELVORA_WEBSEITE must be an https address of a host, ending in /, without user, query "
+                      "or fragment: ${KELVORA_WEBSEITE}")
+endif()
+if(KELVORA_WEBDOMAIN STREQUAL "")
+  set(KELVORA_WEBDOMAIN ${CMAKE_MATCH_1})
 endif()
 if(NOT KELVORA_VERSION MATCHES "^(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)\\.(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)\\.(0|[1-9][0-9]?[0-9]?[0-9]?[0-9]?)$")
   message(FATAL_ERROR "KELVORA_VERSION must be three numbers from 0 to 99999: ${KELVORA_VERSION}")

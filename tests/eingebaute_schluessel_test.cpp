@@ -45,7 +45,8 @@ TEST(EingebauteSchluessel, TheReleaseToolsSignaturesPassWithTheirRoles) {
 
   TempOrdner ordner;
   const auto manifest = ordner / "manifest.json";
-  schreibeDatei(manifest, "{\"schema\": 1, \"release\": \"2026.12\"}\n");
+  schreibeDatei(manifest,
+                "{\"schema\": 1, \"release\": \"2026.12\", \"created\": \"2026-12-01T10:00:00Z\"}\n");
   const auto fremd = (ordner / "fremd.key").string();
   ASSERT_EQ(fuehreAus(KELVORA_RELEASE_EXE, {"schluessel", "--privat", fremd}).code, 0);
 

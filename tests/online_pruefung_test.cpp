@@ -16,10 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "hilfe/elf_programm.hpp"
+#include "hilfe/notizen.hpp"
 #include "hilfe/programmlauf.hpp"
+#include "hilfe/pruefsumme.hpp"
 #include "hilfe/releaseserver.hpp"
 #include "hilfe/temp_ordner.hpp"
 #include "hilfe/testschluessel.hpp"
+#include "hilfe/windows_programm.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/echtheit/schluessel.hpp"
@@ -136,6 +140,23 @@ class OnlinePruefung : public ::testing::Test {
     aendereManifest(name, kern::ParseManifestFuer(text, kern::HoechsteVersion)->Created, created);
   }
 
+  // The patcher offered for `system` under /<name>/ replaced by `bytes`, the
+  // manifest naming its size and SHA-256 and signed anew with `testschluessel`:
+  // a release the tool refuses to build, signed by hand.
+  void ersetzePatcher(const std::string& name, kern::Zielsystem system, const std::string& bytes) {
+    const fs::path pfad = releases.ordner(name) / "manifest.json";
+    const kern::PatcherDatei alt =
+        *kern::ParseManifestFuer(leseDatei(pfad), kern::HoechsteVersion, system)->Angebot(system);
+    schreibeDatei(releases.ordner(name) / alt.Name, bytes);
+    std::string text = leseDatei(pfad);
+    const std::size_t stelle = text.find(alt.SHA256);
+    text.replace(stelle, alt.SHA256.size(), sha256Hex(bytes));
+    const std::string groesse = "\"size\": " + std::to_string(alt.Size);
+    text.replace(text.find(groesse, stelle), groesse.size(), "\"size\": " + std::to_string(bytes.size()));
+    schreibeDatei(pfad, text);
+    schreibeDatei(releases.ordner(name) / "manifest.json.sig", testschluessel.signaturdatei(text));
+  }
+
   Lauf pruefe(std::vector<std::string> args) {
     args.insert(args.begin(), "pruefen-online");
     return fuehreAus(KELVORA_RELEASE_EXE, args);
@@ -198,6 +219,14 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   EXPECT_NE(ok[2].find("min_patcher 1.2.0"), std::string::npos) << ok[2];
   EXPECT_NE(ok[7].find("Kelvora-Patcher-1.2.0.exe geladen"), std::string::npos) << ok[7];
   EXPECT_NE(ok[8].find("Kelvora-Patcher-1.2.0-linux-x86_64 geladen"), std::string::npos) << ok[8];
+  // Stand-ins carry no record of address and keys: said, and not held against them.
+  for (const std::string& zeile : {ok[7], ok[8]}) {
+    EXPECT_TRUE(
+        zeile.ends_with("es trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich (ein älterer "
+                        "Build oder ein Platzhalter), daher nicht mit dieser Adresse und dem "
+                        "Signaturschlüssel verglichen"))
+        << zeile;
+  }
   EXPECT_NE(lauf.aus.find("Ergebnis: alle 10 Prüfungen bestanden\n"), std::string::npos) << lauf.aus;
   // In a pipe there is no progress, and nothing stays behind.
   EXPECT_EQ(lauf.fehler, "");
@@ -384,6 +413,22 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
        "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},
       {"linux-angebot-zu-alt", mindestAngehoben("1.1.0", "1.1.0", "1.2.0"), "Patcher für Linux",
        "das Angebot 1.1.0 ist älter als min_patcher 1.2.0", 0},
+      // Programs no player's patcher can start.
+      {"aarch64",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         ersetzePatcher(name, kern::Zielsystem::Linux, elfProgramm(EmAarch64, versionsnotiz("1.2.0")));
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
+       "Patcher für Linux",
+       "Kelvora-Patcher-1.2.0-linux-x86_64 ist ein Programm für AArch64, nicht für x86-64", 0},
+      {"arm64",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         ersetzePatcher(name, kern::Zielsystem::Windows, windowsProgramm("1.2.0", PeArm64));
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
+       "Patcher für Windows", "Kelvora-Patcher-1.2.0.exe ist ein Programm für ARM64, nicht für x86-64", 0},
       {"anderer-patcher",
        [&](const std::string& name) {
          const std::string adresse = veroeffentliche(name);
@@ -440,6 +485,91 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
   }
 }
 
+// The offers carry the address they fetch and the keys they trust: what is
+// checked is compared with them, a file:// address included, and without
+// --schluessel their keys judge the signature. Fixtures stand for the builds
+// here; the publisher's path with real builds is VeroeffentlichenE2E.
+TEST_F(OnlinePruefung, OffersAreComparedWithTheAddressAndTheSigningKey) {
+  const std::string adresse = releases.server().adresse("/vergleich/manifest.json");
+  const std::string eintrag = eintragsnotiz(adresse, haupt.oeffentlich, reserve.oeffentlich);
+  schreibeDatei(patcherDatei(kern::Zielsystem::Windows), windowsProgramm("1.2.0", PeX8664, eintrag));
+  schreibeDatei(patcherDatei(kern::Zielsystem::Linux),
+                elfProgramm(EmX8664, versionsnotiz("1.2.0") + eintrag));
+  std::vector<std::string> args = {"--release", "2026.12"};
+  for (kern::Zielsystem system : {kern::Zielsystem::Windows, kern::Zielsystem::Linux}) {
+    const auto angebot = angebotsoptionen({patcherDatei(system), "1.2.0", system});
+    args.insert(args.end(), angebot.begin(), angebot.end());
+  }
+  args.push_back("--unsigniert");
+  for (std::string_view datei : kern::ErlaubteDateien) {
+    schreibeDatei(quellen / datei, std::string(datei) + "\n");
+    args.push_back((quellen / datei).string());
+  }
+  ASSERT_EQ(releases.paket("vergleich", haupt.privat, args), adresse);
+  const std::string vergleich = "; holt sein Manifest von dieser Adresse und vertraut dem Signaturschlüssel";
+
+  // No key given: the offers' keys judge, and both offers match.
+  Lauf lauf = pruefe({adresse});
+  EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
+  EXPECT_NE(
+      lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
+                    schluesselID(haupt.oeffentlich) + " (Hauptschlüssel; Schlüssel der angebotenen Patcher)"),
+      std::string::npos)
+      << lauf.aus;
+  for (const std::string system : {"Windows", "Linux"}) {
+    const auto zeile = zeilenMit(lauf.aus, "OK           Patcher für " + system + ": ");
+    ASSERT_EQ(zeile.size(), 1u) << lauf.aus;
+    EXPECT_TRUE(zeile[0].ends_with(vergleich)) << zeile[0];
+  }
+
+  // The same release read from a folder: the offers fetch another address.
+  const std::string datei = "file://" + releases.ordner("vergleich").string() + "/manifest.json";
+  lauf = pruefe({datei});
+  EXPECT_EQ(lauf.code, 1) << lauf.aus << lauf.fehler;
+  const auto fehler = zeilenMit(lauf.aus, "FEHLER");
+  ASSERT_EQ(fehler.size(), 2u) << lauf.aus;
+  for (const std::string& zeile : fehler) {
+    EXPECT_NE(zeile.find(" holt sein Manifest von " + adresse + ", geprüft wurde " + datei +
+                         ": wer es verwendet, erhält diese Release nicht"),
+              std::string::npos)
+        << zeile;
+  }
+}
+
+// Without keys of its own and without an offer that carries keys, the tool
+// tells the publisher which keys to give, not a player which patcher to use.
+TEST_F(OnlinePruefung, WithoutKeysAnywhereItSaysWhichToGive) {
+  ASSERT_TRUE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build without keys";
+  schreibePatcher();
+  Lauf lauf = pruefe({veroeffentliche("ohne-schluessel")});
+  EXPECT_EQ(lauf.code, 1) << lauf.aus << lauf.fehler;
+  const auto fehler = zeilenMit(lauf.aus, "FEHLER");
+  ASSERT_EQ(fehler.size(), 1u) << lauf.aus;
+  EXPECT_EQ(
+      fehler[0],
+      "FEHLER       Signatur: keine Schlüssel zum Prüfen: das Manifest bietet keinen Patcher an, der seine "
+      "Schlüssel in sich trägt, und in dieses Werkzeug sind keine eingebaut. Die öffentlichen Schlüssel "
+      "angeben, die die Patcher der Spieler in sich tragen: --schluessel ed25519:… (Hauptschlüssel) und "
+      "--reserve-schluessel ed25519:… (Reserveschlüssel), wie „kelvora-release oeffentlich --privat "
+      "DATEI“ sie zeigt");
+  EXPECT_EQ(lauf.aus.find("bitte den veröffentlichten Patcher"), std::string::npos) << lauf.aus;
+  EXPECT_TRUE(fs::is_empty(arbeit.pfad()));
+}
+
+// A temporary folder that cannot be made ends the check with an error line,
+// as every other wrong call does.
+TEST_F(OnlinePruefung, AnUnusableTemporaryFolderEndsWithTwo) {
+  setenv("TMPDIR", "/nonexistent", 1);
+  Lauf lauf = pruefe(mitHaupt(releases.server().adresse("/nie/manifest.json")));
+  EXPECT_EQ(lauf.code, 2) << lauf.fehler;
+  EXPECT_EQ(lauf.aus, "");
+  EXPECT_TRUE(
+      lauf.fehler.starts_with("kelvora-release pruefen-online: Arbeitsordner nicht angelegt: kein Ordner "
+                              "für temporäre Dateien (TMPDIR): "))
+      << lauf.fehler;
+  EXPECT_TRUE(releases.server().anfragen().empty());
+}
+
 TEST_F(OnlinePruefung, WrongUseEndsWithTwoBeforeAnythingIsFetched) {
   const std::string adresse = releases.server().adresse("/nie/manifest.json");
   struct Fall {
@@ -482,26 +612,19 @@ TEST_F(OnlinePruefung, BuiltInKeysJudgeWhenNoneAreGiven) {
   EXPECT_EQ(lauf.code, 1) << lauf.aus << lauf.fehler;
   EXPECT_NE(lauf.aus.find("FEHLER       Signatur: gültig signiert mit Schlüssel-ID " +
                           schluesselID(eingebaut.oeffentlich) +
-                          " (Reserveschlüssel), aber ohne --reserve-erwartet"),
+                          " (Reserveschlüssel; in dieses Werkzeug eingebaute Schlüssel), aber ohne "
+                          "--reserve-erwartet"),
             std::string::npos)
       << lauf.aus;
 
   lauf = pruefe({"--reserve-erwartet", adresse});
   EXPECT_EQ(lauf.code, 0) << lauf.aus << lauf.fehler;
   EXPECT_NE(
-      lauf.aus.find("OK           Signatur: gültig signiert mit Schlüssel-ID " +
-                    schluesselID(eingebaut.oeffentlich) + " (Reserveschlüssel), wie mit --reserve-erwartet"),
+      lauf.aus.find(
+          "OK           Signatur: gültig signiert mit Schlüssel-ID " + schluesselID(eingebaut.oeffentlich) +
+          " (Reserveschlüssel; in dieses Werkzeug eingebaute Schlüssel), wie mit --reserve-erwartet"),
       std::string::npos)
       << lauf.aus;
-}
-
-TEST_F(OnlinePruefung, WithoutBuiltInKeysTheKeysMustBeGiven) {
-  ASSERT_TRUE(kern::eingebauteSchluessel[0].empty()) << "runs only in the build without keys";
-  Lauf lauf = pruefe({releases.server().adresse("/nie/manifest.json")});
-  EXPECT_EQ(lauf.code, 2);
-  EXPECT_EQ(lauf.aus, "");
-  EXPECT_NE(lauf.fehler.find(kern::ErrKeinePruefschluessel.Text), std::string::npos) << lauf.fehler;
-  EXPECT_TRUE(releases.server().anfragen().empty());
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "hilfe/codesignatur.hpp"
+#include "hilfe/elf_programm.hpp"
+#include "hilfe/notizen.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/temp_ordner.hpp"
@@ -52,7 +55,8 @@ class ReleaseTool : public ::testing::Test {
   }
 
   TempOrdner ordner;
-  const std::string manifest = "{\r\n  \"schema\": 1,\r\n  \"release\": \"2024-05\"\t}";
+  const std::string manifest =
+      "{\r\n  \"schema\": 1,\r\n  \"created\": \"2024-05-01T10:00:00Z\",\r\n  \"release\": \"2024-05\"\t}";
 };
 
 TEST_F(ReleaseTool, KeySignAndVerifyRoundTrip) {
@@ -293,7 +297,6 @@ TEST_F(ReleaseTool, FutureDatedManifestIsSignedOnlyOnRequest) {
       {"9999-12-31T23:59:59.999999999-23:59", true},
       {kern::jetztRfc3339(), false},
       {"2026-01-01T00:00:00+01:00", false},
-      {"morgen", false},  // no time: left to the patcher's own checks
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.created);
@@ -320,6 +323,39 @@ TEST_F(ReleaseTool, FutureDatedManifestIsSignedOnlyOnRequest) {
     EXPECT_EQ(l.code, 0) << l.fehler;
     Lauf geprueft = release({"pruefen", "--schluessel", pub, "manifest.json"}, ordner.pfad());
     EXPECT_EQ(geprueft.code, 0) << geprueft.fehler;
+  }
+}
+
+// A manifest whose creation time no patcher reads would be refused by every
+// player: the patchers' own rule decides, and the future switch does not help.
+TEST_F(ReleaseTool, RefusesACreationTimeNoPatcherReads) {
+  neuerSchluessel();
+  struct Fall {
+    std::string created;  // the JSON value of "created"; empty: none
+    std::string meldung;
+  };
+  const Fall faelle[] = {
+      {R"("2026-12-31T23:59:60Z")", R"(Manifest: ungültiges Erstellungsdatum "2026-12-31T23:59:60Z")"},
+      {R"("2026-12-17 10:00:00Z")", R"(Manifest: ungültiges Erstellungsdatum "2026-12-17 10:00:00Z")"},
+      {R"("gestern")", R"(Manifest: ungültiges Erstellungsdatum "gestern")"},
+      {R"("2026-02-29T10:00:00Z")", R"(Manifest: ungültiges Erstellungsdatum "2026-02-29T10:00:00Z")"},
+      {R"("2026-12-17T10:00:00")", R"(Manifest: ungültiges Erstellungsdatum "2026-12-17T10:00:00")"},
+      {"", R"(Manifest: ungültiges Erstellungsdatum "")"},
+      {"20261217", "json: cannot unmarshal number 20261217 into field \"created\" of type string"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.created);
+    const std::string feld = f.created.empty() ? "" : R"(, "created": )" + f.created;
+    schreibeDatei(ordner / "manifest.json", R"({"schema": 1)" + feld + "}");
+    for (const bool zukunft : {false, true}) {
+      std::vector<std::string> args = {"signieren", "--privat", "privat.pem", "manifest.json"};
+      if (zukunft) args.insert(args.begin() + 1, "--zukunft-erlauben");
+      Lauf l = release(args, ordner.pfad());
+      EXPECT_EQ(l.code, 2);
+      EXPECT_EQ(l.fehler,
+                "kelvora-release signieren: " + f.meldung + "; kein Patcher nimmt es an. Nicht signiert\n");
+      EXPECT_FALSE(fs::exists(ordner / "manifest.json.sig"));
+    }
   }
 }
 
@@ -544,13 +580,26 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
 }
 
 // The offered patcher must be able to serve the manifest, must be a program
-// of the system it is offered for, and must be the version it is offered as:
-// the version is read from the program itself, here the ELF note of the real
-// Linux build and a Windows program's version record, without running it.
-TEST_F(Paket, OffersOnlyAPatcherOfItsOwnSystemAndVersionThatMeetsTheMinimum) {
+// of the system it is offered for and of the players' machine, must be the
+// version it is offered as, and must trust the key the release is signed
+// with: all read from the program itself, here the notes of the real Linux
+// build (whose plain build trusts no key) and a Windows program's version
+// record and record section, without running it.
+TEST_F(Paket, OffersOnlyAPatcherThatPlayersCanRunAndThatTrustsTheSigningKey) {
   const std::string echt = KELVORA_PATCHER_EXE;
   const std::string version(kern::PatcherVersion);
-  schreibeDatei(ordner / "windows.exe", windowsProgramm("1.2.0", true));
+  const std::string id = kern::SchluesselID(*kern::LiesOeffentlichenSchluessel(pub));
+  const std::string vertraut = eintragsnotiz("https://patch.example.org/", pub, anderer.text());
+  Testschluessel fremd1, fremd2;
+  const auto programm = [&](const std::string& name, std::uint16_t maschine, const std::string& eintrag) {
+    schreibeDatei(ordner / name, windowsProgramm("1.2.0", maschine, eintrag));
+  };
+  programm("windows.exe", PeX8664, vertraut);
+  programm("arm64.exe", PeArm64, vertraut);
+  programm("i386.exe", PeI386, vertraut);
+  programm("fremd.exe", PeX8664, eintragsnotiz("https://patch.example.org/", fremd1.text(), fremd2.text()));
+  programm("ohne.exe", PeX8664, "");
+  schreibeDatei(ordner / "aarch64", elfProgramm(EmAarch64, versionsnotiz("1.2.0") + vertraut));
   struct Fall {
     std::vector<std::string> args;
     std::string meldung;
@@ -580,6 +629,25 @@ TEST_F(Paket, OffersOnlyAPatcherOfItsOwnSystemAndVersionThatMeetsTheMinimum) {
        "--patcher " + echt + " ist kein Programm für Windows: Spieler dort könnten es nicht starten"},
       {{"--patcher-linux", "windows.exe", "--patcher-linux-version", "1.2.0", "--ohne-versionseintrag"},
        "--patcher-linux windows.exe ist kein Programm für Linux"},
+      {{"--patcher", "arm64.exe", "--patcher-version", "1.2.0", "--ohne-versionseintrag"},
+       "--patcher arm64.exe ist ein Programm für ARM64, nicht für x86-64: die Patcher der Spieler könnten es "
+       "nicht starten"},
+      {{"--patcher", "i386.exe", "--patcher-version", "1.2.0"},
+       "--patcher i386.exe ist ein Programm für i386"},
+      {{"--patcher-linux", "aarch64", "--patcher-linux-version", "1.2.0", "--ohne-versionseintrag"},
+       "--patcher-linux aarch64 ist ein Programm für AArch64, nicht für x86-64"},
+      // The key: the real plain build trusts none, the others name theirs.
+      {{"--patcher-linux", echt, "--patcher-linux-version", version, "--ohne-versionseintrag"},
+       echt + " vertraut keinem Schlüssel, nicht der Schlüssel-ID " + id +
+           ", mit der die Release signiert ist: wer es lädt, lehnt jedes so signierte Manifest ab"},
+      {{"--patcher", "fremd.exe", "--patcher-version", "1.2.0"},
+       "fremd.exe vertraut den Schlüssel-IDs " + fremd1.id() + " (Hauptschlüssel) und " + fremd2.id() +
+           " (Reserveschlüssel), nicht der Schlüssel-ID " + id},
+      {{"--patcher", "ohne.exe", "--patcher-version", "1.2.0"},
+       "ohne.exe trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu "
+       "prüfen, "
+       "ob es der Schlüssel-ID " +
+           id + " vertraut; ein so gebauter Patcher nur mit --ohne-versionseintrag"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.meldung);
@@ -593,34 +661,78 @@ TEST_F(Paket, OffersOnlyAPatcherOfItsOwnSystemAndVersionThatMeetsTheMinimum) {
     EXPECT_FALSE(fs::exists(ordner / "aus"));
   }
 
-  Lauf l = paket({"--release", "r", "--mindest", version, "--patcher", "windows.exe", "--patcher-version",
-                  "1.2.0", "--patcher-linux", echt, "--patcher-linux-version", version, "client/ovhost.txt"});
-  ASSERT_EQ(l.code, 0) << l.fehler;
-  EXPECT_EQ(l.fehler, "");
-  EXPECT_EQ(leseDatei(ordner / "aus" / kern::PatcherName(version, kern::Zielsystem::Linux)), leseDatei(echt));
-  EXPECT_EQ(leseDatei(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"), leseDatei(ordner / "windows.exe"));
+  // A record trusting the key as the reserve key is as good, and one without
+  // a record is packed when that is meant.
+  programm("reserve.exe", PeX8664, eintragsnotiz("https://patch.example.org/", anderer.text(), pub));
+  for (const std::string exe : {"windows.exe", "reserve.exe"}) {
+    SCOPED_TRACE(exe);
+    fs::remove_all(ordner / "aus");
+    Lauf l = paket({"--release", "r", "--mindest", "1.2.0", "--patcher", exe, "--patcher-version", "1.2.0",
+                    "--unsigniert", "client/ovhost.txt"});
+    ASSERT_EQ(l.code, 0) << l.fehler;
+    EXPECT_EQ(l.fehler, "");
+    EXPECT_EQ(leseDatei(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"), leseDatei(ordner / exe));
+  }
+  fs::remove_all(ordner / "aus");
+  Lauf l = paket({"--release", "r", "--patcher", "ohne.exe", "--patcher-version", "1.2.0", "--unsigniert",
+                  "--ohne-versionseintrag", "client/ovhost.txt"});
+  EXPECT_EQ(l.code, 0) << l.fehler;
 }
 
-// A Windows executable's version comes from its version record; one without
-// an Authenticode signature is packed, with a warning unless that is meant.
-TEST_F(Paket, ReadsAWindowsExecutablesVersionRecordAndWarnsWhenItIsUnsigned) {
-  schreibeDatei(ordner / "signiert.exe", windowsProgramm("1.2.0", true));
-  schreibeDatei(ordner / "unsigniert.exe", windowsProgramm("1.2.0", false));
-  const std::string warnung =
-      "kelvora-release paket: Warnung: unsigniert.exe trägt keine Authenticode-Signatur";
+// A file crafted against the reader: 65535 section headers naming the same
+// 64 KiB of notes. It is read once, within fixed bounds (the time it takes is
+// bench/programmdatei_bench's), and judged as what it is: a program that
+// carries no version.
+TEST_F(Paket, ReadsAnElfFileWhoseNoteSectionsAllOverlap) {
+  schreibeDatei(ordner / "ueberlappend", elfMitUeberlappendenNotizen());
+  Lauf l = paket({"--release", "r", "--patcher-linux", "ueberlappend", "--patcher-linux-version", "1.2.0",
+                  "client/ovhost.txt"});
+  EXPECT_EQ(l.code, 2);
+  EXPECT_NE(l.fehler.find("ueberlappend trägt keine eigene Version in sich"), std::string::npos) << l.fehler;
+  EXPECT_FALSE(fs::exists(ordner / "aus"));
+}
+
+// A Windows executable is signed when its certificate table holds a PKCS #7
+// SignedData that osslsigncode confirms; without one, or with a signature
+// that does not hold, it is packed with a warning unless that is meant.
+TEST_F(Paket, WarnsAboutAWindowsExecutableWithoutAConfirmedSignature) {
+  const std::string eintrag = eintragsnotiz("https://patch.example.org/", pub, anderer.text());
+  schreibeDatei(ordner / "unsigniert.exe", windowsProgramm("1.2.0", PeX8664, eintrag));
+  schreibeDatei(ordner / "leer.exe",
+                windowsProgramm("1.2.0", PeX8664, eintrag, Zertifikatsverweis::InsLeere));
+  Codesignatur codesignatur;
+  codesignatur.signiere(ordner / "unsigniert.exe", ordner / "signiert.exe");
+  // One byte of the header changed after signing, as a later edit would.
+  std::string veraendert = leseDatei(ordner / "signiert.exe");
+  veraendert[0x1f0] ^= 0x01;
+  schreibeDatei(ordner / "veraendert.exe", veraendert);
+  const std::string ca = codesignatur.ca().string();
+  const std::string ohne = "trägt keine Authenticode-Signatur; Windows warnt Spieler";
+  const std::string unbestaetigt = "kelvora-release paket: Warnung: die Authenticode-Signatur von ";
   struct Fall {
     std::vector<std::string> args;
     int code;
-    std::string fehler;  // the start of standard error; empty: nothing there
+    std::vector<std::string> fehler;  // in standard error; none: nothing there
   };
   const Fall faelle[] = {
-      {{"--patcher", "signiert.exe", "--patcher-version", "1.2.0"}, 0, ""},
-      {{"--patcher", "unsigniert.exe", "--patcher-version", "1.2.0"}, 0, warnung},
-      {{"--patcher", "unsigniert.exe", "--patcher-version", "1.2.0", "--unsigniert"}, 0, ""},
+      {{"--patcher", "signiert.exe", "--patcher-version", "1.2.0", "--signatur-ca", ca}, 0, {}},
+      {{"--patcher", "unsigniert.exe", "--patcher-version", "1.2.0"}, 0, {"unsigniert.exe " + ohne}},
+      {{"--patcher", "unsigniert.exe", "--patcher-version", "1.2.0", "--unsigniert"}, 0, {}},
+      // A certificate directory that points at nothing is no signature.
+      {{"--patcher", "leer.exe", "--patcher-version", "1.2.0"}, 0, {"leer.exe " + ohne}},
+      // A chain this computer does not trust, and a file changed after signing.
+      {{"--patcher", "signiert.exe", "--patcher-version", "1.2.0"},
+       0,
+       {unbestaetigt + "signiert.exe ist nicht bestätigt: osslsigncode verify bestätigt sie nicht (",
+        "unable to get local issuer certificate"}},
+      {{"--patcher", "veraendert.exe", "--patcher-version", "1.2.0", "--signatur-ca", ca, "--unsigniert"},
+       0,
+       {unbestaetigt + "veraendert.exe ist nicht bestätigt",
+        "die Prüfsumme der Datei passt nicht zur Signatur"}},
       {{"--patcher", "signiert.exe", "--patcher-version", "1.2.1"},
        2,
-       "kelvora-release paket: --patcher-version 1.2.1 passt nicht zu signiert.exe: das Programm trägt die "
-       "Version 1.2.0 in sich"},
+       {"kelvora-release paket: --patcher-version 1.2.1 passt nicht zu signiert.exe: das Programm trägt die "
+        "Version 1.2.0 in sich"}},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(::testing::PrintToString(f.args));
@@ -630,10 +742,35 @@ TEST_F(Paket, ReadsAWindowsExecutablesVersionRecordAndWarnsWhenItIsUnsigned) {
     args.push_back("client/ovhost.txt");
     Lauf l = paket(args);
     EXPECT_EQ(l.code, f.code) << l.fehler;
-    EXPECT_TRUE(l.fehler.starts_with(f.fehler)) << l.fehler;
+    for (const std::string& teil : f.fehler) EXPECT_NE(l.fehler.find(teil), std::string::npos) << l.fehler;
     EXPECT_EQ(l.fehler.empty(), f.fehler.empty()) << l.fehler;
     EXPECT_EQ(fs::exists(ordner / "aus" / "Kelvora-Patcher-1.2.0.exe"), f.code == 0);
   }
+}
+
+// The output folder is uploaded as it is: what an earlier run left there is
+// named, and left in place (the old ZIP is still wanted on the server).
+TEST_F(Paket, NamesEveryFileAnEarlierRunLeftInTheOutputFolder) {
+  ASSERT_EQ(paket({"--release", "r1", "--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.0.0",
+                   "--ohne-versionseintrag", "client/ovhost.txt"})
+                .code,
+            0);
+  const std::string alt = kern::ParseManifest(leseDatei(ordner / "aus" / "manifest.json")).value().Zip.Name;
+  schreibeDatei(ordner / "aus" / "notiz.txt", "vom Herausgeber");
+  Lauf l = paket({"--release", "r2", "--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.0.1",
+                  "--ohne-versionseintrag", "client/ovhost.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  std::vector<std::string> fremde = {alt, "Kelvora-Patcher-1.0.0.exe", "notiz.txt"};
+  std::sort(fremde.begin(), fremde.end());
+  std::string zeilen;
+  for (const std::string& name : fremde) {
+    zeilen += "kelvora-release paket: Hinweis: aus/" + name +
+              " liegt im Ausgabeordner, gehört aber nicht zu dieser Release (von früher); beim Hochladen des "
+              "Ordners ginge es mit\n";
+  }
+  EXPECT_TRUE(l.fehler.ends_with(zeilen)) << l.fehler;
+  EXPECT_TRUE(fs::exists(ordner / "aus" / alt));
+  EXPECT_TRUE(fs::exists(ordner / "aus" / "Kelvora-Patcher-1.0.1.exe"));
 }
 
 // A repacked release gets a ZIP of another name, so a cache that still holds

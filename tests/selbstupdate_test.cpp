@@ -93,11 +93,16 @@ Ablauf laufMit(std::shared_ptr<const Lader> lader, std::string url, const std::s
   return a;
 }
 
-// The publisher's two keys, made once by the release tool for all tests here.
+// The publisher's two keys: the test tree's (KELVORA_TEST_SCHLUESSEL), which
+// the newer patcher trusts, so that the release tool offers it.
 struct Testschluessel {
-  TempOrdner ordner;
-  test::Schluesseldatei haupt = test::neuerSchluessel(ordner / "haupt.key");
-  test::Schluesseldatei reserve = test::neuerSchluessel(ordner / "reserve.key");
+  static fs::path ordner() {
+    const char* ordner = std::getenv("KELVORA_TEST_SCHLUESSEL");
+    if (ordner == nullptr) throw std::runtime_error("needs the test keys' folder in KELVORA_TEST_SCHLUESSEL");
+    return ordner;
+  }
+  test::Schluesseldatei haupt = test::vorhandenerSchluessel(ordner() / "haupt.key");
+  test::Schluesseldatei reserve = test::vorhandenerSchluessel(ordner() / "reserve.key");
 };
 const Testschluessel& testSchluessel() {
   static const Testschluessel s;

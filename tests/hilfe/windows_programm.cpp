@@ -50,8 +50,9 @@ std::string versionsangabe(std::string_view version) {
 
 }  // namespace
 
-std::string windowsProgramm(std::string_view version, bool signiert) {
-  constexpr std::uint32_t pe = 0x40, optional = pe + 24, abschnitt = optional + 240;
+std::string windowsProgramm(std::string_view version, std::uint16_t maschine, std::string_view eintrag,
+                            Zertifikatsverweis verweis) {
+  constexpr std::uint32_t pe = 0x40, optional = pe + 24, abschnitte = optional + 240;
   constexpr std::uint32_t ressourcenStelle = 0x200, ressourcenAdresse = 0x1000;
 
   // Resource tree: type 16 (RT_VERSION) → name 1 → language 0x407 → data.
@@ -74,27 +75,31 @@ std::string windowsProgramm(std::string_view version, bool signiert) {
   d.replace(0, 2, "MZ");
   setze(d, 0x3c, pe, 4);
   d.replace(pe, 4, std::string("PE\0\0", 4));
-  setze(d, pe + 4, 0x8664, 2);
-  setze(d, pe + 6, 1, 2);
+  setze(d, pe + 4, maschine, 2);
   setze(d, pe + 20, 240, 2);
   setze(d, pe + 22, 0x22, 2);
   setze(d, optional, 0x20b, 2);
   setze(d, optional + 108, 16, 4);
   setze(d, optional + 112 + 8 * 2, ressourcenAdresse, 4);
   setze(d, optional + 112 + 8 * 2 + 4, baum.size(), 4);
-  d.replace(abschnitt, 8, std::string(".rsrc\0\0\0", 8));
-  setze(d, abschnitt + 8, baum.size(), 4);
-  setze(d, abschnitt + 12, ressourcenAdresse, 4);
-  setze(d, abschnitt + 16, baum.size(), 4);
-  setze(d, abschnitt + 20, ressourcenStelle, 4);
-  d += baum;
-  if (signiert) {
-    // A WIN_CERTIFICATE at the end of the file, eight-byte aligned, as signing appends it.
-    d.resize((d.size() + 7) & ~std::size_t{7}, '\0');
-    const std::string zertifikat = std::string(8, '\0') + "PKCS#7";
-    setze(d, optional + 112 + 8 * 4, d.size(), 4);
-    setze(d, optional + 112 + 8 * 4 + 4, zertifikat.size(), 4);
-    d += zertifikat;
+  std::uint16_t anzahl = 0;
+  // One section header: name, image size and address, file size and position.
+  const auto abschnitt = [&](std::string_view name, std::string_view inhalt, std::uint32_t adresse) {
+    const std::size_t kopf = abschnitte + 40 * anzahl++;
+    d.replace(kopf, 8, std::string(name) + std::string(8 - name.size(), '\0'));
+    setze(d, kopf + 8, inhalt.size(), 4);
+    setze(d, kopf + 12, adresse, 4);
+    setze(d, kopf + 16, inhalt.size(), 4);
+    setze(d, kopf + 20, d.size(), 4);
+    d += inhalt;
+    d.resize((d.size() + 0x1ff) & ~std::size_t{0x1ff}, '\0');
+  };
+  abschnitt(".rsrc", baum, ressourcenAdresse);
+  if (!eintrag.empty()) abschnitt(".kelvora", eintrag, ressourcenAdresse + 0x10000);
+  setze(d, pe + 6, anzahl, 2);
+  if (verweis == Zertifikatsverweis::InsLeere) {
+    setze(d, optional + 112 + 8 * 4, d.size() + 0x1000, 4);
+    setze(d, optional + 112 + 8 * 4 + 4, 0x800, 4);
   }
   return d;
 }

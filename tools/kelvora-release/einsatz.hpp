@@ -3,6 +3,7 @@
 // deployment and adds what it learns itself.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,8 +14,16 @@
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/netz/manifest_laden.hpp"
+#include "patcher_version.hpp"
 
 namespace kelvora::release {
+
+// An offered patcher as downloaded (size and SHA-256 as the manifest says),
+// and what the file says about itself.
+struct GeladenesAngebot {
+  std::string Pfad;  // in the temporary folder
+  Programmangaben Angaben;
+};
 
 // The deployment under check: what the publisher gave, and what the checks
 // found out so far.
@@ -22,7 +31,10 @@ struct Einsatz {
   std::string Adresse;  // of the manifest
   kern::Lader Lader;
   kern::Kontext Kontext = kern::Kontext::hintergrund();
+  // The keys the signature is checked with: given on the command line, else
+  // those the offered patchers carry, else those built into this tool.
   std::vector<kern::Pruefschluessel> Schluessel;
+  std::string Schluesselquelle;  // where they came from, for the signature's line
   std::string VorigeErstellt;    // the previous release's creation time, RFC 3339; empty when not given
   bool ReserveErwartet = false;  // the publisher means to sign with the reserve key
   std::string Ordner;            // temporary folder for downloads and staging
@@ -31,6 +43,8 @@ struct Einsatz {
   bool Echt = false;                       // the signature verified
   std::optional<kern::Manifest> Manifest;  // parsed by the patchers' rules, with both offers
   std::string ZipPfad;                     // the downloaded ZIP, size and SHA-256 checked
+  // Each system's offer, downloaded once by whichever check needs it first.
+  std::map<kern::Zielsystem, kern::Resultat<GeladenesAngebot>> Angebote;
 };
 
 // The outcome of one check: passed or not, and what was found, in one line.

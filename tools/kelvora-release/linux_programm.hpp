@@ -1,8 +1,5 @@
-// A Linux program's version, read from the ELF note its build writes.
+// A Linux program's machine, version and record, read from its ELF file.
 #pragma once
-
-#include <cstdint>
-#include <string_view>
 
 #include "kern/grundlagen/fehler.hpp"
 #include "patcher_version.hpp"
@@ -10,11 +7,7 @@
 
 namespace kelvora::release {
 
-// Name and type of the note the Linux build writes (cmake/versionsnotiz.cpp.in).
-inline constexpr std::string_view VersionsnotizName = "Kelvora";
-inline constexpr std::uint32_t VersionsnotizTyp = 1;
-
-// The version note of a Linux program (the file begins with "\x7f" "ELF").
+// What the ELF file (it begins with "\x7f" "ELF") says about itself.
 kern::Resultat<Programmangaben> liesLinuxProgramm(Programmdatei& datei);
 
 }  // namespace kelvora::release

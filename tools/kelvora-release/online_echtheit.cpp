@@ -5,29 +5,37 @@
 #include "kern/echtheit/signatur.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "manifest_text.hpp"
+#include "online_schluessel.hpp"
 
 namespace kelvora::release {
 
 Befund pruefeSignatur(Einsatz& e) {
+  if (auto gewaehlt = waehleSchluessel(e); !gewaehlt) return gescheitert(gewaehlt.error().text());
+  // Keys the publisher did not give are named, so that the line says what it was checked against.
+  const std::string quelle = e.Schluesselquelle.empty() ? "" : "; " + e.Schluesselquelle;
   auto rolle = kern::pruefeSignaturMit(e.Schluessel, e.Paar->Manifest, e.Paar->Signatur, {});
-  if (!rolle) return gescheitert(rolle.error().text());
+  if (!rolle) {
+    const std::string womit = e.Schluesselquelle.empty() ? "" : " (geprüft mit: " + e.Schluesselquelle + ")";
+    return gescheitert(rolle.error().text() + womit);
+  }
   e.Echt = true;
   // A valid file begins with the ID of the key that made it.
   const std::string id = e.Paar->Signatur.substr(0, 16);
   if (*rolle != kern::RolleReserve) {
-    return bestanden(kern::format("gültig signiert mit Schlüssel-ID %s (%s)", id, *rolle));
+    return bestanden(kern::format("gültig signiert mit Schlüssel-ID %s (%s%s)", id, *rolle, quelle));
   }
   // The signature is valid, so the checks after this one still run.
   if (!e.ReserveErwartet) {
     return gescheitert(kern::format(
-        "gültig signiert mit Schlüssel-ID %s (%s), aber ohne --reserve-erwartet: jeder Patcher, der dieses "
+        "gültig signiert mit Schlüssel-ID %s (%s%s), aber ohne --reserve-erwartet: jeder Patcher, der dieses "
         "Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
-        id, *rolle));
+        id, *rolle, quelle));
   }
-  return bestanden(kern::format(
-      "gültig signiert mit Schlüssel-ID %s (%s), wie mit --reserve-erwartet angekündigt: jeder Patcher, der "
-      "dieses Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
-      id, *rolle));
+  return bestanden(
+      kern::format("gültig signiert mit Schlüssel-ID %s (%s%s), wie mit --reserve-erwartet angekündigt: "
+                   "jeder Patcher, der "
+                   "dieses Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
+                   id, *rolle, quelle));
 }
 
 Befund pruefeManifest(Einsatz& e) {

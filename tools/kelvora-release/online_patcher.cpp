@@ -1,14 +1,13 @@
 // The patchers a manifest offers, for Windows and for Linux: players whose
 // patcher is too old for the manifest are sent to their system's offer, so it
-// must be there, be the file the manifest describes, and itself be new enough
-// for the manifest.
+// must be there, be the file the manifest describes, itself be new enough for
+// the manifest, run on the players' machines, and fetch and trust what is
+// checked here: this address and the key this release is signed with.
 #include "online_patcher.hpp"
 
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
-#include "kern/netz/fortschrittsanzeige.hpp"
-#include "kern/netz/quelle.hpp"
-#include "kern/netz/schreibziel.hpp"
+#include "online_angebot.hpp"
 
 namespace kelvora::release {
 
@@ -40,23 +39,46 @@ Befund ohneAngebot(const std::string& mindest, std::string_view wessen) {
   return bestanden(kern::format("das Manifest bietet keinen %s an; min_patcher %s", wessen, mindest));
 }
 
-kern::Status ladeAngebot(const Einsatz& e, const kern::PatcherDatei& p) {
-  const std::string adresse = KELVORA_TRY(kern::PatcherAdresse(e.Adresse, p));
-  kern::Fortschrittsanzeige anzeige(p.Name);
-  // Only size and SHA-256 matter here; the bytes themselves are not kept.
-  const kern::Schreibziel verwerfen = [](std::span<const char>) { return kern::ok(); };
-  return e.Lader.LadePatcher(e.Kontext, adresse, p, verwerfen, anzeige.fn());
+// What the offer carries against what is checked here: the address it
+// fetches and the keys it trusts. An offer without that record (a stand-in,
+// an older build) cannot be compared, which is said and counts as passed.
+Befund vergleicheEintrag(const Einsatz& e, const kern::PatcherDatei& p, const Programmangaben& a,
+                         const std::string& geladen) {
+  if (!a.Eintrag) {
+    return bestanden(
+        geladen +
+        "; es trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich (ein älterer Build oder "
+        "ein Platzhalter), daher nicht mit dieser Adresse und dem Signaturschlüssel verglichen");
+  }
+  std::string abweichungen;
+  if (a.Eintrag->ManifestAdresse != e.Adresse) {
+    abweichungen = kern::format(
+        "%s holt sein Manifest von %s, geprüft wurde %s: wer es verwendet, erhält diese Release nicht",
+        p.Name, a.Eintrag->ManifestAdresse, e.Adresse);
+  }
+  // A valid signature file begins with the ID of the key that made it.
+  if (auto vertraut = PruefeVertrauen(*a.Eintrag, p.Name, e.Paar->Signatur.substr(0, 16)); !vertraut) {
+    abweichungen += (abweichungen.empty() ? "" : "; ") + vertraut.error().text();
+  }
+  if (!abweichungen.empty()) return gescheitert(abweichungen);
+  return bestanden(
+      kern::format("%s; holt sein Manifest von dieser Adresse und vertraut dem Signaturschlüssel", geladen));
 }
 
 // One system's offer.
-Befund pruefeAngebot(const Einsatz& e, kern::Zielsystem system, std::string_view wessen) {
+Befund pruefeAngebot(Einsatz& e, kern::Zielsystem system, Programmart art, std::string_view wessen) {
   const std::optional<kern::PatcherDatei>& p = e.Manifest->Angebot(system);
   if (!p) return ohneAngebot(e.Manifest->MinPatcher, wessen);
   if (auto version = pruefeAngebotsversion(*p, e.Manifest->MinPatcher); !version) {
     return gescheitert(version.error().text());
   }
-  if (auto geladen = ladeAngebot(e, *p); !geladen) return gescheitert(geladen.error().text());
-  return bestanden(
+  const kern::Resultat<GeladenesAngebot>& angebot = ladeAngebot(e, system, *p);
+  if (!angebot) return gescheitert(angebot.error().text());
+  if (auto plattform = PruefePlattform(angebot->Angaben, art, p->Name); !plattform) {
+    return gescheitert(plattform.error().text());
+  }
+  return vergleicheEintrag(
+      e, *p, angebot->Angaben,
       kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest, Version %s erfüllt min_patcher %s",
                    p->Name, p->Size, p->Version, e.Manifest->MinPatcher));
 }
@@ -64,11 +86,11 @@ Befund pruefeAngebot(const Einsatz& e, kern::Zielsystem system, std::string_view
 }  // namespace
 
 Befund pruefeWindowsPatcher(Einsatz& e) {
-  return pruefeAngebot(e, kern::Zielsystem::Windows, "Patcher für Windows");
+  return pruefeAngebot(e, kern::Zielsystem::Windows, Programmart::Windows, "Patcher für Windows");
 }
 
 Befund pruefeLinuxPatcher(Einsatz& e) {
-  return pruefeAngebot(e, kern::Zielsystem::Linux, "Patcher für Linux");
+  return pruefeAngebot(e, kern::Zielsystem::Linux, Programmart::Linux, "Patcher für Linux");
 }
 
 }  // namespace kelvora::release

@@ -59,13 +59,9 @@ constexpr Pruefschritt Schritte[] = {
 };
 
 // The keys given on the command line, the reserve key among them in its role
-// (players' patchers block the main key when it signs), or the ones built
-// into the patcher.
+// (players' patchers block the main key when it signs); none when none are
+// given, which the signature check then looks for (online_schluessel.hpp).
 Resultat<std::vector<kern::Pruefschluessel>> pruefschluessel(const Aufruf& aufruf) {
-  if (!aufruf.hat("schluessel") && !aufruf.hat("reserve-schluessel")) {
-    const kern::Schluesselbund bund = KELVORA_TRY(kern::EingebauterSchluesselbund());
-    return std::vector<kern::Pruefschluessel>{bund.haupt(), bund.reserve()};
-  }
   std::vector<kern::Pruefschluessel> schluessel;
   const auto nimm = [&schluessel](const std::string& text, kern::Rolle rolle) -> kern::Status {
     kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
@@ -98,7 +94,12 @@ Resultat<Einsatz> leseEinsatz(Argumente args) {
 }
 
 Resultat<std::string> legeArbeitsordnerAn() {
-  std::string muster = (fs::temp_directory_path() / "kelvora-pruefung-XXXXXX").string();
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec)
+    return fehler("Arbeitsordner nicht angelegt: kein Ordner für temporäre Dateien (TMPDIR): %s",
+                  ec.message());
+  std::string muster = (temp / "kelvora-pruefung-XXXXXX").string();
   if (mkdtemp(muster.data()) == nullptr) {
     return fehler("Arbeitsordner nicht angelegt: %v", kern::ausSystemaufruf("mkdtemp", muster));
   }

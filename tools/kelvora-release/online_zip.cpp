@@ -3,14 +3,10 @@
 // in the check's temporary folder instead of a client folder.
 #include "online_zip.hpp"
 
-#include <fcntl.h>
-
 #include "kern/grundlagen/format.hpp"
-#include "kern/netz/fortschrittsanzeige.hpp"
 #include "kern/netz/quelle.hpp"
-#include "kern/netz/schreibziel.hpp"
 #include "kern/spielordner/zip.hpp"
-#include "kern/system/dateisystem.hpp"
+#include "online_datei.hpp"
 
 namespace kelvora::release {
 
@@ -19,15 +15,11 @@ Befund pruefeZip(Einsatz& e) {
   auto adresse = kern::ZipAdresse(e.Adresse, *e.Manifest);
   if (!adresse) return gescheitert(adresse.error().text());
   const std::string pfad = e.Ordner + "/" + zip.Name;
-  auto datei = kern::oeffneDatei(pfad, O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (!datei) return gescheitert(kern::format("%s nicht angelegt: %v", pfad, datei.error()));
-  kern::Status geladen = [&] {
-    kern::Fortschrittsanzeige anzeige(zip.Name);
-    return e.Lader.LadeZip(e.Kontext, *adresse, zip, kern::schreibeIn(datei->fd(), pfad), anzeige.fn());
-  }();
-  const kern::Status geschlossen = datei->schliessen();
+  const kern::Status geladen =
+      ladeInDatei(pfad, zip.Name, [&](const kern::Schreibziel& ziel, const kern::FortschrittFn& fn) {
+        return e.Lader.LadeZip(e.Kontext, *adresse, zip, ziel, fn);
+      });
   if (!geladen) return gescheitert(geladen.error().text());
-  if (!geschlossen) return gescheitert(geschlossen.error().text());
   e.ZipPfad = pfad;
   return bestanden(kern::format("%s geladen: %d Bytes und SHA-256 wie im Manifest", zip.Name, zip.Size));
 }

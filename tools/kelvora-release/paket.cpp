@@ -9,6 +9,8 @@
 
 #include "aufruf.hpp"
 #include "ausgabedatei.hpp"
+#include "authenticode.hpp"
+#include "fremde_dateien.hpp"
 #include "kern/echtheit/manifest.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/zeit.hpp"
@@ -137,26 +139,13 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
   return m;
 }
 
-// A program for the other system would reach players who cannot start it:
-// their self-update would download it, fail its probe and put the old
-// patcher back, and the offer would stand for good.
-Status pruefeProgrammart(const Programmangaben& p, const Patcherquelle& q) {
-  const Angebotsoptionen& o = *q.Optionen;
-  if (p.Art == Programmart::Unbekannt || p.Art == o.Art) return kern::ok();
-  return fehler("--%s %s ist kein Programm für %s: Spieler dort könnten es nicht starten", o.Datei, q.Pfad,
-                o.Systemname);
-}
-
-// The offered executable must be one for its system and name the offered
-// version as its own; a Windows program without a signature is worth a
-// warning, since it can only be signed before it is packed.
-Status pruefeAngebot(const Aufruf& aufruf, const Patcherquelle& q, const std::string& version) {
-  const std::string& pfad = q.Pfad;
-  const Programmangaben p = KELVORA_TRY(LiesProgrammangaben(pfad));
-  KELVORA_PRUEFE(pruefeProgrammart(p, q));
-  KELVORA_PRUEFE(
-      PruefeEigeneVersion(p, {pfad, version, q.Optionen->Version}, aufruf.hat("ohne-versionseintrag")));
-  if (p.Art == Programmart::Windows && !p.Signiert && !aufruf.hat("unsigniert")) {
+// A Windows program without a signature is worth a warning, since it can
+// only be signed before it is packed; so is one whose signature osslsigncode,
+// where it is installed, does not confirm: Windows treats that as no
+// signature.
+void warneZurSignatur(const Aufruf& aufruf, const Programmangaben& p, const std::string& pfad) {
+  if (!p.Signiert) {
+    if (aufruf.hat("unsigniert")) return;
     std::cerr << kern::format(
                      "kelvora-release paket: Warnung: %s trägt keine Authenticode-Signatur; Windows warnt "
                      "Spieler, die es laden, vor einem unbekannten Herausgeber. Signiert wird vor dem Packen "
@@ -164,25 +153,79 @@ Status pruefeAngebot(const Aufruf& aufruf, const Patcherquelle& q, const std::st
                      "ihre SHA-256 passte nicht mehr zum Manifest. Mit --unsigniert, wenn es so gewollt ist",
                      pfad)
               << '\n';
+    return;
   }
+  const std::optional<Status> bestaetigt = bestaetigeSignatur(pfad, aufruf.wahlweise("signatur-ca"));
+  if (!bestaetigt || *bestaetigt) return;
+  std::cerr
+      << kern::format(
+             "kelvora-release paket: Warnung: die Authenticode-Signatur von %s ist nicht bestätigt: %v; "
+             "Windows behandelt die Datei dann wie eine unsignierte. Eine Wurzel, die dieser Rechner "
+             "nicht kennt, nennt --signatur-ca",
+             pfad, bestaetigt->error())
+      << '\n';
+}
+
+// A program for the other system or another machine would reach players who
+// cannot start it: their self-update would download it, fail its probe and
+// put the old patcher back, and the offer would stand for good. One that does
+// not trust the key the release is signed with refuses every manifest after
+// its self-update.
+Status pruefeAngebot(const Aufruf& aufruf, const Patcherquelle& q, const std::string& version,
+                     const std::string& schluesselID) {
+  const std::string& pfad = q.Pfad;
+  const std::string was = kern::format("--%s %s", q.Optionen->Datei, pfad);
+  const Programmangaben p = KELVORA_TRY(LiesProgrammangaben(pfad));
+  KELVORA_PRUEFE(PruefePlattform(p, q.Optionen->Art, was));
+  const bool ohneEintrag = aufruf.hat("ohne-versionseintrag");
+  KELVORA_PRUEFE(PruefeEigeneVersion(p, {pfad, version, q.Optionen->Version}, ohneEintrag));
+  if (p.Eintrag) {
+    KELVORA_PRUEFE(PruefeVertrauen(*p.Eintrag, pfad, schluesselID));
+  } else if (!ohneEintrag) {
+    return fehler(
+        "%s trägt keinen Eintrag von Manifest-Adresse und Schlüsseln in sich, daher ist nicht zu prüfen, "
+        "ob es der Schlüssel-ID %s vertraut; ein so gebauter Patcher nur mit --ohne-versionseintrag",
+        pfad, schluesselID);
+  }
+  if (p.Art == Programmart::Windows) warneZurSignatur(aufruf, p, pfad);
   return kern::ok();
+}
+
+// The folder is uploaded as it is: what an earlier run left there would go up
+// with the release, an older patcher among it.
+void nenneFremde(const std::string& ordner, const std::vector<std::string>& eigene) {
+  const Resultat<std::vector<std::string>> fremde = fremdeEintraege(ordner, eigene);
+  if (!fremde) {
+    std::cerr << kern::format("kelvora-release paket: Hinweis: %s nicht gelesen: %v", ordner, fremde.error())
+              << '\n';
+    return;
+  }
+  for (const std::string& name : *fremde) {
+    std::cerr << kern::format(
+                     "kelvora-release paket: Hinweis: %s liegt im Ausgabeordner, gehört aber nicht zu dieser "
+                     "Release (von früher); beim Hochladen des Ordners ginge es mit",
+                     (fs::path(ordner) / name).string())
+              << '\n';
+  }
 }
 
 }  // namespace
 
 Status befehlPaket(Argumente args, std::ostream& aus) {
-  Aufruf aufruf = KELVORA_TRY(leseAufruf(args,
-                                         {"privat", "release", "ausgabe", "mindest", "patcher",
-                                          "patcher-version", "patcher-linux", "patcher-linux-version"},
-                                         {"unsigniert", "ohne-versionseintrag"}));
+  Aufruf aufruf =
+      KELVORA_TRY(leseAufruf(args,
+                             {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version",
+                              "patcher-linux", "patcher-linux-version", "signatur-ca"},
+                             {"unsigniert", "ohne-versionseintrag"}));
   Auftrag auftrag;
   auftrag.Privat = KELVORA_TRY(aufruf.pflicht("privat"));
   auftrag.Ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));
   kern::Manifest m = KELVORA_TRY(entwurf(aufruf, auftrag));
-  for (const Patcherquelle& q : auftrag.Patcher) {
-    KELVORA_PRUEFE(pruefeAngebot(aufruf, q, m.Angebot(q.Optionen->System)->Version));
-  }
   Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(auftrag.Privat));
+  const std::string schluesselID = kern::SchluesselID(schluessel.oeffentlich());
+  for (const Patcherquelle& q : auftrag.Patcher) {
+    KELVORA_PRUEFE(pruefeAngebot(aufruf, q, m.Angebot(q.Optionen->System)->Version, schluesselID));
+  }
 
   std::error_code ec;
   fs::create_directories(auftrag.Ausgabe, ec);
@@ -226,7 +269,12 @@ Status befehlPaket(Argumente args, std::ostream& aus) {
   // The ZIP and the patcher first, the manifest and its signature last: a
   // validly signed manifest never names a file that is not there yet.
   KELVORA_PRUEFE(veroeffentliche(fertig, ordner.string()));
-  for (const auto& datei : fertig) aus << datei.ziel() << '\n';
+  std::vector<std::string> eigene;
+  for (const auto& datei : fertig) {
+    aus << datei.ziel() << '\n';
+    eigene.push_back(fs::path(datei.ziel()).filename().string());
+  }
+  nenneFremde(ordner.string(), eigene);
   return kern::ok();
 }
 

@@ -34,4 +34,24 @@ kern::Status PruefeEigeneVersion(const Programmangaben& p, const Versionsangebot
       a.Option, a.Version, a.Pfad, kern::anzeigbar(*p.Version));
 }
 
+kern::Status PruefePlattform(const Programmangaben& p, Programmart art, std::string_view was) {
+  if (p.Art != Programmart::Unbekannt && p.Art != art) {
+    return kern::fehler("%s ist kein Programm für %s: Spieler dort könnten es nicht starten", was,
+                        art == Programmart::Windows ? "Windows" : "Linux");
+  }
+  if (!p.Maschine || *p.Maschine == MaschineX8664) return kern::ok();
+  return kern::fehler(
+      "%s ist ein Programm für %s, nicht für %s: die Patcher der Spieler könnten es nicht starten, und ihr "
+      "Selbst-Update schlüge bei jedem Versuch fehl",
+      was, *p.Maschine, MaschineX8664);
+}
+
+kern::Status PruefeVertrauen(const Patchereintrag& e, std::string_view was, std::string_view id) {
+  if (vertraut(e, id)) return kern::ok();
+  return kern::fehler(
+      "%s vertraut %s, nicht der Schlüssel-ID %s, mit der die Release signiert ist: wer es lädt, lehnt "
+      "jedes so signierte Manifest ab",
+      was, vertrauteIDs(e), id);
+}
+
 }  // namespace kelvora::release

@@ -25,22 +25,36 @@ constexpr std::size_t SigLeseBytes = kern::SignaturBytes + 1;
 
 constexpr std::string_view ZukunftSchalter = "zukunft-erlauben";
 
-// Refuses a manifest whose "created" lies more than ZukunftErlaubt ahead; a
-// manifest without a readable time is left to the patcher's own checks.
-kern::Status pruefeErstellt(std::string_view manifest) {
+// Refuses a manifest whose "created" no patcher reads, by the patchers' own
+// rule: every patcher would refuse it. A document that is no JSON object is
+// left to the patchers' other checks.
+kern::Resultat<std::optional<std::string>> liesErstellt(std::string_view manifest) {
   auto wert = kern::json::lies(manifest);
-  if (!wert || wert->Art != kern::json::Wert::Art::Objekt) return kern::ok();
+  if (!wert || wert->Art != kern::json::Wert::Art::Objekt) return std::optional<std::string>();
   std::string erstellt;
-  if (!kern::json::lies(*wert, "created", erstellt)) return kern::ok();
-  const std::optional<kern::Zeitpunkt> zeit = kern::liesRfc3339(erstellt);
+  if (auto gelesen = kern::json::lies(*wert, "created", erstellt); !gelesen) {
+    return kern::fehler("%v; kein Patcher nimmt es an. Nicht signiert", gelesen.error());
+  }
+  if (auto lesbar = kern::PruefeErstellungsdatum(erstellt); !lesbar) {
+    return kern::fehler("%v; kein Patcher nimmt es an. Nicht signiert", lesbar.error());
+  }
+  return std::optional<std::string>(erstellt);
+}
+
+// Refuses a manifest whose "created" lies more than ZukunftErlaubt ahead,
+// unless that is allowed.
+kern::Status pruefeErstellt(std::string_view manifest, bool zukunftErlaubt) {
+  const std::optional<std::string> erstellt = KELVORA_TRY(liesErstellt(manifest));
+  if (zukunftErlaubt || !erstellt) return kern::ok();
+  // The text passed the patchers' rule, so it reads.
+  const kern::Zeitpunkt zeit = *kern::liesRfc3339(*erstellt);
   const kern::Zeitpunkt jetzt = kern::jetzt();
-  if (!zeit || !(kern::Zeitpunkt{jetzt.Sekunden + ZukunftErlaubt.count(), jetzt.Nanos} < *zeit))
-    return kern::ok();
+  if (!(kern::Zeitpunkt{jetzt.Sekunden + ZukunftErlaubt.count(), jetzt.Nanos} < zeit)) return kern::ok();
   return kern::fehler(
       "das Manifest ist mit created %s mehr als 5 Minuten in der Zukunft datiert (jetzt ist %s); Patcher, "
       "die es annehmen, lehnen danach früher erstellte Veröffentlichungen ab. Nicht signiert; mit --%s "
       "trotzdem signieren",
-      erstellt, kern::rfc3339(jetzt), ZukunftSchalter);
+      *erstellt, kern::rfc3339(jetzt), ZukunftSchalter);
 }
 
 }  // namespace
@@ -51,7 +65,7 @@ kern::Status befehlSignieren(Argumente args, std::ostream&) {
   std::string manifestPfad = KELVORA_TRY(aufruf.einziges("MANIFEST"));
   Privatschluessel schluessel = KELVORA_TRY(Privatschluessel::lies(pfad));
   std::string manifest = KELVORA_TRY(leseGanz(manifestPfad, kern::MaxManifestBytes));
-  if (!aufruf.hat(ZukunftSchalter)) KELVORA_PRUEFE(pruefeErstellt(manifest));
+  KELVORA_PRUEFE(pruefeErstellt(manifest, aufruf.hat(ZukunftSchalter)));
   std::string sig = KELVORA_TRY(schluessel.signaturdatei(manifest));
   auto datei = KELVORA_TRY(Ausgabedatei::neu(manifestPfad + ".sig", 0644));
   KELVORA_PRUEFE(datei.schreibe(sig));

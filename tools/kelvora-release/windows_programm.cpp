@@ -1,12 +1,17 @@
-// A Windows program's version record and whether it is signed, read from the
-// PE file: the resource tree's RT_VERSION entry holds VS_VERSIONINFO, whose
-// string table names the version; the certificate table holds the
+// A Windows program's machine, version record, record of address and keys,
+// and whether it is signed, read from the PE file: the COFF header names the
+// machine; the resource tree's RT_VERSION entry holds VS_VERSIONINFO, whose
+// string table names the version; the section .kelvora holds the note with
+// the record (cmake/baukonstanten.cpp.in); the certificate table holds the
 // Authenticode signature.
 #include "windows_programm.hpp"
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
+#include "authenticode.hpp"
+#include "notiz.hpp"
 #include "programmdatei.hpp"
 
 namespace kelvora::release {
@@ -20,16 +25,40 @@ constexpr std::size_t ZertifikatVerzeichnis = 4;
 // icons, and one version record.
 constexpr std::uint64_t MaxRessourcen = 64 << 20;
 constexpr std::uint64_t MaxVersionsangabe = 64 << 10;
+// The record's section, and the certificate table with a signature's chain
+// and time stamp.
+constexpr std::string_view EintragsAbschnitt = ".kelvora";
+constexpr std::uint64_t MaxEintrag = 64 << 10;
+constexpr std::uint64_t MaxZertifikate = 4 << 20;
 
 struct Abschnitt {
+  std::string Name;
   std::uint32_t Adresse, Groesse, Dateistelle, Dateigroesse;
 };
 
 struct PeKopf {
+  std::uint64_t Maschine = 0;
   std::vector<Abschnitt> Abschnitte;
   std::uint32_t RessourcenAdresse = 0, RessourcenGroesse = 0;
-  std::uint32_t ZertifikatGroesse = 0;
+  // The certificate table's directory entry holds a file position, not an image address.
+  std::uint32_t ZertifikatStelle = 0, ZertifikatGroesse = 0;
 };
+
+// The machine as the COFF header names it, for messages.
+std::string maschine(std::uint64_t nummer) {
+  struct Name {
+    std::uint64_t Nummer;
+    std::string_view Text;
+  };
+  constexpr Name namen[] = {
+      {0x14c, "i386"}, {0x1c4, "ARM"}, {0x8664, "x86-64"}, {0xaa64, "ARM64"}, {0x5064, "RISC-V"}};
+  for (const Name& n : namen) {
+    if (n.Nummer == nummer) return std::string(n.Text);
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Maschine 0x%04llX", static_cast<unsigned long long>(nummer));
+  return text;
+}
 
 std::optional<PeKopf> liesKopf(Programmdatei& datei) {
   const std::uint64_t pe = zahl(datei.lies(0, 64).value_or(""), 0x3c, 4);
@@ -51,18 +80,21 @@ std::optional<PeKopf> liesKopf(Programmdatei& datei) {
       return std::nullopt;
   }
   PeKopf kopf;
+  kopf.Maschine = zahl(coff, 4, 2);
   const auto verzeichnis = [&](std::size_t i, std::size_t feld) -> std::uint32_t {
     if (i >= anzahlVerzeichnisse) return 0;
     return static_cast<std::uint32_t>(zahl(optional, verzeichnisse + 8 * i + feld, 4));
   };
   kopf.RessourcenAdresse = verzeichnis(RessourcenVerzeichnis, 0);
   kopf.RessourcenGroesse = verzeichnis(RessourcenVerzeichnis, 4);
-  if (verzeichnis(ZertifikatVerzeichnis, 0) != 0)
-    kopf.ZertifikatGroesse = verzeichnis(ZertifikatVerzeichnis, 4);
+  kopf.ZertifikatStelle = verzeichnis(ZertifikatVerzeichnis, 0);
+  kopf.ZertifikatGroesse = verzeichnis(ZertifikatVerzeichnis, 4);
   const std::string tabelle = datei.lies(pe + 24 + optionalGroesse, 40 * anzahl).value_or("");
   for (std::size_t i = 0; i * 40 < tabelle.size(); ++i) {
     const std::size_t a = 40 * i;
-    kopf.Abschnitte.push_back({static_cast<std::uint32_t>(zahl(tabelle, a + 12, 4)),
+    const std::string name = tabelle.substr(a, 8);
+    kopf.Abschnitte.push_back({name.substr(0, name.find('\0')),
+                               static_cast<std::uint32_t>(zahl(tabelle, a + 12, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 8, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 20, 4)),
                                static_cast<std::uint32_t>(zahl(tabelle, a + 16, 4))});
@@ -178,6 +210,30 @@ std::optional<std::string> version(Programmdatei& datei, const PeKopf& kopf) {
   return angabe ? versionAus(*angabe) : std::nullopt;
 }
 
+// The record in the section the build puts it in.
+std::optional<Patchereintrag> eintrag(Programmdatei& datei, const PeKopf& kopf) {
+  for (const Abschnitt& a : kopf.Abschnitte) {
+    if (a.Name != EintragsAbschnitt) continue;
+    // The file holds the section padded; its image size is what the build wrote.
+    const std::uint64_t groesse = a.Groesse != 0 && a.Groesse < a.Dateigroesse ? a.Groesse : a.Dateigroesse;
+    if (groesse > MaxEintrag) return std::nullopt;
+    const auto notizen = datei.lies(a.Dateistelle, groesse);
+    if (!notizen) return std::nullopt;
+    const std::optional<std::string> text = findeNotiz(*notizen, false, EintragsnotizTyp);
+    return text ? leseEintrag(*text) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Whether the certificate table holds a signature; an entry that points at
+// nothing, or at bytes that are none, is no signature.
+bool signiert(Programmdatei& datei, const PeKopf& kopf) {
+  if (kopf.ZertifikatStelle == 0 || kopf.ZertifikatGroesse == 0 || kopf.ZertifikatGroesse > MaxZertifikate)
+    return false;
+  const auto tabelle = datei.lies(kopf.ZertifikatStelle, kopf.ZertifikatGroesse);
+  return tabelle && traegtSignedData(*tabelle);
+}
+
 }  // namespace
 
 kern::Resultat<Programmangaben> liesWindowsProgramm(Programmdatei& datei) {
@@ -185,8 +241,10 @@ kern::Resultat<Programmangaben> liesWindowsProgramm(Programmdatei& datei) {
   p.Art = Programmart::Windows;
   const std::optional<PeKopf> kopf = liesKopf(datei);
   if (!kopf) return p;
-  p.Signiert = kopf->ZertifikatGroesse != 0;
+  p.Maschine = maschine(kopf->Maschine);
+  p.Signiert = signiert(datei, *kopf);
   p.Version = version(datei, *kopf);
+  p.Eintrag = eintrag(datei, *kopf);
   return p;
 }
 

@@ -181,7 +181,7 @@ Status pruefeDateien(const std::vector<kern::Datei>& dateien) {
 Status pruefe(const Manifest& m) {
   if (m.Schema != Schema) return schemaFehler(m.Schema);
   if (!istRelease(m.Release)) return fehler("Manifest: ungültige Release-Kennung %q", m.Release);
-  if (!istRfc3339(m.Created)) return fehler("Manifest: ungültiges Erstellungsdatum %q", m.Created);
+  KELVORA_PRUEFE(PruefeErstellungsdatum(m.Created));
   if (m.Client != UnterstuetzterClient) {
     return fehler("Manifest: Client %q wird nicht unterstützt (nur %s)", m.Client, UnterstuetzterClient);
   }
@@ -193,6 +193,15 @@ Status pruefe(const Manifest& m) {
   if (!istGroesse(m.Zip.Size, MaxZipBytes)) return fehler("Manifest: ungültige ZIP-Größe %d", m.Zip.Size);
   return pruefeDateien(m.Files);
 }
+
+}  // namespace
+
+Status PruefeErstellungsdatum(std::string_view created) {
+  if (!istRfc3339(created)) return fehler("Manifest: ungültiges Erstellungsdatum %q", created);
+  return ok();
+}
+
+namespace {
 
 // Reads and validates only `system`'s offer; absent means no offer.
 Resultat<std::optional<PatcherDatei>> liesPatcher(std::string_view daten, Zielsystem system) {

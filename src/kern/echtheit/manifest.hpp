@@ -100,6 +100,10 @@ Resultat<int> VergleicheVersion(std::string_view a, std::string_view b);
 bool IstNeuer(const std::optional<PatcherDatei>& p, std::string_view eigene);
 std::optional<PatcherDatei> PatcherAngebot(const Fehler& err);
 
+// Fails with the patcher's own message unless `created` is a creation time
+// the patcher reads (RFC 3339).
+Status PruefeErstellungsdatum(std::string_view created);
+
 // The anchored patterns, as plain checks.
 bool istVersion(std::string_view s);
 bool istRelease(std::string_view s);
