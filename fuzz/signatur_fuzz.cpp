@@ -23,7 +23,7 @@ struct Aufbau {
   Aufbau() {
     auto pub = kern::LiesOeffentlichenSchluessel(schluessel.text());
     pruefe(pub.has_value(), "the test key reads");
-    kandidaten.push_back({std::string(kern::RolleHaupt), schluessel.id(), *pub});
+    kandidaten.push_back({kern::Rolle::Haupt, schluessel.id(), *pub});
   }
 };
 

@@ -68,7 +68,7 @@ TEST_F(PruefeTest, CurrentAndOutdatedFolders) {
   auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_FALSE(p->UpdateNoetig);
-  EXPECT_EQ(p->Signatur, "Hauptschlüssel");
+  EXPECT_EQ(p->Signatur, kern::Rolle::Haupt);
   EXPECT_EQ(p->Manifest.Release, "2026.12-test");
   ASSERT_EQ(p->Dateien.size(), 2u);
   EXPECT_EQ(p->Dateien[0].Name, "ovlex_us.txt");
@@ -178,7 +178,7 @@ TEST_F(PruefeTest, ReserveKeyBlocksTheMainKeySilently) {
   veroeffentliche(freigabe, &reserve);
   auto p = test::beginne(ablauf).Pruefe(Kontext::hintergrund());
   ASSERT_TRUE(p) << p.error().text();
-  EXPECT_EQ(p->Signatur, "Reserveschlüssel");
+  EXPECT_EQ(p->Signatur, kern::Rolle::Reserve);
   EXPECT_TRUE(p->Hinweise.empty());
   EXPECT_TRUE(LadeKonfig(ablauf.KonfigPfad)->HauptGesperrt(haupt.id()));
   const std::string nachher = test::leseDatei(ablauf.KonfigPfad);

@@ -189,7 +189,7 @@ TEST(Absturz, AnUndoKilledAtAnyChangeIsFinishedByTheNextOne) {
     vorDemPatcher.insert(misch.original.begin(), misch.original.end());
 
     const bool getoetet = test::toeteVorAenderung(schritt, [&] {
-      if (Rueckgaengig(o).second) _exit(3);
+      if (Rueckgaengig(o).Fehler) _exit(3);
     });
     auto [ergebnis, f] = Rueckgaengig(o);
     EXPECT_FALSE(f) << f.text();

@@ -52,19 +52,19 @@ TEST(EingebauteSchluessel, TheReleaseToolsSignaturesPassWithTheirRoles) {
 
   struct Fall {
     std::string privat;
-    std::string_view rolle;  // empty: the signature must be refused
+    Rolle rolle;  // Keine: the signature must be refused
   };
   const Fall faelle[] = {
-      {std::string(schluessel) + "/haupt.key", RolleHaupt},
-      {std::string(schluessel) + "/reserve.key", RolleReserve},
-      {fremd, {}},
+      {std::string(schluessel) + "/haupt.key", Rolle::Haupt},
+      {std::string(schluessel) + "/reserve.key", Rolle::Reserve},
+      {fremd, Rolle::Keine},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.privat);
     const auto lauf = fuehreAus(KELVORA_RELEASE_EXE, {"signieren", "--privat", f.privat, manifest.string()});
     ASSERT_EQ(lauf.code, 0) << lauf.fehler;
     auto rolle = bund->PruefeSignatur(leseDatei(manifest), leseDatei(ordner / "manifest.json.sig"), {});
-    if (f.rolle.empty()) {
+    if (f.rolle == Rolle::Keine) {
       ASSERT_FALSE(rolle);
       EXPECT_TRUE(ist(rolle.error(), ErrSignatur));
       EXPECT_NE(rolle.error().text().find("unbekannte Schlüssel-ID"), std::string::npos)

@@ -130,8 +130,8 @@ TEST_F(EinstellungenE2E, EachFieldEndsAsTheLastRunThatChangedItLeftIt) {
   ASSERT_EQ(einstellungen().InstalliertIn(a.string()), "2026.12-a");
 
   steuerung::Steuerung fenster;
-  fenster.KonfigPfad = konfig.string();
-  fenster.ManifestURL = adresse("a");
+  fenster.Parameter.KonfigPfad = konfig.string();
+  fenster.Parameter.ManifestURL = adresse("a");
   fenster.P.OrdnerWaehlen = [&](const std::string&) {
     const test::Lauf update = konsole(b, "b");
     EXPECT_EQ(update.code, 0) << update.aus;

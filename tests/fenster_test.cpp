@@ -1,13 +1,19 @@
 // The window's pure parts: its size and place on a screen, the answers the
 // page's requests get, which message sources count as the page, the queue to
-// the window thread, and the content filter's rules.
+// the window thread, the command tasks' owner, and the content filter's rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/assets.hpp"
+#include "fenster/befehlsaufgaben.hpp"
 #include "fenster/groesse.hpp"
 #include "fenster/seite.hpp"
 #include "fenster/warteschlange.hpp"
@@ -196,6 +202,51 @@ TEST(Warteschlange, NestedDrainKeepsTheOrder) {
   EXPECT_EQ(lauf, (std::vector<int>{1, 2, 3, 4, 10}));
   w.abarbeiten();
   EXPECT_EQ(lauf.size(), 5u);
+}
+
+// Once the window thread is gone, queued work and work queued later is
+// dropped, not run: a task waiting for its result learns that none comes
+// instead of waiting for ever.
+TEST(Warteschlange, AClosedQueueDropsWhatWaitsAndWhatComes) {
+  Warteschlange w;
+  bool gelaufen = false;
+  auto vorher = std::make_shared<std::promise<int>>();
+  auto zukunftVorher = vorher->get_future();
+  w.stelle([vorher, &gelaufen] {
+    gelaufen = true;
+    vorher->set_value(1);
+  });
+  w.schliessen();
+  auto nachher = std::make_shared<std::promise<int>>();
+  auto zukunftNachher = nachher->get_future();
+  w.stelle([nachher = std::move(nachher), &gelaufen] {
+    gelaufen = true;
+    nachher->set_value(2);
+  });
+  w.abarbeiten();
+  EXPECT_FALSE(gelaufen);
+  EXPECT_THROW(zukunftVorher.get(), std::future_error);
+  EXPECT_THROW(zukunftNachher.get(), std::future_error);
+}
+
+// The window's end waits for every command task, also for one that a task
+// started while the window ended; a finished task's thread does not pile up.
+TEST(Befehlsaufgaben, TheEndWaitsForEveryTaskAlsoOnesStartedMeanwhile) {
+  std::atomic<int> fertig{0};
+  {
+    Befehlsaufgaben aufgaben;
+    for (int i = 0; i < 3; ++i) {
+      aufgaben.starte([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        aufgaben.starte([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          ++fertig;
+        });
+        ++fertig;
+      });
+    }
+  }
+  EXPECT_EQ(fertig.load(), 6);
 }
 
 TEST(FilterRegeln, BlockEverythingButThePage) {

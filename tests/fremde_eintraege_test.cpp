@@ -67,7 +67,7 @@ const std::vector<Lauf> laeufe = {
        return e.fehler();
      }},
     {"clean-up", [](const std::string& o, const test::Mischordner&) { return aufraeumen(o).fehler(); }},
-    {"undo", [](const std::string& o, const test::Mischordner&) { return Rueckgaengig(o).second; }},
+    {"undo", [](const std::string& o, const test::Mischordner&) { return Rueckgaengig(o).Fehler; }},
 };
 
 TEST(FremdeEintraege, StopEveryRunWithTheirPathAndChangeNothing) {

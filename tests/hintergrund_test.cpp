@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "hilfe/client_ordner.hpp"
 #include "hilfe/fremde_sperre.hpp"
@@ -26,10 +28,10 @@ using test::schreibeDatei;
 using test::standVon;
 using test::TempOrdner;
 
-// Waits (bounded) until no background clean-up runs any more.
-bool warteAufEnde() {
-  for (int i = 0; i < 20000 && aufraeumenLaeuft(); ++i) usleep(1000);
-  return !aufraeumenLaeuft();
+// Waits (bounded) until the clean-up has no attempts left.
+bool warteAufEnde(const Hintergrundaufraeumen& a) {
+  for (int i = 0; i < 20000 && a.laeuft(); ++i) usleep(1000);
+  return !a.laeuft();
 }
 
 TEST(HintergrundAufraeumen, WaitsForTheLockThenClears) {
@@ -38,20 +40,39 @@ TEST(HintergrundAufraeumen, WaitsForTheLockThenClears) {
   schreibeDatei(exe, "neu");
   schreibeDatei(exe + ".alt", "alt");
   schreibeDatei(ordner / ".kelvora-patcher-neu-42", "rest");
+  std::optional<Hintergrundaufraeumen> aufraeumen;
   {
     // The previous process still holds the lock while it finishes its self-update.
     test::FremdeSperre vorgaenger(ordner.pfad());
-    raeumeImHintergrundAuf(exe);
-    EXPECT_TRUE(aufraeumenLaeuft());
+    aufraeumen.emplace(exe);
+    EXPECT_TRUE(aufraeumen->laeuft());
     EXPECT_TRUE(fs::exists(exe + ".alt"));
   }
-  ASSERT_TRUE(warteAufEnde());
+  ASSERT_TRUE(warteAufEnde(*aufraeumen));
   EXPECT_EQ(standVon(ordner.pfad()), (test::Stand{{"kelvora-patcher", "neu"}}));
 }
 
+// Its owner's end stops the clean-up in a pause and does not wait out the
+// remaining attempts; what was to be cleared stays for the next start.
+TEST(HintergrundAufraeumen, ItsOwnerEndsItWithoutWaitingOutThePauses) {
+  TempOrdner ordner;
+  const std::string exe = (ordner / "kelvora-patcher").string();
+  schreibeDatei(exe, "neu");
+  schreibeDatei(exe + ".alt", "alt");
+  test::FremdeSperre vorgaenger(ordner.pfad());
+  const auto anfang = std::chrono::steady_clock::now();
+  {
+    Hintergrundaufraeumen aufraeumen(exe);
+    usleep(100000);
+    EXPECT_TRUE(aufraeumen.laeuft());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - anfang, std::chrono::seconds(10));
+  EXPECT_TRUE(fs::exists(exe + ".alt"));
+}
+
 TEST(HintergrundAufraeumen, NothingStartsWithoutAPath) {
-  raeumeImHintergrundAuf("");
-  EXPECT_FALSE(aufraeumenLaeuft());
+  Hintergrundaufraeumen aufraeumen("");
+  EXPECT_FALSE(aufraeumen.laeuft());
 }
 
 // A copy of the built patcher with its previous version beside it.

@@ -31,7 +31,7 @@ TEST(Drucken, BlocksAreExact) {
   kern::Pruefung p;
   p.Manifest.Release = "2026.12";
   p.Manifest.Created = "2026-12-01T10:00:00+01:00";
-  p.Signatur = "Reserveschlüssel";
+  p.Signatur = kern::Rolle::Reserve;
   p.Dateien = {{"ovhost.txt", kern::Zustand::Aktuell, "", 0, {}},
                {"abcdefghij.txt", kern::Zustand::UpdateVerfuegbar, "", 0, {}},
                {"abcdefghijk.txt", kern::Zustand::Fehlt, "", 0, {}}};
@@ -84,9 +84,9 @@ class KonsoleTest : public ::testing::Test {
       ++starts;
       return kern::ok();
     };
-    auftrag.Ordner = (tmp / "spiel").string();
-    auftrag.ManifestURL = ablage.adresse("/r/manifest.json");
-    auftrag.KonfigPfad = (tmp / "patcher.json").string();
+    auftrag.Lauf.Ordner = (tmp / "spiel").string();
+    auftrag.Lauf.ManifestURL = ablage.adresse("/r/manifest.json");
+    auftrag.Lauf.KonfigPfad = (tmp / "patcher.json").string();
   }
 
   int lauf(const Auftrag& a, std::string* ausgabe = nullptr) {
@@ -95,7 +95,7 @@ class KonsoleTest : public ::testing::Test {
     if (ausgabe) *ausgabe = aus.str();
     return code;
   }
-  kern::Konfig konfig() const { return kern::LadeKonfig(auftrag.KonfigPfad).value(); }
+  kern::Konfig konfig() const { return kern::LadeKonfig(auftrag.Lauf.KonfigPfad).value(); }
 
   test::TempOrdner tmp;
   test::Testschluessel haupt, reserve;
@@ -124,7 +124,7 @@ TEST_F(KonsoleTest, GameStartsOnlyAfterASuccessfulUpdate) {
     Auftrag a = auftrag;
     a.Spielen = true;
     a.Rueckgaengig = f.rueckgaengig;
-    a.ManifestURL = ablage.adresse(f.manifestPfad);
+    a.Lauf.ManifestURL = ablage.adresse(f.manifestPfad);
     std::string aus;
     EXPECT_EQ(lauf(a, &aus), f.code) << aus;
     EXPECT_EQ(starts, f.starts);
@@ -135,7 +135,7 @@ TEST_F(KonsoleTest, GameStartsOnlyAfterASuccessfulUpdate) {
 // A folder remembered as a relative path is taken in absolute: the game,
 // started inside the folder, gets a program path that still leads to it.
 TEST_F(KonsoleTest, RememberedRelativeFolderStartsTheGame) {
-  test::schreibeDatei(auftrag.KonfigPfad, R"({"ordner": "spiel"})");
+  test::schreibeDatei(auftrag.Lauf.KonfigPfad, R"({"ordner": "spiel"})");
   std::optional<kern::Spielstart> gestartet;
   hilfen.Starter = [&gestartet](const kern::Spielstart& s) {
     gestartet = s;
@@ -144,7 +144,7 @@ TEST_F(KonsoleTest, RememberedRelativeFolderStartsTheGame) {
   const fs::path vorher = fs::current_path();
   fs::current_path(tmp.pfad());
   Auftrag a = auftrag;
-  a.Ordner.clear();
+  a.Lauf.Ordner.clear();
   a.Spielen = true;
   std::string aus;
   const int code = lauf(a, &aus);
@@ -160,26 +160,26 @@ TEST_F(KonsoleTest, RememberedRelativeFolderStartsTheGame) {
 TEST_F(KonsoleTest, SettingsUpkeep) {
   // A check remembers nothing.
   Auftrag a = auftrag;
-  a.NurPruefen = true;
+  a.Lauf.NurPruefen = true;
   EXPECT_EQ(lauf(a), UpdateVerfuegbar);
-  EXPECT_FALSE(fs::exists(auftrag.KonfigPfad));
+  EXPECT_FALSE(fs::exists(auftrag.Lauf.KonfigPfad));
 
   // A given folder is remembered before the run, also when the run fails.
   a = auftrag;
-  a.ManifestURL = ablage.adresse("/fehlt/manifest.json");
+  a.Lauf.ManifestURL = ablage.adresse("/fehlt/manifest.json");
   EXPECT_EQ(lauf(a), Gescheitert);
   kern::Konfig erwartet;
-  erwartet.Ordner = auftrag.Ordner;
+  erwartet.Ordner = auftrag.Lauf.Ordner;
   EXPECT_EQ(konfig(), erwartet);
 
   // Without --ordner the remembered folder is used; an update records the
   // release, and the core remembers when it was created.
   a = auftrag;
-  a.Ordner.clear();
+  a.Lauf.Ordner.clear();
   EXPECT_EQ(lauf(a), Fertig);
   erwartet.Installiert = "2026.12-test";
-  erwartet.InstOrdner = auftrag.Ordner;
-  erwartet.MerkeStand(auftrag.ManifestURL, "2026-12-01T10:00:00Z", haupt.id());
+  erwartet.InstOrdner = auftrag.Lauf.Ordner;
+  erwartet.MerkeStand(auftrag.Lauf.ManifestURL, "2026-12-01T10:00:00Z", haupt.id());
   EXPECT_EQ(konfig(), erwartet);
 
   // An undo that put something back forgets the release, but not how new the
@@ -191,7 +191,7 @@ TEST_F(KonsoleTest, SettingsUpkeep) {
   EXPECT_EQ(konfig(), erwartet);
 
   // Without a folder at all the run stops before anything else.
-  fs::remove(auftrag.KonfigPfad);
+  fs::remove(auftrag.Lauf.KonfigPfad);
   std::string aus;
   EXPECT_EQ(lauf(a, &aus), Gescheitert);
   EXPECT_THAT(aus,
@@ -210,17 +210,17 @@ TEST_F(KonsoleTest, FolderDialogOnlyWhenNothingNamesAFolder) {
     std::string ende;
   };
   const Fall faelle[] = {
-      {"chosen", false, false, auftrag.Ordner, Fertig, 1, "Fertig: Stand 2026.12-test installiert.\n"},
+      {"chosen", false, false, auftrag.Lauf.Ordner, Fertig, 1, "Fertig: Stand 2026.12-test installiert.\n"},
       {"cancelled", false, false, std::string(), Gescheitert, 1, keiner},
       {"dialog fails", false, false, kern::Fehler::neu("Ordnerdialog nicht verfügbar (kaputt)"), Gescheitert,
        1, "FEHLER: Ordnerdialog nicht verfügbar (kaputt)\n"},
-      {"check only never asks", false, true, auftrag.Ordner, Gescheitert, 0, keiner},
+      {"check only never asks", false, true, auftrag.Lauf.Ordner, Gescheitert, 0, keiner},
       {"folder given", true, false, std::string("/nie"), Fertig, 0,
        "Fertig: Stand 2026.12-test installiert.\n"},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
-    fs::remove(auftrag.KonfigPfad);
+    fs::remove(auftrag.Lauf.KonfigPfad);
     test::schreibeDatei(tmp / "spiel" / "ovhost.txt", "host alt");
     int gefragt = 0;
     hilfen.OrdnerWaehlen = [&] {
@@ -228,15 +228,15 @@ TEST_F(KonsoleTest, FolderDialogOnlyWhenNothingNamesAFolder) {
       return f.dialog;
     };
     Auftrag a = auftrag;
-    if (!f.ordnerAngegeben) a.Ordner.clear();
-    a.NurPruefen = f.nurPruefen;
+    if (!f.ordnerAngegeben) a.Lauf.Ordner.clear();
+    a.Lauf.NurPruefen = f.nurPruefen;
     std::string aus;
     EXPECT_EQ(lauf(a, &aus), f.code) << aus;
     EXPECT_EQ(gefragt, f.gefragt);
     EXPECT_THAT(aus, ::testing::EndsWith(f.ende));
     // A chosen folder is remembered like one given on the command line.
     if (f.code == Fertig) {
-      EXPECT_EQ(konfig().Ordner, auftrag.Ordner);
+      EXPECT_EQ(konfig().Ordner, auftrag.Lauf.Ordner);
     }
   }
 }
@@ -245,7 +245,7 @@ TEST_F(KonsoleTest, FailedSavesAreNotesAndKeepTheExitCode) {
   // The settings folder is a file: reading finds nothing, every save fails.
   test::schreibeDatei(tmp / "datei", "");
   Auftrag a = auftrag;
-  a.KonfigPfad = (tmp / "datei" / "patcher.json").string();
+  a.Lauf.KonfigPfad = (tmp / "datei" / "patcher.json").string();
   std::string aus;
   EXPECT_EQ(lauf(a, &aus), Fertig);
   EXPECT_THAT(aus, HasSubstr("\nHinweis: Ordner konnte nicht gemerkt werden: "));
@@ -257,7 +257,7 @@ TEST_F(KonsoleTest, FailedSavesAreNotesAndKeepTheExitCode) {
   EXPECT_THAT(aus, ::testing::EndsWith("\nFertig: Stand vor dem Patcher wiederhergestellt.\n"));
 
   // A settings file that cannot be read at all ends the run first.
-  a.KonfigPfad = tmp.pfad().string();
+  a.Lauf.KonfigPfad = tmp.pfad().string();
   EXPECT_EQ(lauf(a, &aus), Gescheitert);
   EXPECT_THAT(aus, HasSubstr("\nFEHLER: Einstellungen nicht lesbar: "));
 }
@@ -283,7 +283,7 @@ TEST_F(KonsoleTest, SelfUpdateNeitherExaminesNorTouchesTheClientFolder) {
     hilfen.Exe = f.exe;
     std::string aus;
     EXPECT_EQ(lauf(a, &aus), Gescheitert);
-    EXPECT_EQ(aus, banner + "Manifest: " + auftrag.ManifestURL + "\nFEHLER: " + f.fehler + "\n");
+    EXPECT_EQ(aus, banner + "Manifest: " + auftrag.Lauf.ManifestURL + "\nFEHLER: " + f.fehler + "\n");
     EXPECT_EQ(test::leseDatei(tmp / "spiel" / "ovhost.txt"), "host alt");
   }
 }

@@ -72,7 +72,7 @@ TEST_F(LadeManifestTest, AValidlySignedManifest) {
   auto r =
       LadeManifest(lader, Kontext::hintergrund(), server.adresse("/a/manifest.json?v=3#x"), keineSperren);
   ASSERT_FALSE(r.Fehler) << r.Fehler.text();
-  EXPECT_EQ(r.Rolle, "Hauptschlüssel");
+  EXPECT_EQ(r.Rolle, kern::Rolle::Haupt);
   EXPECT_EQ(r.Manifest.Release, "r1");
   EXPECT_EQ(pfade(), (std::vector<std::string>{"/a/manifest.json", "/a/manifest.json.sig"}));
 }
@@ -83,7 +83,7 @@ TEST_F(LadeManifestTest, TheManifestsSize) {
   biete("/genau/manifest.json.sig", haupt.signaturdatei(genau));
   auto r = LadeManifest(lader, Kontext::hintergrund(), server.adresse("/genau/manifest.json"), keineSperren);
   EXPECT_FALSE(r.Fehler) << r.Fehler.text();
-  EXPECT_EQ(r.Rolle, "Hauptschlüssel");
+  EXPECT_EQ(r.Rolle, kern::Rolle::Haupt);
 
   const std::string zuGross = aufGroesse(manifestText(), 65537);
   biete("/gross/manifest.json", zuGross);
@@ -91,7 +91,7 @@ TEST_F(LadeManifestTest, TheManifestsSize) {
   auto gross =
       LadeManifest(lader, Kontext::hintergrund(), server.adresse("/gross/manifest.json"), keineSperren);
   EXPECT_EQ(gross.Fehler.text(), "Manifest ist größer als 65536 Bytes");
-  EXPECT_EQ(gross.Rolle, "");
+  EXPECT_EQ(gross.Rolle, kern::Rolle::Keine);
   EXPECT_EQ(pfade().back(), "/gross/manifest.json") << "the signature is not fetched";
 }
 
@@ -129,7 +129,7 @@ TEST_F(LadeManifestTest, MissingOrDamagedFiles) {
     EXPECT_EQ(ist(r.Fehler, ErrSignatur), f.signaturFehler);
     const auto* status = finde<StatusFehler>(r.Fehler);
     EXPECT_EQ(status == nullptr ? 0 : status->Code, f.statusImFehler);
-    EXPECT_EQ(r.Rolle, "");
+    EXPECT_EQ(r.Rolle, kern::Rolle::Keine);
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(LadeManifestTest, SignatureAndManifestAreChecked) {
   auto abgelehnt =
       LadeManifest(lader, Kontext::hintergrund(), server.adresse("/reserve/manifest.json"), keineSperren);
   EXPECT_EQ(abgelehnt.Fehler.text(), "Manifest: Client \"zan6\" wird nicht unterstützt (nur zan5)");
-  EXPECT_EQ(abgelehnt.Rolle, "Reserveschlüssel")
+  EXPECT_EQ(abgelehnt.Rolle, kern::Rolle::Reserve)
       << "the role of a valid signature comes back with the rejection";
 
   const std::string m = manifestText();
@@ -150,7 +150,7 @@ TEST_F(LadeManifestTest, SignatureAndManifestAreChecked) {
   auto gefaelscht =
       LadeManifest(lader, Kontext::hintergrund(), server.adresse("/fremd/manifest.json"), keineSperren);
   EXPECT_TRUE(ist(gefaelscht.Fehler, ErrSignatur)) << gefaelscht.Fehler.text();
-  EXPECT_EQ(gefaelscht.Rolle, "");
+  EXPECT_EQ(gefaelscht.Rolle, kern::Rolle::Keine);
 
   biete("/gesperrt/manifest.json", m);
   biete("/gesperrt/manifest.json.sig", haupt.signaturdatei(m));
@@ -183,7 +183,7 @@ TEST_F(LadeManifestTest, LocalFolder) {
   test::schreibeDatei(ordner / "manifest.json.sig", haupt.signaturdatei(m));
   auto r = LadeManifest(lader, Kontext::hintergrund(), adresse, keineSperren);
   EXPECT_FALSE(r.Fehler) << r.Fehler.text();
-  EXPECT_EQ(r.Rolle, "Hauptschlüssel");
+  EXPECT_EQ(r.Rolle, kern::Rolle::Haupt);
 }
 
 }  // namespace

@@ -48,11 +48,11 @@ class ManifestStandTest : public ::testing::Test {
   }
   // The refusal of a release created at `created` after one remembered at `gemerkt`.
   std::string aelterFehler(const std::string& created, const std::string& gemerkt) const {
-    return "Das Manifest von " + ablauf.url() + " wurde am " + created +
+    return "Das Manifest von " + ablauf.ManifestURL + " wurde am " + created +
            " erstellt und ist älter als die schon angenommene Veröffentlichung vom " + gemerkt +
            "; eine ältere Veröffentlichung wird nicht wieder installiert. Es wurde nichts geändert";
   }
-  std::string gemerkt() const { return LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()); }
+  std::string gemerkt() const { return LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.ManifestURL); }
   Status aktualisiere() {
     auto [bericht, fehler] = test::aktualisiere(ablauf, Kontext::hintergrund());
     if (fehler) return fehler;
@@ -70,14 +70,14 @@ TEST_F(ManifestStandTest, OlderReleaseIsRefusedByCheckAndUpdate) {
   veroeffentliche("2026-12-10T10:00:00Z", "host T2");
   ASSERT_TRUE(aktualisiere());
   EXPECT_EQ(host(), "host T2");
-  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()), "2026-12-10T10:00:00Z");
+  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.ManifestURL), "2026-12-10T10:00:00Z");
 
   // The server hands back last month's release: validly signed, but older.
   veroeffentliche("2026-11-01T10:00:00+01:00", "host T1");
   const test::Stand ordnerVorher = test::standVon(tmp / "spiel");
   const test::Stand konfigVorher = test::standVon(tmp / "konfig");
   const std::string erwartet =
-      "Das Manifest von " + ablauf.url() +
+      "Das Manifest von " + ablauf.ManifestURL +
       " wurde am 2026-11-01T10:00:00+01:00 erstellt und ist älter als die schon angenommene "
       "Veröffentlichung vom 2026-12-10T10:00:00Z; eine ältere Veröffentlichung wird nicht wieder "
       "installiert. "
@@ -95,13 +95,13 @@ TEST_F(ManifestStandTest, OlderReleaseIsRefusedByCheckAndUpdate) {
   veroeffentliche("2026-12-10T11:00:00+01:00", "host T2");
   EXPECT_TRUE(test::beginne(ablauf).Pruefe(Kontext::hintergrund()));
   EXPECT_TRUE(aktualisiere());
-  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()), "2026-12-10T10:00:00Z");
+  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.ManifestURL), "2026-12-10T10:00:00Z");
 
   // Going back means re-signing the old files with a new time.
   veroeffentliche("2026-12-11T00:00:00Z", "host T1");
   ASSERT_TRUE(aktualisiere());
   EXPECT_EQ(host(), "host T1");
-  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()), "2026-12-11T00:00:00Z");
+  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.ManifestURL), "2026-12-11T00:00:00Z");
 }
 
 TEST_F(ManifestStandTest, OnlySuccessIsRemembered) {
@@ -119,7 +119,7 @@ TEST_F(ManifestStandTest, OnlySuccessIsRemembered) {
   // An update that finds everything current remembers the release it compared with.
   test::schreibeDatei(tmp / "spiel" / "ovhost.txt", "host T2");
   ASSERT_TRUE(aktualisiere());
-  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.url()), "2026-12-10T10:00:00Z");
+  EXPECT_EQ(LadeKonfig(ablauf.KonfigPfad)->StandVon(ablauf.ManifestURL), "2026-12-10T10:00:00Z");
 
   // Another address has a memory of its own.
   ablage.lege(
@@ -160,7 +160,7 @@ TEST_F(ManifestStandTest, ReleaseDatedMoreThanADayAheadIsRefused) {
       EXPECT_TRUE(test::beginne(ablauf).Pruefe(Kontext::hintergrund()));
       continue;
     }
-    const std::string fehler = "Das Manifest von " + ablauf.url() + " ist auf " + f.created +
+    const std::string fehler = "Das Manifest von " + ablauf.ManifestURL + " ist auf " + f.created +
                                " datiert, mehr als einen Tag nach der Uhrzeit dieses Computers "
                                "(2026-12-10T12:00:00Z); eine so weit vorausdatierte Veröffentlichung wird "
                                "nicht angenommen. Bitte Datum und Uhrzeit dieses Computers prüfen. Es wurde "
@@ -199,7 +199,7 @@ TEST_F(ManifestStandTest, ReserveKeyRescueForgetsTheBlockedKeysTimes) {
     fs::remove_all(tmp / "konfig");
     Konfig vorher;  // as a stolen main key left it, through a patcher that remembered any time
     vorher.Ordner = "/spiel";
-    vorher.MerkeStand(ablauf.url(), "2099-01-01T00:00:00Z", vonSchluessel);
+    vorher.MerkeStand(ablauf.ManifestURL, "2099-01-01T00:00:00Z", vonSchluessel);
     ASSERT_TRUE(vorher.Speichere(ablauf.KonfigPfad));
 
     veroeffentliche("2026-12-10T10:00:00Z", "host haupt");
@@ -212,8 +212,9 @@ TEST_F(ManifestStandTest, ReserveKeyRescueForgetsTheBlockedKeysTimes) {
     EXPECT_EQ(host(), "host rettung");
     const Konfig danach = *LadeKonfig(ablauf.KonfigPfad);
     EXPECT_EQ(danach.GesperrteHaupt, std::vector<std::string>{haupt.id()});
-    EXPECT_EQ(danach.ManifestStaende,
-              (std::map<std::string, ManifestStand>{{ablauf.url(), {"2026-12-10T11:00:00Z", reserve.id()}}}));
+    EXPECT_EQ(
+        danach.ManifestStaende,
+        (std::map<std::string, ManifestStand>{{ablauf.ManifestURL, {"2026-12-10T11:00:00Z", reserve.id()}}}));
     EXPECT_EQ(danach.Ordner, "/spiel");
 
     // An older release signed with the reserve key is refused like any other.

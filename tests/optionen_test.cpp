@@ -65,52 +65,52 @@ TEST(Optionen, DefaultsAndHowValuesAreWritten) {
   ASSERT_TRUE(standardKonfig.has_value());
   auto nurKonsole = [](const Optionen& o) {
     EXPECT_TRUE(o.Konsole);
-    EXPECT_FALSE(o.NurPruefen || o.Rueckgaengig || o.Spielen || o.Version || o.SelbstUpdate);
+    EXPECT_FALSE(o.Lauf.NurPruefen || o.Rueckgaengig || o.Spielen || o.Version || o.SelbstUpdate);
   };
   auto konsoleAus = [](const Optionen& o) { EXPECT_FALSE(o.Konsole); };
   std::vector<Fall> faelle = {
       {{},
        "",
        [&](const Optionen& o) {
-         EXPECT_FALSE(o.Konsole || o.NurPruefen || o.Rueckgaengig || o.Spielen || o.Version ||
+         EXPECT_FALSE(o.Konsole || o.Lauf.NurPruefen || o.Rueckgaengig || o.Spielen || o.Version ||
                       o.SelbstUpdate);
-         EXPECT_EQ(o.Ordner, "");
-         EXPECT_EQ(o.ManifestURL, kern::StandardManifestURL);
-         EXPECT_EQ(o.KonfigPfad, *standardKonfig);
+         EXPECT_EQ(o.Lauf.Ordner, "");
+         EXPECT_EQ(o.Lauf.ManifestURL, kern::StandardManifestURL);
+         EXPECT_EQ(o.Lauf.KonfigPfad, *standardKonfig);
        }},
       {{"-konsole"}, "", nurKonsole},
       {{"--konsole"}, "", nurKonsole},
-      {{"--pruefen", "--pruefen=false"}, "", [](const Optionen& o) { EXPECT_FALSE(o.NurPruefen); }},
-      {{"--pruefen=false", "-pruefen"}, "", [](const Optionen& o) { EXPECT_TRUE(o.NurPruefen); }},
+      {{"--pruefen", "--pruefen=false"}, "", [](const Optionen& o) { EXPECT_FALSE(o.Lauf.NurPruefen); }},
+      {{"--pruefen=false", "-pruefen"}, "", [](const Optionen& o) { EXPECT_TRUE(o.Lauf.NurPruefen); }},
       {{"--konfig", "--konsole"},
        "",
        [](const Optionen& o) {
          EXPECT_FALSE(o.Konsole);
-         EXPECT_EQ(o.KonfigPfad, "--konsole");
+         EXPECT_EQ(o.Lauf.KonfigPfad, "--konsole");
        }},
-      {{"--konfig=a=b"}, "", [](const Optionen& o) { EXPECT_EQ(o.KonfigPfad, "a=b"); }},
+      {{"--konfig=a=b"}, "", [](const Optionen& o) { EXPECT_EQ(o.Lauf.KonfigPfad, "a=b"); }},
       {{"-konfig", "eins", "--konfig", "zwei"},
        "",
-       [](const Optionen& o) { EXPECT_EQ(o.KonfigPfad, "zwei"); }},
+       [](const Optionen& o) { EXPECT_EQ(o.Lauf.KonfigPfad, "zwei"); }},
       {{"--konfig", "rel/../patcher.json"},
        "",
-       [](const Optionen& o) { EXPECT_EQ(o.KonfigPfad, "rel/../patcher.json"); }},
-      {{"--ordner="}, "", [](const Optionen& o) { EXPECT_EQ(o.Ordner, ""); }},
+       [](const Optionen& o) { EXPECT_EQ(o.Lauf.KonfigPfad, "rel/../patcher.json"); }},
+      {{"--ordner="}, "", [](const Optionen& o) { EXPECT_EQ(o.Lauf.Ordner, ""); }},
       {{"--ordner", "spiel/../client/./x/"},
        "",
-       [](const Optionen& o) { EXPECT_EQ(o.Ordner, arbeitsordner() + "/client/x"); }},
+       [](const Optionen& o) { EXPECT_EQ(o.Lauf.Ordner, arbeitsordner() + "/client/x"); }},
       {{"--ordner", "--konsole"},
        "",
        [](const Optionen& o) {
          EXPECT_FALSE(o.Konsole);
-         EXPECT_EQ(o.Ordner, arbeitsordner() + "/--konsole");
+         EXPECT_EQ(o.Lauf.Ordner, arbeitsordner() + "/--konsole");
        }},
       {{"--ordner=/spiele//Orvandel/../Orvandel/"},
        "",
-       [](const Optionen& o) { EXPECT_EQ(o.Ordner, "/spiele/Orvandel"); }},
+       [](const Optionen& o) { EXPECT_EQ(o.Lauf.Ordner, "/spiele/Orvandel"); }},
       {{"--manifest-url", "file:///tmp/m/manifest.json"},
        "",
-       [](const Optionen& o) { EXPECT_EQ(o.ManifestURL, "file:///tmp/m/manifest.json"); }},
+       [](const Optionen& o) { EXPECT_EQ(o.Lauf.ManifestURL, "file:///tmp/m/manifest.json"); }},
       {{"--konsole", "--"}, "", nurKonsole},
       {{"--rueckgaengig", "--spielen"},
        "",
@@ -203,7 +203,7 @@ TEST(Optionen, UnresolvableFolderKeepsTheCause) {
       << o.error().text();
   EXPECT_TRUE(kern::istNichtGefunden(o.error()));
   ASSERT_TRUE(absolutGeht.has_value());
-  EXPECT_EQ(absolutGeht->Ordner, "/client");
+  EXPECT_EQ(absolutGeht->Lauf.Ordner, "/client");
 }
 
 // Clears the variables the default settings path is built from, and puts them back.
@@ -234,7 +234,7 @@ TEST_F(OhneEinstellungsordner, DefaultSettingsPathFailureKeepsTheCause) {
   // A given settings path needs no default.
   auto mitKonfig = liesOptionen({"--konsole", "--konfig", "p.json"}, aus);
   ASSERT_TRUE(mitKonfig.has_value()) << mitKonfig.fehler().text();
-  EXPECT_EQ(mitKonfig->KonfigPfad, "p.json");
+  EXPECT_EQ(mitKonfig->Lauf.KonfigPfad, "p.json");
   // The address is checked before the settings path is looked for.
   auto adresse = liesOptionen({"--manifest-url", "http://x/manifest.json"}, aus);
   ASSERT_FALSE(adresse.has_value());

@@ -89,10 +89,10 @@ TEST_F(ReleaseTool, KeySignAndVerifyRoundTrip) {
   ASSERT_TRUE(alsHaupt);
   auto rolle = alsHaupt->PruefeSignatur(manifest, sig, {});
   ASSERT_TRUE(rolle) << rolle.error().text();
-  EXPECT_EQ(*rolle, "Hauptschlüssel");
+  EXPECT_EQ(*rolle, kern::Rolle::Haupt);
   auto alsReserve = kern::NeuerSchluesselbund(anderer.text(), pub);
   ASSERT_TRUE(alsReserve);
-  EXPECT_EQ(alsReserve->PruefeSignatur(manifest, sig, {}).value_or(""), "Reserveschlüssel");
+  EXPECT_EQ(alsReserve->PruefeSignatur(manifest, sig, {}).value_or(kern::Rolle::Keine), kern::Rolle::Reserve);
 
   Lauf geprueft = release({"pruefen", "--schluessel", pub, (ordner / "manifest.json").string()});
   EXPECT_EQ(geprueft.code, 0) << geprueft.fehler;
@@ -435,7 +435,7 @@ TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
 
   auto rolle = bund->PruefeSignatur(text, leseDatei(ordner / "aus" / "manifest.json.sig"), {});
   ASSERT_TRUE(rolle) << rolle.error().text();
-  EXPECT_EQ(*rolle, "Hauptschlüssel");
+  EXPECT_EQ(*rolle, kern::Rolle::Haupt);
   EXPECT_EQ(release({"pruefen", "--schluessel", pub, "aus/manifest.json"}, ordner.pfad()).code, 0);
 
   EXPECT_EQ(m->Schema, 1);

@@ -47,8 +47,8 @@ class SchluesselsperreE2E : public test::MitGebautenSchluesseln {
     for (const auto& [name, inhalt] :
          {std::pair{"ovgame.exe", "MZ spiel"}, {"ovhost.txt", "login.kelvora.example\n"}})
       test::schreibeDatei(ordner / name, inhalt);
-    fenster.KonfigPfad = konfig.string();
-    fenster.ManifestURL = ablage.adresse("/r/manifest.json");
+    fenster.Parameter.KonfigPfad = konfig.string();
+    fenster.Parameter.ManifestURL = ablage.adresse("/r/manifest.json");
     fenster.P.OrdnerWaehlen = [this](const std::string&) {
       return kern::Resultat<std::string>(ordner.string());
     };

@@ -128,8 +128,8 @@ TEST(Schluesselbund, HoldsMainThenReserveWithRolesAndIDs) {
   auto bund = NeuerSchluesselbund(haupt.text(), reserve.text());
   ASSERT_TRUE(bund) << bund.error().text();
   EXPECT_EQ(bund->IDs(), std::make_pair(haupt.id(), reserve.id()));
-  EXPECT_EQ(bund->haupt().Rolle, "Hauptschlüssel");
-  EXPECT_EQ(bund->reserve().Rolle, "Reserveschlüssel");
+  EXPECT_EQ(bund->haupt().Rolle, kern::Rolle::Haupt);
+  EXPECT_EQ(bund->reserve().Rolle, kern::Rolle::Reserve);
   EXPECT_EQ(SchluesselText(bund->reserve().Pub), reserve.text());
 }
 
@@ -153,10 +153,10 @@ class PruefeSignaturTest : public ::testing::Test {
 TEST_F(PruefeSignaturTest, AcceptsEitherKeyAndNamesItsRole) {
   auto h = pruefe(haupt.signaturdatei(manifest));
   ASSERT_TRUE(h) << h.error().text();
-  EXPECT_EQ(*h, "Hauptschlüssel");
+  EXPECT_EQ(*h, Rolle::Haupt);
   auto r = pruefe(reserve.signaturdatei(manifest));
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(*r, "Reserveschlüssel");
+  EXPECT_EQ(*r, Rolle::Reserve);
 }
 
 TEST_F(PruefeSignaturTest, FailuresCarryTheirMessageAfterTheCommonPrefix) {
@@ -244,7 +244,7 @@ TEST_F(PruefeSignaturTest, ABlockedMainKeyIsRefusedWhileTheReservePasses) {
 
   auto r = pruefe(reserve.signaturdatei(manifest), gesperrt);
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(*r, "Reserveschlüssel");
+  EXPECT_EQ(*r, Rolle::Reserve);
 
   // A broken signature under the blocked key reports the mismatch, not the block.
   auto falsch = bund->PruefeSignatur(manifest + "x", haupt.signaturdatei(manifest), gesperrt);
@@ -264,10 +264,10 @@ TEST_F(PruefeSignaturTest, UnrelatedBlockedIDsChangeNothing) {
     SCOPED_TRACE(testing::PrintToString(liste));
     auto h = pruefe(haupt.signaturdatei(manifest), liste);
     ASSERT_TRUE(h) << h.error().text();
-    EXPECT_EQ(*h, "Hauptschlüssel");
+    EXPECT_EQ(*h, Rolle::Haupt);
     auto r = pruefe(reserve.signaturdatei(manifest), liste);
     ASSERT_TRUE(r) << r.error().text();
-    EXPECT_EQ(*r, "Reserveschlüssel");
+    EXPECT_EQ(*r, Rolle::Reserve);
   }
 }
 

@@ -19,7 +19,10 @@ class StartTest : public ::testing::Test {
     altAufraeumen_ = hintergrundAufraeumen;
     altAusgabe_ = std::cout.rdbuf(ausgabe_.rdbuf());
     eigeneExe = [] { return std::string("/opt/kelvora/Kelvora-Patcher"); };
-    hintergrundAufraeumen = [this](const std::string& exe) { aufgeraeumt_.push_back(exe); };
+    hintergrundAufraeumen = [this](const std::string& exe) {
+      aufgeraeumt_.push_back(exe);
+      return std::unique_ptr<Hintergrundaufraeumen>();
+    };
   }
   void TearDown() override {
     std::cout.rdbuf(altAusgabe_);
@@ -32,7 +35,7 @@ class StartTest : public ::testing::Test {
 
  private:
   std::function<std::string()> altExe_;
-  std::function<void(const std::string&)> altAufraeumen_;
+  std::function<std::unique_ptr<Hintergrundaufraeumen>(const std::string&)> altAufraeumen_;
   std::streambuf* altAusgabe_ = nullptr;
 };
 

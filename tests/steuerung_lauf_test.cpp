@@ -37,7 +37,7 @@ class SteuerungLauf : public test::SteuerungTest {
     freigabe.dateien = {{"ovlex_us.txt", "lex neu"}, {"ovhost.txt", "host neu"}};
     veroeffentliche();
     st.Lader.Schluessel = test::laderMit(haupt, reserve)->Schluessel;
-    st.ManifestURL = ablage.adresse("/r/manifest.json");
+    st.Parameter.ManifestURL = ablage.adresse("/r/manifest.json");
     st.P.Starter = [this](const kern::Spielstart& s) {
       gestartet.push_back(s);
       return kern::ok();
@@ -453,7 +453,7 @@ TEST_F(SteuerungLauf, SelfUpdateFailures) {
 TEST_F(SteuerungLauf, CheckOnlyRefusesEveryChangeAndStillChecksAndPlays) {
   test::schreibeDatei(client / "ovhost.txt", "neu");
   test::schreibeDatei(client / "ovhost.txt.vor-kelvora.bak", "original");
-  st.NurPruefen = true;
+  st.Parameter.NurPruefen = true;
   const test::Stand vorher = test::standVon(client);
   const std::string einstellungen = test::leseDatei(konfigPfad);
 

@@ -32,7 +32,7 @@ using ::testing::StartsWith;
 // ---- Folder data ------------------------------------------------------------------
 
 TEST_F(SteuerungTest, StartWithoutARememberedFolder) {
-  st.ManifestURL = "https://127.0.0.1:1/x/manifest.json";
+  st.Parameter.ManifestURL = "https://127.0.0.1:1/x/manifest.json";
   auto a = frage("start");
   ASSERT_TRUE(a.ok()) << a.fehler();
   EXPECT_THAT(a.schluessel(), ElementsAre("version", "nur_pruefen", "ordner", "ordner_ok", "installiert",
@@ -67,7 +67,7 @@ TEST_F(SteuerungTest, StartShowsTheRememberedFolder) {
     if (f.spiel) test::schreibeDatei(client / "ovgame.exe", "Spiel");
     if (f.sicherung) test::schreibeDatei(client / "ovhost.txt.vor-kelvora.bak", "alt");
     merkeOrdner(client, "r7", f.instOrdner);
-    st.NurPruefen = !f.spiel;
+    st.Parameter.NurPruefen = !f.spiel;
 
     auto a = frage("start");
     ASSERT_TRUE(a.ok()) << a.fehler();
@@ -287,7 +287,7 @@ TEST_F(SteuerungTest, ErrorsBeforeAnyCommandRuns) {
   EXPECT_EQ(a.fehler(), "unbekannter Befehl \"\"");
 
   // An unreadable settings file comes before the command name.
-  st.KonfigPfad = tmp.pfad().string();
+  st.Parameter.KonfigPfad = tmp.pfad().string();
   for (std::string_view befehl : {"start", "loeschen", "rueckgaengig"}) {
     a = frage(std::string(befehl));
     EXPECT_FALSE(a.ok());

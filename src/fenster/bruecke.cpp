@@ -1,7 +1,5 @@
 #include "fenster/bruecke.hpp"
 
-#include <thread>
-
 #include "fenster/fensterthread.hpp"
 #include "fenster/ordner.hpp"
 #include "kern/einstellungen/konfig.hpp"
@@ -34,7 +32,7 @@ void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
   // Dialog libraries and the shell belong to the window thread (on Windows
   // the shell may hand the address to a COM handler of its apartment).
   p.OeffneLink = [](const std::string& adresse) {
-    return imFensterThreadWarten<kern::Status>([adresse] { return oeffneLink(adresse); });
+    return imFensterThreadWarten([adresse] { return oeffneLink(adresse); });
   };
   // The new version after a self-update gets the same arguments.
   p.Neustart = kern::Neustarter(args);
@@ -60,10 +58,16 @@ void nachrichtErhalten(FensterZustand& f, std::string_view text) {
   // Counted before the task starts and released after its reply is queued,
   // so a close request never sees 0 while a reply is outstanding.
   f.LaufendeBefehle.fetch_add(1);
-  std::thread([&f, antworten, anfrage = std::move(anfrage)] {
+  f.Aufgaben.starte([&f, antworten, anfrage = std::move(anfrage)] {
     antworten(anfrage);
     if (f.LaufendeBefehle.fetch_sub(1) == 1 && f.SchliessenVorgemerkt.load()) imFensterThread(schliesse);
-  }).detach();
+  });
+}
+
+void fensterBeendet(FensterZustand& f) {
+  f.Kontext.abbrechen();
+  f.Warteliste.schliessen();
+  f.Aufgaben.warteAufAlle();
 }
 
 bool schliessenErbeten(FensterZustand& f) {

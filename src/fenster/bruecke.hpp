@@ -38,6 +38,11 @@ void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
 // command, is dropped without a reply.
 void nachrichtErhalten(FensterZustand& f, std::string_view text);
 
+// The window's message loop has ended (window thread): running commands are
+// cancelled, work still queued for the window thread is dropped, and every
+// command task is waited for. Nothing of the window is used after it returns.
+void fensterBeendet(FensterZustand& f);
+
 // The player asks to close the window (window thread). It closes at once when
 // no command runs; running commands are asked to stop and the window closes
 // after the last reply. False when the window stays open because client files

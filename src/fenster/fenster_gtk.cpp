@@ -3,6 +3,7 @@
 #include "fenster/fenster.hpp"
 
 #include <iostream>
+#include <memory>
 
 #include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
@@ -11,6 +12,7 @@
 #include "fenster/seite.hpp"
 #include "fenster/webview_gtk.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/ausgangscode.hpp"
 #include "kern/grundlagen/format.hpp"
 
@@ -126,25 +128,25 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
   }
   const GtkApi& api = **bereit;
 
-  kern::Kontext ctx = kern::Kontext::hintergrund().mitAbbruch();
-  // Lives to the end of the process: background tasks may still report to it.
-  auto* f = new Fenster(st, ctx);
-  aktiv = f;
-  fuellePlattform(*f, args, [f] { return reinterpret_cast<GtkWindow*>(f->Hauptfenster); });
+  auto f = std::make_unique<Fenster>(st, kern::Kontext::hintergrund().mitAbbruch());
+  aktiv = f.get();
+  // Before the window goes: its commands end, nothing more reaches it.
+  kern::Aufschub ende([&f] {
+    fensterBeendet(*f);
+    aktiv = nullptr;
+  });
+  fuellePlattform(*f, args, [f = f.get()] { return reinterpret_cast<GtkWindow*>(f->Hauptfenster); });
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);
-    ctx.abbrechen();
     return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (auto s = erzeugeWebView(*f); !s) {
     Meldung(reinterpret_cast<GtkWindow*>(f->Hauptfenster), s.error().text(), true);
-    ctx.abbrechen();
     return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (!f->Geschlossen.load()) api.gtk_main();
-  ctx.abbrechen();
-  return f->Gescheitert ? 2 : 0;
+  return kern::alsZahl(f->Gescheitert ? kern::Ausgangscode::Fehler : kern::Ausgangscode::Fertig);
 }
 
 }  // namespace kelvora::fenster

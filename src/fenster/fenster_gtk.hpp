@@ -25,8 +25,7 @@ struct Fenster : FensterZustand {
   bool Gescheitert = false;
 };
 
-// The current window; set before the window exists and never cleared, so
-// tasks that outlive the window still find its (closed) state.
+// The current window while it runs; cleared once its command tasks have ended.
 extern Fenster* aktiv;
 
 }  // namespace kelvora::fenster

@@ -7,6 +7,8 @@
 // After windows.h, which it needs.
 #include <objbase.h>
 
+#include <memory>
+
 #include "fenster/bruecke.hpp"
 #include "fenster/dialoge.hpp"
 #include "fenster/fenster_windows.hpp"
@@ -14,6 +16,7 @@
 #include "fenster/seite.hpp"
 #include "fenster/webview_windows.hpp"
 #include "kelvora/konstanten.hpp"
+#include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/ausgangscode.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
@@ -154,21 +157,22 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     return kern::alsZahl(kern::Ausgangscode::KeinWebView);
   }
 
-  kern::Kontext ctx = kern::Kontext::hintergrund().mitAbbruch();
-  // Lives to the end of the process: background tasks may still report to it.
-  auto* f = new Fenster(st, ctx);
+  auto f = std::make_unique<Fenster>(st, kern::Kontext::hintergrund().mitAbbruch());
   f->Lader = *lader;
-  aktiv = f;
-  fuellePlattform(*f, args, [f] { return f->Hauptfenster; });
+  aktiv = f.get();
+  // Before the window goes: its commands end, nothing more reaches it.
+  kern::Aufschub ende([&f] {
+    fensterBeendet(*f);
+    aktiv = nullptr;
+  });
+  fuellePlattform(*f, args, [f = f.get()] { return f->Hauptfenster; });
 
   if (auto s = erzeugeFenster(*f); !s) {
     Meldung(nullptr, s.error().text(), true);
-    ctx.abbrechen();
     return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (auto s = erzeugeWebView(*f); !s) {
     Meldung(f->Hauptfenster, s.error().text(), true);
-    ctx.abbrechen();
     return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   MSG nachricht{};
@@ -176,7 +180,6 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     TranslateMessage(&nachricht);
     DispatchMessageW(&nachricht);
   }
-  ctx.abbrechen();
   return kern::alsZahl(kern::Ausgangscode::Fertig);
 }
 

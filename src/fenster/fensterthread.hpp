@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "kern/grundlagen/fehler.hpp"
+
 namespace kelvora::fenster {
 
 // Queues `fn` for the window thread; callable from any task, never waits.
@@ -23,12 +25,16 @@ void schliesse();
 
 // Runs `arbeit` on the window thread and waits for its result; for the
 // callbacks that background tasks call but that belong on the window thread.
-template <class T>
-T imFensterThreadWarten(std::function<T()> arbeit) {
-  auto versprechen = std::make_shared<std::promise<T>>();
+// When the window thread has ended first, the result is an error.
+inline kern::Status imFensterThreadWarten(std::function<kern::Status()> arbeit) {
+  auto versprechen = std::make_shared<std::promise<kern::Status>>();
   auto zukunft = versprechen->get_future();
   imFensterThread([versprechen, arbeit = std::move(arbeit)] { versprechen->set_value(arbeit()); });
-  return zukunft.get();
+  try {
+    return zukunft.get();
+  } catch (const std::future_error&) {
+    return kern::Fehler::neu("das Patcher-Fenster ist schon geschlossen");
+  }
 }
 
 }  // namespace kelvora::fenster

@@ -3,8 +3,22 @@
 namespace kelvora::fenster {
 
 void Warteschlange::stelle(std::function<void()> fn) {
-  std::lock_guard sperre(mu_);
+  std::unique_lock sperre(mu_);
+  if (geschlossen_) {
+    // Dropped outside the lock: what it holds may queue work in its destructor.
+    sperre.unlock();
+    return;
+  }
   liste_.emplace_back(naechste_++, std::move(fn));
+}
+
+void Warteschlange::schliessen() {
+  decltype(liste_) verworfen;
+  {
+    std::lock_guard sperre(mu_);
+    geschlossen_ = true;
+    verworfen.swap(liste_);
+  }
 }
 
 void Warteschlange::abarbeiten() {

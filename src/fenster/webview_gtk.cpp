@@ -212,7 +212,7 @@ WebKitUserContentManager* inhalte(const GtkApi& api, Fenster& f) {
 kern::Status erzeugeWebView(Fenster& f) {
   const GtkApi& api = gtk();
   // Beside the settings this run uses, also those named with --konfig.
-  const std::string ordner = kern::verbinde(kern::ordnerVon(f.Steuerung.KonfigPfad), "webview2");
+  const std::string ordner = kern::verbinde(kern::ordnerVon(f.Steuerung.Parameter.KonfigPfad), "webview2");
 
   // The context comes first: it is the one the process's automation and
   // inspector settings belong to. The view follows before the main loop runs

@@ -33,7 +33,7 @@ void fehlerMelden(Fenster& f, std::string_view text) {
 // The user-data folder beside the settings file this run uses, also one
 // named with --konfig.
 std::wstring datenOrdner(const Fenster& f) {
-  return kern::breit(kern::verbinde(kern::ordnerVon(f.Steuerung.KonfigPfad), "webview2"));
+  return kern::breit(kern::verbinde(kern::ordnerVon(f.Steuerung.Parameter.KonfigPfad), "webview2"));
 }
 
 // A text the web view hands out, taken over and freed.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <utility>
 
+#include "fenster/befehlsaufgaben.hpp"
 #include "fenster/warteschlange.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "steuerung/steuerung.hpp"
@@ -28,6 +29,9 @@ struct FensterZustand {
   std::atomic<bool> Geschlossen{false};
   // The failure to answer a page request has been reported; set exactly once.
   std::atomic<bool> OhneAntwort{false};
+  // The tasks of the page commands. Last: its end joins them while
+  // everything above still exists.
+  Befehlsaufgaben Aufgaben;
 };
 
 }  // namespace kelvora::fenster

@@ -11,7 +11,7 @@ void druckePruefung(std::ostream& aus, const kern::Pruefung& p, std::string_view
   aus << kern::format("Installiert: %s, auf dem Server: %s (erstellt %s)\n",
                       installiert.empty() ? std::string_view("unbekannt") : installiert, p.Manifest.Release,
                       p.Manifest.Created);
-  aus << kern::format("Signatur: gültig (%s)\n", p.Signatur);
+  aus << kern::format("Signatur: gültig (%s)\n", kern::Bezeichnung(p.Signatur));
   for (const kern::DateiStatus& d : p.Dateien)
     aus << kern::format("  %-14s %s\n", d.Name, kern::text(d.Zustand));
   for (const std::string& h : p.Hinweise) aus << h << '\n';

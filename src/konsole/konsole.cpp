@@ -102,32 +102,23 @@ int Ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h, std:
 
 kern::Resultat<kern::Ausgangscode> ausfuehren(const kern::Kontext& ctx, const Auftrag& a, const Hilfen& h,
                                               std::ostream& aus) {
-  kern::Ablauf parameter;
-  parameter.Ordner = a.Ordner;
-  parameter.ManifestURL = a.ManifestURL;
+  kern::Ablauf parameter(a.Lauf);
   parameter.Lader = h.Lader;
-  parameter.KonfigPfad = a.KonfigPfad;
   parameter.Meldung = [&aus](const std::string& m) { aus << m << '\n' << std::flush; };
   Konsolenlauf l{ctx, a, h, aus, KELVORA_TRY(kern::Lauf::Beginne(std::move(parameter)))};
   if (a.SelbstUpdate) return selbstUpdate(ctx, l.Lauf, h, aus);
 
-  const std::string gemerkt = l.Lauf.Einstellungen().Ordner;
   std::string ordner = l.Lauf.Parameter().Ordner;
   // A check only reports, so it never stops to ask.
-  if (ordner.empty() && h.OrdnerWaehlen && !a.NurPruefen) ordner = KELVORA_TRY(h.OrdnerWaehlen());
+  if (ordner.empty() && h.OrdnerWaehlen && !a.Lauf.NurPruefen) ordner = KELVORA_TRY(h.OrdnerWaehlen());
   if (ordner.empty()) return kern::Fehler::neu("kein Orvandel-Ordner bekannt; bitte mit --ordner angeben");
-  KELVORA_PRUEFE(kern::PruefeOrdner(ordner));
-  if (ordner != gemerkt && !a.NurPruefen) {
-    zeigeNichtGemerkt(aus, l.Lauf.MerkeOrdner(ordner).fehler(),
-                      "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
-  } else {
-    l.Lauf.SetzeOrdner(ordner);
-  }
+  zeigeNichtGemerkt(aus, KELVORA_TRY(l.Lauf.NimmOrdner(ordner, !a.Lauf.NurPruefen)),
+                    "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
   aus << kern::format("Ordner:   %s\n", kern::anzeigbar(ordner));
   if (a.Rueckgaengig) return rueckgaengig(l);
 
-  aus << kern::format("Manifest: %s\n", kern::anzeigbar(l.Lauf.Parameter().url())) << std::flush;
-  return a.NurPruefen ? nurPruefen(l) : aktualisiere(l);
+  aus << kern::format("Manifest: %s\n", kern::anzeigbar(l.Lauf.Parameter().ManifestURL)) << std::flush;
+  return a.Lauf.NurPruefen ? nurPruefen(l) : aktualisiere(l);
 }
 
 }  // namespace kelvora::konsole

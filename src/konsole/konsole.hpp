@@ -14,6 +14,7 @@
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
 #include "kern/laeufe/lauf.hpp"
+#include "kern/laeufe/laufparameter.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
 #include "kern/spielordner/installieren.hpp"
@@ -23,10 +24,7 @@ namespace kelvora::konsole {
 
 // What the run is asked to do, from the command line.
 struct Auftrag {
-  std::string Ordner;       // absolute; empty when not given
-  std::string ManifestURL;  // empty means StandardManifestURL
-  std::string KonfigPfad;
-  bool NurPruefen = false;
+  kern::Laufparameter Lauf;
   bool Rueckgaengig = false;
   bool Spielen = false;
   bool SelbstUpdate = false;

@@ -10,7 +10,7 @@ namespace kelvora::konsole {
 kern::Resultat<kern::Ausgangscode> selbstUpdate(const kern::Kontext& ctx, kern::Lauf& lauf, const Hilfen& h,
                                                 std::ostream& aus) {
   // No client folder, no progress display and nothing to cancel.
-  aus << kern::format("Manifest: %s\n", lauf.Parameter().url()) << std::flush;
+  aus << kern::format("Manifest: %s\n", lauf.Parameter().ManifestURL) << std::flush;
 
   kern::SelbstUpdate su;
   su.Exe = h.Exe;

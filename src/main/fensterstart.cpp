@@ -1,6 +1,8 @@
 // The window run: the window front end with one controller for the process.
 #include "main/fensterstart.hpp"
 
+#include <utility>
+
 #include "fenster/fenster.hpp"
 #include "main/start.hpp"
 #include "steuerung/steuerung.hpp"
@@ -8,15 +10,14 @@
 namespace kelvora {
 
 int fensterStarten(const Optionen& o, const std::vector<std::string>& args) {
-  // The controller lives as long as the process, never destroyed: page
-  // commands still running on their own tasks when the window has closed
-  // keep using it.
-  static auto* const st = new steuerung::Steuerung();
-  st->KonfigPfad = o.KonfigPfad;
-  st->ManifestURL = o.ManifestURL;
-  st->NurPruefen = o.NurPruefen;
-  st->Exe = eigeneExe();
-  return fenster::Starte(*st, args);
+  // The window's command tasks have ended when Starte returns.
+  // --ordner has no effect in a window: the page works on the remembered
+  // folder and on the one the player chooses there.
+  kern::Laufparameter parameter = o.Lauf;
+  parameter.Ordner.clear();
+  steuerung::Steuerung st(std::move(parameter));
+  st.Exe = eigeneExe();
+  return fenster::Starte(st, args);
 }
 
 }  // namespace kelvora

@@ -1,24 +1,40 @@
-// The clean-up beside the executable after a self-update, on a background
-// task that never delays the run and never keeps the process from ending.
+// The clean-up beside the executable after a self-update: a task with an
+// owner, on a thread of its own, that never delays the run and never keeps
+// the process from ending.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace kelvora {
 
-// Removes, on a thread of its own, what a self-update left beside `exe`: up to
-// 60 attempts, 500 ms apart, stopping at the first success. Nothing for an empty path.
-void raeumeImHintergrundAuf(const std::string& exe);
+class Hintergrundaufraeumen {
+ public:
+  // Starts removing what a self-update left beside `exe`: up to 60 attempts,
+  // 500 ms apart, stopping at the first success. Nothing for an empty path.
+  explicit Hintergrundaufraeumen(std::string exe);
+  // Stops the clean-up and waits for it: the first attempt and an attempt
+  // under way finish (a few file operations, so a lock or a removal is never
+  // cut off half-way), the pauses between attempts are not waited out.
+  ~Hintergrundaufraeumen() = default;
 
-// True while a background clean-up still runs.
-bool aufraeumenLaeuft();
+  Hintergrundaufraeumen(const Hintergrundaufraeumen&) = delete;
+  Hintergrundaufraeumen& operator=(const Hintergrundaufraeumen&) = delete;
 
-// Called once the run is over. Lets the first attempt and an attempt under way
-// finish (a few file operations, so a lock or a removal is never cut off
-// half-way), but never waits out the pauses between attempts: when the
-// clean-up is still going after that, the process ends at once with `code`,
-// after flushing the standard streams, and no static object is destroyed
-// under the clean-up. Returns when the clean-up is over.
-void beendeWennAufraeumenLaeuft(int code);
+  // True while attempts remain.
+  bool laeuft() const { return laeuft_.load(); }
+
+ private:
+  void raeumeAuf(const std::string& exe, const std::stop_token& halt);
+
+  std::atomic<bool> laeuft_{false};
+  std::mutex mu_;
+  std::condition_variable_any pause_;
+  // Last: it starts after the members it uses and is stopped and joined first.
+  std::jthread thread_;
+};
 
 }  // namespace kelvora

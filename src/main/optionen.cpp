@@ -19,15 +19,16 @@ Flaggen optionsTabelle(Optionen& o) {
   Flaggen f("Kelvora-Patcher");
   f.schalter("konsole", &o.Konsole, "ohne Fenster in der Konsole arbeiten (Tests, Notfälle)");
   f.schalter(
-      "pruefen", &o.NurPruefen,
+      "pruefen", &o.Lauf.NurPruefen,
       "nur prüfen, keine Clientdateien ändern (Konsole: Rückgabe 0 = aktuell, 1 = Update verfügbar, 2 = "
       "Fehler)");
   f.schalter("rueckgaengig", &o.Rueckgaengig, "Konsole: Stand vor dem Patcher wiederherstellen");
   f.schalter("spielen", &o.Spielen, "Konsole: nach erfolgreicher Prüfung ovgame.exe patchme starten");
-  f.text("ordner", &o.Ordner, "", "Orvandel-Ordner (sonst gemerkter Ordner bzw. Ordnerdialog)");
-  f.text("manifest-url", &o.ManifestURL, std::string(kern::StandardManifestURL),
+  f.text("ordner", &o.Lauf.Ordner, "", "Orvandel-Ordner (sonst gemerkter Ordner bzw. Ordnerdialog)");
+  f.text("manifest-url", &o.Lauf.ManifestURL, o.Lauf.ManifestURL,
          "Adresse von manifest.json (https:// oder für Tests file://)");
-  f.text("konfig", &o.KonfigPfad, "", "Einstellungsdatei (Vorgabe %APPDATA%\\KelvoraGermany\\patcher.json)");
+  f.text("konfig", &o.Lauf.KonfigPfad, "",
+         "Einstellungsdatei (Vorgabe %APPDATA%\\KelvoraGermany\\patcher.json)");
   f.schalter("version", &o.Version, "Version ausgeben");
   f.schalter(
       "selbst-update", &o.SelbstUpdate,
@@ -37,12 +38,12 @@ Flaggen optionsTabelle(Optionen& o) {
 
 // The combinations that make no sense together; plain errors without a cause.
 kern::Status pruefeKombination(const Optionen& o) {
-  if (o.Rueckgaengig && o.NurPruefen)
+  if (o.Rueckgaengig && o.Lauf.NurPruefen)
     return kern::Fehler::neu("--rueckgaengig und --pruefen schließen sich aus");
-  if (o.Spielen && o.NurPruefen) {
+  if (o.Spielen && o.Lauf.NurPruefen) {
     return kern::Fehler::neu("--spielen und --pruefen schließen sich aus (Nur-Prüfen startet nichts)");
   }
-  if (o.SelbstUpdate && (!o.Konsole || o.NurPruefen || o.Rueckgaengig || o.Spielen)) {
+  if (o.SelbstUpdate && (!o.Konsole || o.Lauf.NurPruefen || o.Rueckgaengig || o.Spielen)) {
     return kern::Fehler::neu(
         "--selbst-update nur mit --konsole und ohne --pruefen, --rueckgaengig, --spielen (im Fenster fragt "
         "der "
@@ -59,18 +60,18 @@ kern::Resultat<Optionen> liesOptionen(const std::vector<std::string>& args, std:
   const std::vector<std::string> rest = KELVORA_TRY(flaggen.lies(args, fehlerAusgabe));
   if (!rest.empty()) return kern::fehler("unerwartete Angabe %q", rest.front());
   KELVORA_PRUEFE(pruefeKombination(o));
-  if (!o.Ordner.empty()) {
-    auto ordner = kern::absolut(o.Ordner);
-    if (!ordner) return kern::fehler("Ordner %q nicht auflösbar: %w", o.Ordner, ordner.error());
-    o.Ordner = std::move(*ordner);
+  if (!o.Lauf.Ordner.empty()) {
+    auto ordner = kern::absolut(o.Lauf.Ordner);
+    if (!ordner) return kern::fehler("Ordner %q nicht auflösbar: %w", o.Lauf.Ordner, ordner.error());
+    o.Lauf.Ordner = std::move(*ordner);
   }
-  KELVORA_PRUEFE(kern::PruefeQuelle(o.ManifestURL));
+  KELVORA_PRUEFE(kern::PruefeQuelle(o.Lauf.ManifestURL));
   // Printing the version must work in any environment: a new copy is probed
   // with --version before it replaces the running one.
-  if (o.KonfigPfad.empty() && !o.Version) {
+  if (o.Lauf.KonfigPfad.empty() && !o.Version) {
     auto standard = kern::StandardKonfigPfad();
     if (!standard) return kern::fehler("Einstellungsordner nicht ermittelt: %w", standard.error());
-    o.KonfigPfad = std::move(*standard);
+    o.Lauf.KonfigPfad = std::move(*standard);
   }
   return o;
 }

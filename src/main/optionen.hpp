@@ -10,21 +10,19 @@
 #include <vector>
 
 #include "kern/grundlagen/fehler.hpp"
+#include "kern/laeufe/laufparameter.hpp"
 
 namespace kelvora {
 
 struct Optionen {
   bool Konsole = false;
-  bool NurPruefen = false;
   bool Rueckgaengig = false;
   bool Spielen = false;
-  // Empty when not given; after liesOptionen an absolute, cleaned path.
-  std::string Ordner;
-  std::string ManifestURL;
-  // After liesOptionen never empty.
-  std::string KonfigPfad;
   bool Version = false;
   bool SelbstUpdate = false;
+  // What every run of the process works on; after liesOptionen its folder is
+  // absolute and cleaned and its settings path is set.
+  kern::Laufparameter Lauf;
 };
 
 // Parses and checks `args`. The parser's own messages and its usage listing go

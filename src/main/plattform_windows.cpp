@@ -8,9 +8,9 @@
 
 #include <cstdio>
 #include <iostream>
-#include <utility>
 
 #include "fenster/dialoge.hpp"
+#include "kern/grundlagen/unvergaenglich.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 #include "kern/system/systemfunktion_windows.hpp"
 #include "main/konsolenpuffer_windows.hpp"
@@ -57,23 +57,34 @@ void anKonsoleBinden() {
   if (ein != INVALID_HANDLE_VALUE) SetStdHandle(STD_INPUT_HANDLE, ein);
 }
 
+// `strom` writes through `puffer` from now on.
+void umleiten(std::ostream& strom, std::streambuf& puffer) {
+  strom.flush();
+  strom.rdbuf(&puffer);
+  strom.clear();
+}
+
 // The standard streams that end in a console read and write it directly, in
 // whole characters. The C runtime's own streams cannot serve: in a program
 // started from the desktop they have no handle behind them, and a console
 // that got them later is not theirs. Files and pipes stay with the runtime.
+// Run once a process; the buffers are never destroyed: the runtime still
+// flushes the streams while static objects go.
 void streamsAnKonsole() {
-  // Never destroyed: the standard streams use them until the process ends.
-  for (auto [strom, art] : {std::pair<std::ostream*, DWORD>{&std::cout, STD_OUTPUT_HANDLE},
-                            std::pair<std::ostream*, DWORD>{&std::cerr, STD_ERROR_HANDLE}}) {
-    const HANDLE h = GetStdHandle(art);
-    if (!istKonsole(h)) continue;
-    strom->flush();
-    strom->rdbuf(new Konsolenpuffer(h));
-    strom->clear();
+  const HANDLE aus = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (istKonsole(aus)) {
+    static kern::Unvergaenglich<Konsolenpuffer> puffer(aus);
+    umleiten(std::cout, *puffer);
+  }
+  const HANDLE fehler = GetStdHandle(STD_ERROR_HANDLE);
+  if (istKonsole(fehler)) {
+    static kern::Unvergaenglich<Konsolenpuffer> puffer(fehler);
+    umleiten(std::cerr, *puffer);
   }
   const HANDLE ein = GetStdHandle(STD_INPUT_HANDLE);
   if (istKonsole(ein)) {
-    std::cin.rdbuf(new Konsoleneingabe(ein));
+    static kern::Unvergaenglich<Konsoleneingabe> puffer(ein);
+    std::cin.rdbuf(&*puffer);
     std::cin.clear();
   }
 }

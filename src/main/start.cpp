@@ -1,6 +1,7 @@
 #include "main/start.hpp"
 
 #include <iostream>
+#include <memory>
 
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/ausgangscode.hpp"
@@ -14,7 +15,8 @@
 namespace kelvora {
 
 std::function<std::string()> eigeneExe = exePfad;
-std::function<void(const std::string& exe)> hintergrundAufraeumen = raeumeImHintergrundAuf;
+std::function<std::unique_ptr<Hintergrundaufraeumen>(const std::string& exe)> hintergrundAufraeumen =
+    [](const std::string& exe) { return std::make_unique<Hintergrundaufraeumen>(exe); };
 
 int konsoleStarten(const std::vector<std::string>& args) {
   auto o = liesOptionen(args, std::cout);
@@ -32,7 +34,10 @@ int konsoleStarten(const std::vector<std::string>& args) {
 int starte(const std::vector<std::string>& args) {
   // A probe run of a freshly downloaded copy asks only for --version and must
   // not touch what lies beside the executable.
-  if (!versionGewuenscht(args) && hintergrundAufraeumen) hintergrundAufraeumen(eigeneExe());
+  // The clean-up ends with this function: stopped between its attempts, so
+  // the run's end never waits out its pauses.
+  std::unique_ptr<Hintergrundaufraeumen> aufraeumen;
+  if (!versionGewuenscht(args) && hintergrundAufraeumen) aufraeumen = hintergrundAufraeumen(eigeneExe());
 
   if (konsoleGewuenscht(args)) {
     const bool neueKonsole = konsoleAnbinden();

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "main/hintergrund.hpp"
 
 namespace kelvora {
 
@@ -17,7 +20,8 @@ int konsoleStarten(const std::vector<std::string>& args);
 // Start-up collaborators, set once at load time; tests replace them.
 // The path of the running executable, links resolved; "" when unknown.
 extern std::function<std::string()> eigeneExe;
-// Starts the clean-up beside the executable `exe` after a self-update.
-extern std::function<void(const std::string& exe)> hintergrundAufraeumen;
+// Starts the clean-up beside the executable `exe` after a self-update; it
+// ends when the returned owner goes (none: nothing to end).
+extern std::function<std::unique_ptr<Hintergrundaufraeumen>(const std::string& exe)> hintergrundAufraeumen;
 
 }  // namespace kelvora

@@ -12,8 +12,8 @@
 namespace kelvora {
 
 int konsoleAusfuehren(const Optionen& o) {
-  const konsole::Auftrag auftrag{o.Ordner,       o.ManifestURL, o.KonfigPfad,  o.NurPruefen,
-                                 o.Rueckgaengig, o.Spielen,     o.SelbstUpdate};
+  const konsole::Auftrag auftrag{
+      .Lauf = o.Lauf, .Rueckgaengig = o.Rueckgaengig, .Spielen = o.Spielen, .SelbstUpdate = o.SelbstUpdate};
   // A downloader with default settings; the game starts and a new version is
   // probed the core's default way.
   konsole::Hilfen hilfen;

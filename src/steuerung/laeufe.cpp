@@ -32,7 +32,7 @@ Ausgang spielen(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& 
 }
 
 Ausgang aktualisieren(const Steuerung& s, Abbruch& abbruch, const kern::Kontext& ctx, kern::Lauf& lauf) {
-  if (s.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
+  if (s.Parameter.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
   Operation op = abbruch.beginne(ctx);
   // The run asks this operation for the go-ahead before it replaces files.
   lauf.SetzeVorDemErsetzen(abbruch.vorDemErsetzen(op.kontext()));

@@ -49,7 +49,7 @@ const std::map<std::string, std::string, std::less<>> Links = {
     {"webview2", std::string(kern::WebView2Seite)},
 };
 
-std::pair<Anfrage, kern::Fehler> LiesAnfrage(std::string_view text) {
+kern::Teilergebnis<Anfrage> LiesAnfrage(std::string_view text) {
   Anfrage a;
   auto wert = kern::json::lies(text);
   if (!wert) return {a, kern::fehler("Anfrage ist kein gültiges JSON: %v", wert.error().Beschreibung)};

@@ -46,7 +46,7 @@ extern const std::map<std::string, std::string, std::less<>> Links;
 
 // Parses one page message. Keys match without regard to letter case, other
 // keys are ignored. On a parse error the fields read so far come back with it.
-[[nodiscard]] std::pair<Anfrage, kern::Fehler> LiesAnfrage(std::string_view text);
+kern::Teilergebnis<Anfrage> LiesAnfrage(std::string_view text);
 
 // True for commands that must run on the window thread ("ordner_waehlen").
 bool ImOberflaechenThread(std::string_view befehl);

@@ -15,11 +15,11 @@ namespace {
 Antwortdaten ordnerDaten(const Steuerung& s, const kern::Konfig& k) {
   Antwortdaten d;
   d.text("version", kern::PatcherVersion)
-      .wahrheit("nur_pruefen", s.NurPruefen)
+      .wahrheit("nur_pruefen", s.Parameter.NurPruefen)
       .text("ordner", k.Ordner)
       .wahrheit("ordner_ok", false)
       .text("installiert", k.InstalliertIn(k.Ordner))
-      .text("manifest_url", s.ManifestURL)
+      .text("manifest_url", s.Parameter.ManifestURL)
       .wahrheit("sicherung", false);
   if (k.Ordner.empty()) return d;
   if (auto geprueft = kern::PruefeOrdner(k.Ordner); !geprueft) {
@@ -41,15 +41,14 @@ Ausgang ordnerWaehlen(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::
   auto gewaehlt = s.P.OrdnerWaehlen(lauf.Einstellungen().Ordner);
   if (!gewaehlt) return gewaehlt.error();
   if (gewaehlt->empty()) return Antwortdaten().wahrheit("abgebrochen", true);
+  auto genommen = lauf.NimmOrdner(*gewaehlt, true);
   // A folder that is not a client folder is shown, not remembered.
-  if (!kern::PruefeOrdner(*gewaehlt)) {
+  if (!genommen) {
     kern::Konfig nurOrdner;
     nurOrdner.Ordner = *gewaehlt;
     return ordnerDaten(s, nurOrdner);
   }
-  if (auto gemerkt = lauf.MerkeOrdner(*gewaehlt); !gemerkt) {
-    return kern::fehler("Ordner konnte nicht gemerkt werden: %w", gemerkt.error());
-  }
+  if (*genommen) return kern::fehler("Ordner konnte nicht gemerkt werden: %w", *genommen);
   return ordnerDaten(s, lauf.Einstellungen());
 }
 

@@ -8,7 +8,7 @@ namespace kelvora::steuerung {
 
 Ausgang patcherAktualisieren(const Steuerung& s, Abbruch& abbruch, const kern::Kontext& ctx,
                              kern::Lauf& lauf) {
-  if (s.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
+  if (s.Parameter.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
   if (s.Exe.empty()) {
     return kern::Fehler::neu(
         "Selbst-Update nicht verfügbar: Pfad der Exe unbekannt; bitte die neue Version von " +

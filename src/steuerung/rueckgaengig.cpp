@@ -7,7 +7,7 @@
 namespace kelvora::steuerung {
 
 Ausgang rueckgaengig(const Steuerung& s, Abbruch& abbruch, const kern::Kontext& ctx, kern::Lauf& lauf) {
-  if (s.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
+  if (s.Parameter.NurPruefen) return kern::Fehler::neu(std::string(NurPruefenText));
   const std::string& ordner = lauf.Parameter().Ordner;
   if (auto geprueft = kern::PruefeOrdner(ordner); !geprueft) return geprueft.error();
   Operation op = abbruch.beginne(ctx);

@@ -72,10 +72,8 @@ Ausgang Steuerung::bearbeite(const kern::Kontext& ctx, const Anfrage& anfrage) {
 }
 
 kern::Ablauf Steuerung::ablauf() const {
-  kern::Ablauf a;
-  a.ManifestURL = ManifestURL;
+  kern::Ablauf a(Parameter);
   a.Lader = std::make_shared<const kern::Lader>(Lader);
-  a.KonfigPfad = KonfigPfad;
   a.Meldung = meldungAn(Fortschritt);
   a.Fortschritt = gedrosseltAn(Fortschritt);
   return a;

@@ -9,10 +9,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/grundlagen/kontext.hpp"
 #include "kern/laeufe/ablauf.hpp"
+#include "kern/laeufe/laufparameter.hpp"
 #include "kern/laeufe/spielstart.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/selbstupdate/selbstupdate.hpp"
@@ -44,9 +46,13 @@ struct Plattform {
 // The controller. One per process; it lives as long as the window.
 class Steuerung {
  public:
-  std::string KonfigPfad;
-  std::string ManifestURL;  // "" means the standard manifest address
-  bool NurPruefen = false;  // check-only: commands that change files are refused
+  Steuerung() = default;
+  explicit Steuerung(kern::Laufparameter parameter) : Parameter(std::move(parameter)) {}
+
+  // Every operation is a run with these; check-only refuses the commands
+  // that change files.
+  kern::Laufparameter Parameter;
+
   kern::Lader Lader;
   std::string Exe;  // the running executable; "" when unknown
   Plattform P;

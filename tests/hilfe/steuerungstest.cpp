@@ -39,7 +39,7 @@ SteuerungTest::SteuerungTest() {
   client = tmp / "Orvandel";
   fs::create_directories(client);
   schreibeDatei(client / "ovgame.exe", "Spiel");
-  st.KonfigPfad = konfigPfad;
+  st.Parameter.KonfigPfad = konfigPfad;
   st.P.OeffneLink = [this](const std::string& adresse) {
     std::lock_guard g(mu_);
     geoeffnet_.push_back(adresse);

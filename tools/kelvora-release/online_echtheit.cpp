@@ -21,21 +21,22 @@ Befund pruefeSignatur(Einsatz& e) {
   e.Echt = true;
   // A valid file begins with the ID of the key that made it.
   const std::string id = e.Paar->Signatur.substr(0, 16);
-  if (*rolle != kern::RolleReserve) {
-    return bestanden(kern::format("gültig signiert mit Schlüssel-ID %s (%s%s)", id, *rolle, quelle));
+  if (*rolle != kern::Rolle::Reserve) {
+    return bestanden(
+        kern::format("gültig signiert mit Schlüssel-ID %s (%s%s)", id, kern::Bezeichnung(*rolle), quelle));
   }
   // The signature is valid, so the checks after this one still run.
   if (!e.ReserveErwartet) {
     return gescheitert(kern::format(
         "gültig signiert mit Schlüssel-ID %s (%s%s), aber ohne --reserve-erwartet: jeder Patcher, der dieses "
         "Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
-        id, *rolle, quelle));
+        id, kern::Bezeichnung(*rolle), quelle));
   }
   return bestanden(
       kern::format("gültig signiert mit Schlüssel-ID %s (%s%s), wie mit --reserve-erwartet angekündigt: "
                    "jeder Patcher, der "
                    "dieses Manifest lädt, lehnt den Hauptschlüssel danach für immer ab",
-                   id, *rolle, quelle));
+                   id, kern::Bezeichnung(*rolle), quelle));
 }
 
 Befund pruefeManifest(Einsatz& e) {

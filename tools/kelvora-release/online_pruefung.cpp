@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 using kern::fehler;
 using kern::Resultat;
 
-constexpr std::string_view AngegebenerSchluessel = "angegebener Schlüssel";
-
 // One check: its name in the output, what it needs from earlier checks (said
 // when it is skipped for lack of it) and the check itself.
 struct Pruefschritt {
@@ -65,14 +63,14 @@ Resultat<std::vector<kern::Pruefschluessel>> pruefschluessel(const Aufruf& aufru
   std::vector<kern::Pruefschluessel> schluessel;
   const auto nimm = [&schluessel](const std::string& text, kern::Rolle rolle) -> kern::Status {
     kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
-    schluessel.push_back({std::move(rolle), kern::SchluesselID(pub), pub});
+    schluessel.push_back({rolle, kern::SchluesselID(pub), pub});
     return kern::ok();
   };
   for (const std::string& text : aufruf.alle("schluessel")) {
-    KELVORA_PRUEFE(nimm(text, kern::Rolle(AngegebenerSchluessel)));
+    KELVORA_PRUEFE(nimm(text, kern::Rolle::Angegeben));
   }
   if (aufruf.hat("reserve-schluessel")) {
-    KELVORA_PRUEFE(nimm(aufruf.wahlweise("reserve-schluessel"), kern::Rolle(kern::RolleReserve)));
+    KELVORA_PRUEFE(nimm(aufruf.wahlweise("reserve-schluessel"), kern::Rolle::Reserve));
   }
   return schluessel;
 }

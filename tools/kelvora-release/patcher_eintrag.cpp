@@ -20,11 +20,11 @@ std::optional<Patchereintrag> leseEintrag(const std::string& text) {
 
 std::vector<kern::Pruefschluessel> pruefschluessel(const Patchereintrag& e) {
   std::vector<kern::Pruefschluessel> schluessel;
-  const std::pair<const std::string&, std::string_view> paare[] = {{e.Hauptschluessel, kern::RolleHaupt},
-                                                                   {e.Reserveschluessel, kern::RolleReserve}};
+  const std::pair<const std::string&, kern::Rolle> paare[] = {{e.Hauptschluessel, kern::Rolle::Haupt},
+                                                              {e.Reserveschluessel, kern::Rolle::Reserve}};
   for (const auto& [text, rolle] : paare) {
     const auto pub = kern::LiesOeffentlichenSchluessel(text);
-    if (pub) schluessel.push_back({kern::Rolle(rolle), kern::SchluesselID(*pub), *pub});
+    if (pub) schluessel.push_back({rolle, kern::SchluesselID(*pub), *pub});
   }
   return schluessel;
 }
@@ -40,7 +40,7 @@ std::string vertrauteIDs(const Patchereintrag& e) {
   const std::vector<kern::Pruefschluessel> schluessel = pruefschluessel(e);
   std::string liste;
   for (const kern::Pruefschluessel& s : schluessel) {
-    liste += (liste.empty() ? "" : " und ") + kern::format("%s (%s)", s.ID, s.Rolle);
+    liste += (liste.empty() ? "" : " und ") + kern::format("%s (%s)", s.ID, kern::Bezeichnung(s.Rolle));
   }
   if (schluessel.empty()) return "keinem Schlüssel";
   return (schluessel.size() == 1 ? "der Schlüssel-ID " : "den Schlüssel-IDs ") + liste;

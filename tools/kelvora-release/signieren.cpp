@@ -17,7 +17,6 @@ namespace kelvora::release {
 namespace {
 
 // The role named in messages about a key given on the command line.
-constexpr std::string_view AngegebenerSchluessel = "angegebener Schlüssel";
 
 // The patcher reads one byte more than a valid signature file has, to tell
 // "too long" from "exactly right" without reading an unbounded file.
@@ -79,8 +78,7 @@ kern::Status befehlPruefen(Argumente args, std::ostream& aus) {
   kern::OeffentlicherSchluessel pub = KELVORA_TRY(kern::LiesOeffentlichenSchluessel(text));
   std::string manifest = KELVORA_TRY(leseGanz(manifestPfad, kern::MaxManifestBytes));
   std::string sig = KELVORA_TRY(leseAnfang(manifestPfad + ".sig", SigLeseBytes));
-  const kern::Pruefschluessel kandidat[] = {
-      {kern::Rolle(AngegebenerSchluessel), kern::SchluesselID(pub), pub}};
+  const kern::Pruefschluessel kandidat[] = {{kern::Rolle::Angegeben, kern::SchluesselID(pub), pub}};
   KELVORA_PRUEFE(kern::pruefeSignaturMit(kandidat, manifest, sig, {}));
   aus << kern::format("%s ist gültig signiert (Schlüssel-ID %s)", manifestPfad, kandidat[0].ID) << '\n';
   return kern::ok();

@@ -92,6 +92,20 @@ std::string SchluesselText(const OeffentlicherSchluessel& pub) {
 
 std::pair<std::string, std::string> Schluesselbund::IDs() const { return {haupt_.ID, reserve_.ID}; }
 
+std::string_view Bezeichnung(Rolle rolle) {
+  switch (rolle) {
+    case Rolle::Haupt:
+      return "Hauptschlüssel";
+    case Rolle::Reserve:
+      return "Reserveschlüssel";
+    case Rolle::Angegeben:
+      return "angegebener Schlüssel";
+    case Rolle::Keine:
+      break;
+  }
+  return "";
+}
+
 Resultat<Rolle> Schluesselbund::PruefeSignatur(std::string_view manifest, std::string_view sig,
                                                std::span<const std::string> gesperrt) const {
   const Pruefschluessel kandidaten[] = {haupt_, reserve_};
@@ -109,8 +123,8 @@ Resultat<Schluesselbund> NeuerSchluesselbund(std::string_view haupt, std::string
   if (CRYPTO_memcmp(hauptPub->data(), reservePub->data(), SchluesselBytes) == 0) {
     return fehler("%w (Haupt- und Reserveschlüssel sind gleich)", ErrKeinePruefschluessel);
   }
-  return Schluesselbund(Pruefschluessel{Rolle(RolleHaupt), SchluesselID(*hauptPub), *hauptPub},
-                        Pruefschluessel{Rolle(RolleReserve), SchluesselID(*reservePub), *reservePub});
+  return Schluesselbund(Pruefschluessel{Rolle::Haupt, SchluesselID(*hauptPub), *hauptPub},
+                        Pruefschluessel{Rolle::Reserve, SchluesselID(*reservePub), *reservePub});
 }
 
 Resultat<Schluesselbund> EingebauterSchluesselbund() {

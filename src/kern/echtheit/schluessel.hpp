@@ -18,10 +18,11 @@ namespace kelvora::kern {
 inline constexpr std::size_t SchluesselBytes = 32;
 using OeffentlicherSchluessel = std::array<std::uint8_t, SchluesselBytes>;
 
-// Which key verified a manifest; shown to users. Empty when none did.
-using Rolle = std::string;
-inline constexpr std::string_view RolleHaupt = "Hauptschlüssel";
-inline constexpr std::string_view RolleReserve = "Reserveschlüssel";
+// Which key verified a manifest. `Keine` when none did; `Angegeben` is a key
+// the release tool was handed, which plays neither built-in role.
+enum class Rolle { Keine, Haupt, Reserve, Angegeben };
+// The role as users read it ("Hauptschlüssel"); empty for `Keine`.
+std::string_view Bezeichnung(Rolle rolle);
 
 // The prefix of a public key's text form.
 inline constexpr std::string_view SchluesselPraefix = "ed25519:";

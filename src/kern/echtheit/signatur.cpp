@@ -67,10 +67,10 @@ Resultat<Rolle> pruefeSignaturMit(std::span<const Pruefschluessel> kandidaten, s
     return signaturFehler("Signatur in %s ist kein kanonisches base64url mit 64 Bytes", SignaturDateiname);
   }
   if (!verifiziert(gewaehlt->Pub, *signatur, signierteNachricht(manifest))) {
-    return signaturFehler("Signatur (%s, Schlüssel-ID %s) passt nicht zum Manifest", gewaehlt->Rolle,
-                          gewaehlt->ID);
+    return signaturFehler("Signatur (%s, Schlüssel-ID %s) passt nicht zum Manifest",
+                          Bezeichnung(gewaehlt->Rolle), gewaehlt->ID);
   }
-  if (gewaehlt->Rolle == RolleHaupt) {
+  if (gewaehlt->Rolle == Rolle::Haupt) {
     for (const auto& g : gesperrt) {
       if (g == gewaehlt->ID) {
         return signaturFehler(

@@ -94,6 +94,16 @@ class [[nodiscard]] Resultat : public std::expected<T, Fehler> {
   Fehler fehler() const { return this->has_value() ? Fehler() : this->error(); }
 };
 
+// A report that exists also when its work failed part-way (what an undo
+// restored before it stopped, the fields a parse read before the fault), with
+// the error, empty on success. Where a failure leaves nothing to report, the
+// result is a Resultat; records with more to say carry a `Fehler` field the same way.
+template <class T>
+struct [[nodiscard]] Teilergebnis {
+  T Wert;
+  kern::Fehler Fehler;
+};
+
 // "Error or none" results.
 using Status = Resultat<void>;
 inline Status ok() { return {}; }

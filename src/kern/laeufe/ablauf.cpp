@@ -1,6 +1,5 @@
 #include "kern/laeufe/ablauf.hpp"
 
-#include "kelvora/konstanten.hpp"
 #include "kern/netz/manifest_laden.hpp"
 #include "kern/netz/quelle.hpp"
 #include "kern/netz/schreibziel.hpp"
@@ -10,10 +9,6 @@
 
 namespace kelvora::kern {
 
-std::string Ablauf::url() const {
-  return ManifestURL.empty() ? std::string(StandardManifestURL) : ManifestURL;
-}
-
 Zeitpunkt Ablauf::jetzt() const { return Uhr ? Uhr() : kern::jetzt(); }
 
 const kern::Lader& Ablauf::lader() const {
@@ -22,7 +17,7 @@ const kern::Lader& Ablauf::lader() const {
 }
 
 Manifestladung Ablauf::ladeManifest(const Kontext& ctx, std::span<const std::string> gesperrt) const {
-  const std::string adresse = url();
+  const std::string& adresse = ManifestURL;
   Manifestladung ladung = LadeManifest(lader(), ctx, adresse, gesperrt);
   // A signature that does not fit may come from a release being published
   // just now (manifest and signature from different moments): load once more.
@@ -36,7 +31,7 @@ Manifestladung Ablauf::ladeManifest(const Kontext& ctx, std::span<const std::str
   if (ladung.Fehler && ist(ladung.Fehler, ErrSignatur)) {
     return {
         {},
-        "",
+        Rolle::Keine,
         fehler("%w. Aus Sicherheitsgründen wurde nichts geändert. Bitte später erneut versuchen; bleibt der "
                "Fehler, im Discord melden",
                ladung.Fehler)};
@@ -45,7 +40,7 @@ Manifestladung Ablauf::ladeManifest(const Kontext& ctx, std::span<const std::str
 }
 
 Resultat<std::string> Ablauf::ladeZip(const Kontext& ctx, const Manifest& m) const {
-  const std::string adresse = KELVORA_TRY(ZipAdresse(url(), m));
+  const std::string adresse = KELVORA_TRY(ZipAdresse(ManifestURL, m));
   melde("Lade %s (%d Bytes).", m.Zip.Name, m.Zip.Size);
   Resultat<OffeneDatei> datei = legeTempAn(Ordner, DownloadPraefix, DownloadEndung);
   if (!datei) return schreibFehler(Ordner, datei.error());

@@ -19,6 +19,7 @@
 #include "kern/grundlagen/zeit.hpp"
 #include "kern/laeufe/berichte.hpp"
 #include "kern/laeufe/hinweise.hpp"
+#include "kern/laeufe/laufparameter.hpp"
 #include "kern/laeufe/spielstart.hpp"
 #include "kern/netz/laden.hpp"
 #include "kern/netz/manifest_laden.hpp"
@@ -29,16 +30,14 @@ namespace kelvora::kern {
 inline constexpr std::string_view DownloadPraefix = ".kelvora-download-";
 inline constexpr std::string_view DownloadEndung = ".zip";
 
-// One run on one client folder. The front end fills it per operation; the
-// core never changes it.
-struct Ablauf {
-  std::string Ordner;
-  // Empty means StandardManifestURL.
-  std::string ManifestURL;
+// One run on one client folder: the parameters the player gave (the run
+// settles its folder in its copy of them) and what the front end hands it.
+struct Ablauf : Laufparameter {
+  Ablauf() = default;
+  explicit Ablauf(Laufparameter p) : Laufparameter(std::move(p)) {}
+
   // Absent means a downloader with default settings.
   std::shared_ptr<const kern::Lader> Lader;
-  // The settings file; must not be empty for a check.
-  std::string KonfigPfad;
   // Short messages for the user while the run works; may be absent.
   std::function<void(const std::string&)> Meldung;
   // Download progress (bytes so far, total bytes); may be absent.
@@ -53,9 +52,6 @@ struct Ablauf {
   void melde(Muster<std::type_identity_t<Args>...> muster, const Args&... args) const {
     if (Meldung) Meldung(format_detail::formatiereMit(muster.Text, args...));
   }
-  // ManifestURL, or StandardManifestURL when it is empty. The one place that
-  // decides the address a run fetches.
-  std::string url() const;
   // Uhr's time, or the system clock's.
   Zeitpunkt jetzt() const;
 

@@ -22,7 +22,7 @@ void schreibeJson(json::Schreiber& s, const Pruefung& p) {
   for (const DateiStatus& d : p.Dateien) schreibeJson(s, d);
   s.listeEnde();
   s.schluessel("update_noetig").wahrheit(p.UpdateNoetig);
-  s.schluessel("signatur").text(p.Signatur);
+  s.schluessel("signatur").text(Bezeichnung(p.Signatur));
   schreibeTexte(s, "hinweise", p.Hinweise);
   if (p.PatcherUpdate) {
     s.schluessel("patcher_update");

@@ -1,9 +1,8 @@
 #include "kern/laeufe/lauf.hpp"
 
-#include <tuple>
-
 #include "kern/grundlagen/format.hpp"
 #include "kern/laeufe/aktualisieren.hpp"
+#include "kern/spielordner/dateien.hpp"
 #include "kern/spielordner/rueckgaengig.hpp"
 
 namespace kelvora::kern {
@@ -38,12 +37,12 @@ Resultat<Lauf> Lauf::Beginne(Ablauf a) {
 
 std::string Lauf::Installiert() const { return Einstellungen().InstalliertIn(ablauf_.Ordner); }
 
-void Lauf::SetzeOrdner(std::string ordner) { ablauf_.Ordner = std::move(ordner); }
-
-Status Lauf::MerkeOrdner(std::string ordner) {
+Resultat<Fehler> Lauf::NimmOrdner(std::string ordner, bool merken) {
+  KELVORA_PRUEFE(PruefeOrdner(ordner));
   ablauf_.Ordner = ordner;
+  if (!merken || ordner == Einstellungen().Ordner) return Fehler();
   einstellungen_.MerkeOrdner(std::move(ordner));
-  return einstellungen_.Speichere();
+  return einstellungen_.Speichere().fehler();
 }
 
 void Lauf::SetzeVorDemErsetzen(std::function<bool()> frage) { ablauf_.VorDemErsetzen = std::move(frage); }
@@ -68,8 +67,8 @@ Aktualisierung Lauf::Aktualisiere(const Kontext& ctx) {
 }
 
 Rueckgabe Lauf::Rueckgaengig() {
-  Rueckgabe r;
-  std::tie(r.Ergebnis, r.Fehler) = kern::Rueckgaengig(ablauf_.Ordner);
+  auto [ergebnis, fehler] = kern::Rueckgaengig(ablauf_.Ordner);
+  Rueckgabe r{std::move(ergebnis), std::move(fehler), {}};
   // The recorded release is gone as soon as one file went back, even when a
   // later one failed.
   if (r.Ergebnis.Wiederhergest.empty() && r.Ergebnis.Entfernt.empty()) return r;
@@ -82,7 +81,7 @@ GesperrteLadung Lauf::LadeManifest(const Kontext& ctx) {
   return ladeManifestMitSperre(ablauf_, einstellungen_, ctx);
 }
 
-void Lauf::NimmAn(const Manifest& m, const Rolle& rolle) {
+void Lauf::NimmAn(const Manifest& m, Rolle rolle) {
   merkeStand(ablauf_, einstellungen_, m, rolle);
   if (Status s = einstellungen_.Speichere(); !s) {
     ablauf_.melde(

@@ -30,7 +30,7 @@ class Lauf {
   // a.Meldung. Fails with "Einstellungen nicht lesbar: %w".
   static Resultat<Lauf> Beginne(Ablauf a);
 
-  // The run's parameters; their url() is the manifest address the run uses.
+  // The run's parameters, with the folder it works on.
   const Ablauf& Parameter() const { return ablauf_; }
   // The settings as read, with what this run changed, and after each save
   // with what other patchers saved meanwhile.
@@ -38,11 +38,12 @@ class Lauf {
   // The release recorded for the run's folder, or "".
   std::string Installiert() const;
 
-  // Works on `ordner` from now on without remembering it.
-  void SetzeOrdner(std::string ordner);
-  // Works on `ordner` from now on and remembers it at once, so the choice
-  // holds even when the run fails later.
-  Status MerkeOrdner(std::string ordner);
+  // Takes `ordner`, which the player chose or named, as the run's folder. It
+  // must be a client folder: otherwise that error, and the run is unchanged.
+  // With `merken`, a folder other than the remembered one is remembered at
+  // once, so the choice holds even when the run fails later; the value is
+  // why that failed (empty when it did not, or when nothing was to be saved).
+  Resultat<Fehler> NimmOrdner(std::string ordner, bool merken);
 
   // Asks `frage` for the go-ahead right before files are replaced.
   void SetzeVorDemErsetzen(std::function<bool()> frage);
@@ -66,7 +67,7 @@ class Lauf {
   // The run acted on `m`, verified by the key of `rolle`: its time is
   // remembered for the run's address and saved; a failure to save becomes a
   // note through the run's messages.
-  void NimmAn(const Manifest& m, const Rolle& rolle);
+  void NimmAn(const Manifest& m, Rolle rolle);
 
  private:
   Lauf(Ablauf a, Laufeinstellungen e) : ablauf_(std::move(a)), einstellungen_(std::move(e)) {}

@@ -22,8 +22,8 @@ std::optional<std::string> verifiziertErstellt(const Manifestladung& ladung) {
 
 // The main key's ID when a manifest signed by `rolle` blocks it now: the
 // reserve key, with the main key not blocked yet. Else "".
-std::string neuGesperrterHaupt(const Ablauf& a, const Rolle& rolle, const Konfig& konfig) {
-  if (rolle != RolleReserve) return "";
+std::string neuGesperrterHaupt(const Ablauf& a, Rolle rolle, const Konfig& konfig) {
+  if (rolle != Rolle::Reserve) return "";
   Resultat<Schluesselbund> bund = a.lader().schluessel();
   if (!bund) return "";
   std::string id = bund->IDs().first;
@@ -77,14 +77,14 @@ GesperrteLadung ladeManifestMitSperre(const Ablauf& a, Laufeinstellungen& e, con
   if (e.Pfad().empty()) {
     return {{},
             "",
-            "",
+            Rolle::Keine,
             Fehler::neu("interner Fehler: keine Einstellungsdatei für die Schlüsselsperre angegeben")};
   }
   Manifestladung ladung = a.ladeManifest(ctx, e.Stand().GesperrteHaupt);
   // A manifest dated too far ahead is refused before anything of it is
   // remembered, the key that signed it included.
   if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung)) {
-    if (Status s = pruefeVorlauf(a.url(), *erstellt, a.jetzt()); !s)
+    if (Status s = pruefeVorlauf(a.ManifestURL, *erstellt, a.jetzt()); !s)
       return {{}, "", std::move(ladung.Rolle), s.error()};
   }
   // A manifest that verified with the reserve key blocks the main key even
@@ -93,7 +93,7 @@ GesperrteLadung ladeManifestMitSperre(const Ablauf& a, Laufeinstellungen& e, con
   // no longer count, so the rescue is not held against them.
   std::string hinweis = sperreHaupt(e, neuGesperrterHaupt(a, ladung.Rolle, e.Stand()));
   if (const std::optional<std::string> erstellt = verifiziertErstellt(ladung)) {
-    if (Status s = pruefeManifestStand(e.Stand(), a.url(), *erstellt); !s) ladung.Fehler = s.error();
+    if (Status s = pruefeManifestStand(e.Stand(), a.ManifestURL, *erstellt); !s) ladung.Fehler = s.error();
   }
   if (!ladung.Fehler) return {std::move(ladung.Manifest), std::move(hinweis), std::move(ladung.Rolle), {}};
   Fehler f = ladung.Fehler;
@@ -101,11 +101,11 @@ GesperrteLadung ladeManifestMitSperre(const Ablauf& a, Laufeinstellungen& e, con
   return {{}, "", std::move(ladung.Rolle), std::move(f)};
 }
 
-void merkeStand(const Ablauf& a, Laufeinstellungen& e, const Manifest& m, const Rolle& rolle) {
+void merkeStand(const Ablauf& a, Laufeinstellungen& e, const Manifest& m, Rolle rolle) {
   Resultat<Schluesselbund> bund = a.lader().schluessel();
   if (!bund) return;  // then nothing verified, and nothing is remembered
   const auto [haupt, reserve] = bund->IDs();
-  e.MerkeStand(a.url(), merkbareZeit(m.Created, a.jetzt()), rolle == RolleReserve ? reserve : haupt);
+  e.MerkeStand(a.ManifestURL, merkbareZeit(m.Created, a.jetzt()), rolle == Rolle::Reserve ? reserve : haupt);
 }
 
 }  // namespace kelvora::kern

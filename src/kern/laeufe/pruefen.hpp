@@ -32,6 +32,6 @@ Resultat<Pruefung> pruefe(const Ablauf& a, Laufeinstellungen& e, const Kontext& 
 GesperrteLadung ladeManifestMitSperre(const Ablauf& a, Laufeinstellungen& e, const Kontext& ctx);
 // Remembers `m`'s creation time, vouched for by the key of `rolle`, for the
 // address of `a`, at most MaxVorlaufSekunden ahead of the run's clock. Not saved.
-void merkeStand(const Ablauf& a, Laufeinstellungen& e, const Manifest& m, const Rolle& rolle);
+void merkeStand(const Ablauf& a, Laufeinstellungen& e, const Manifest& m, Rolle rolle);
 
 }  // namespace kelvora::kern

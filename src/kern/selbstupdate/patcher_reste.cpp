@@ -46,10 +46,9 @@ struct ImProzess {
   std::mutex Mu;                   // guards Geraeumt
   std::set<std::string> Geraeumt;  // executables whose leftovers a self-update here cleared
 };
-// Never destroyed: the clean-up thread may still use it while the process ends.
 ImProzess& imProzess() {
-  static ImProzess* p = new ImProzess;
-  return *p;
+  static ImProzess p;
+  return p;
 }
 
 // The patcher-folder lock together with this process's turn, held by `reihe`.

@@ -228,7 +228,7 @@ Resultat<PatcherBericht> AktualisierePatcher(Lauf& lauf, const Kontext& ctx, con
   n.Exe = KELVORA_TRY(absolut(su.Exe));
   const Angebot gefunden = KELVORA_TRY(angebotVon(lauf, ctx));
   const PatcherDatei& angebot = gefunden.Datei;
-  const std::string adresse = KELVORA_TRY(PatcherAdresse(a.url(), angebot));
+  const std::string adresse = KELVORA_TRY(PatcherAdresse(a.ManifestURL, angebot));
   n.Ordner = ordnerVon(n.Exe);
   n.Alt = n.Exe + std::string(PatcherAltEndung);
 

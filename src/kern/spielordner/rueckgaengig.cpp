@@ -48,7 +48,7 @@ Status stelleHer(const std::string& ordner, std::string_view name, Ergebnis& e) 
 
 }  // namespace
 
-std::pair<Ergebnis, Fehler> Rueckgaengig(const std::string& ordner) {
+Teilergebnis<Ergebnis> Rueckgaengig(const std::string& ordner) {
   auto frei = Sperre(ordner);
   if (!frei) return {Ergebnis{}, frei.error()};
   Aufschub freigeben([&] { (*frei)(); });

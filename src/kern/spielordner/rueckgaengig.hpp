@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 #include "kern/grundlagen/fehler.hpp"
 #include "kern/spielordner/ergebnis.hpp"
@@ -11,7 +10,7 @@ namespace kelvora::kern {
 
 // Restores the state from before the patcher. Takes the client-folder lock.
 // On an error the result lists what was already restored or deleted.
-[[nodiscard]] std::pair<Ergebnis, Fehler> Rueckgaengig(const std::string& ordner);
+Teilergebnis<Ergebnis> Rueckgaengig(const std::string& ordner);
 
 // Whether there is a backup or marker to undo.
 bool HatSicherung(const std::string& ordner);
