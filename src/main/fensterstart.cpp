@@ -15,6 +15,7 @@ int fensterStarten(const Optionen& o, const std::vector<std::string>& args) {
   st->KonfigPfad = o.KonfigPfad;
   st->ManifestURL = o.ManifestURL;
   st->NurPruefen = o.NurPruefen;
+  st->NachSelbstUpdate = o.NachSelbstUpdate;
   st->Exe = eigeneExe();
   return fenster::Starte(*st, args);
 }

@@ -25,6 +25,8 @@ struct Optionen {
   std::string KonfigPfad;
   bool Version = false;
   bool SelbstUpdate = false;
+  // Set by the patcher on the new version it starts after a self-update.
+  bool NachSelbstUpdate = false;
 };
 
 // Parses and checks `args`. The parser's own messages and its usage listing go

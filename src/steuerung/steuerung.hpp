@@ -5,6 +5,7 @@
 // shows what each run did to the settings file.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ class Steuerung {
   std::string KonfigPfad;
   std::string ManifestURL;  // "" means the standard manifest address
   bool NurPruefen = false;  // check-only: commands that change files are refused
+  // This process is the new version a self-update started: the next "start"
+  // says so, once, and a page loaded again after a crash does not.
+  mutable std::atomic<bool> NachSelbstUpdate{false};
   kern::Lader Lader;
   std::string Exe;  // the running executable; "" when unknown
   Plattform P;
