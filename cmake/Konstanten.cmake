@@ -12,6 +12,20 @@ set(KELVORA_WEBVIEW2SEITE "https://developer.microsoft.com/de-de/microsoft-edge/
 set(KELVORA_SIGNATURLABEL "kelvora-manifest-signatur-1" CACHE STRING "Label in front of signed data (27 ASCII characters)")
 set(KELVORA_HAUPTSCHLUESSEL "" CACHE STRING "Main public key, ed25519:<base64url>")
 set(KELVORA_RESERVESCHLUESSEL "" CACHE STRING "Reserve public key, ed25519:<base64url>")
+# Whether the executable built here is meant to be signed with Authenticode
+# (scripts/windows-release sets it when it is given a certificate), so that
+# the page does not warn of a missing signature the file will carry.
+option(KELVORA_CODESIGNATUR "The executable will be signed with Authenticode" OFF)
+if(KELVORA_CODESIGNATUR)
+  set(KELVORA_CODESIGNATUR_WERT true)
+else()
+  set(KELVORA_CODESIGNATUR_WERT false)
+endif()
+if(WIN32)
+  set(KELVORA_BAUSYSTEM windows)
+else()
+  set(KELVORA_BAUSYSTEM linux)
+endif()
 
 string(LENGTH "${KELVORA_SIGNATURLABEL}" _label_laenge)
 if(NOT _label_laenge EQUAL 27)

@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +49,26 @@ void bildDerAnzeige(const std::string& anzeige, const std::string& name) {
   if (ordner == nullptr) return;
   test::fuehreAus("/usr/bin/env", {"DISPLAY=" + anzeige, "import", "-window", "root",
                                    (fs::path(ordner) / (name + ".png")).string()});
+}
+
+// Whether a process runs `exe` with `argument` among its arguments.
+bool laeuftMit(const fs::path& exe, const std::string& argument) {
+  for (const auto& eintrag : fs::directory_iterator("/proc")) {
+    std::string zeile;
+    try {
+      zeile = test::leseDatei(eintrag.path() / "cmdline");
+    } catch (const std::exception&) {
+      continue;  // not a process, or gone meanwhile
+    }
+    std::vector<std::string> args;
+    for (std::size_t anfang = 0, ende; (ende = zeile.find('\0', anfang)) != std::string::npos;
+         anfang = ende + 1)
+      args.push_back(zeile.substr(anfang, ende - anfang));
+    if (!args.empty() && args.front() == exe.string() &&
+        std::find(args.begin(), args.end(), argument) != args.end())
+      return true;
+  }
+  return false;
 }
 
 // A picture of each stage, once the page has painted its last change.
@@ -136,6 +159,9 @@ TEST_F(FensterE2E, PageBridgeAndFolderChoice) {
   EXPECT_EQ(gewaehlt["daten"]["ordner"], (heim / "spiel").string());
   EXPECT_EQ(gewaehlt["daten"]["ordner_ok"], true);
   EXPECT_TRUE(fs::exists(heim / "konfig" / "KelvoraGermany" / "patcher.json"));
+  // The web view keeps its data beside the settings, in a folder named for it.
+  EXPECT_TRUE(fs::is_directory(heim / "konfig" / "KelvoraGermany" / "webkitgtk"));
+  EXPECT_FALSE(fs::exists(heim / "konfig" / "KelvoraGermany" / "webview2"));
   foto(wd, xvfb.anzeige(), "2-ordner");
 }
 
@@ -283,6 +309,7 @@ class FensterSpielerweg : public FensterE2E {
 };
 
 TEST_F(FensterSpielerweg, FolderCheckUpdateUndoPlayAndClose) {
+  releases.setzeHinweise("Neue Namen für die Inseln vor Almerund.\nTippfehler behoben.\n");
   const std::string url = releases.veroeffentliche("r1", privat);
   test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
   ASSERT_TRUE(wd.bereit()) << wd.fehler();
@@ -297,6 +324,10 @@ TEST_F(FensterSpielerweg, FolderCheckUpdateUndoPlayAndClose) {
   const std::string tabelle = wd.skript("return document.getElementById('dateien').textContent;");
   EXPECT_NE(tabelle.find("ovhost.txt"), std::string::npos) << tabelle;
   EXPECT_NE(tabelle.find("Update verfügbar"), std::string::npos) << tabelle;
+  // What the publisher says is new stands below the files, line by line.
+  EXPECT_EQ(wd.text("#neuigkeiten-titel"), "Neu in 2026.12:");
+  EXPECT_EQ(wd.skript("return document.getElementById('neuigkeiten-text').textContent;"),
+            "Neue Namen für die Inseln vor Almerund.\nTippfehler behoben.");
   foto(wd, xvfb.anzeige(), "2-geprueft");
 
   // The update downloads with progress and replaces the file.
@@ -306,6 +337,8 @@ TEST_F(FensterSpielerweg, FolderCheckUpdateUndoPlayAndClose) {
   EXPECT_TRUE(wd.skript("return window.__fortschritt.some(f => f.gesamt > 0 && f.geladen === f.gesamt);"));
   EXPECT_NE(wd.text("#meldung").find("Fertig: Stand 2026.12 installiert."), std::string::npos)
       << wd.text("#meldung");
+  // Installed, the release is no longer news.
+  EXPECT_EQ(wd.skript("return document.getElementById('neuigkeiten').hidden;"), true);
   foto(wd, xvfb.anzeige(), "3-aktualisiert");
 
   // Undo puts the original back.
@@ -341,6 +374,59 @@ TEST_F(FensterSpielerweg, ClosingDuringTheCheckCancelsAndCloses) {
   ASSERT_TRUE(test::bitteSchliessen(xvfb.anzeige(), titel));
   EXPECT_TRUE(warte([&] { return !test::fensterDa(xvfb.anzeige(), titel); }));
   EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
+}
+
+// A download that takes a few seconds shows, beside the bytes, its rate and
+// the time left, measured by the program and drawn by the page.
+TEST_F(FensterSpielerweg, ADownloadShowsItsRateAndTimeLeft) {
+  // Four MiB that do not compress, so the ZIP stays that large.
+  test::TempOrdner quelle;
+  std::string gross(4 << 20, '\0');
+  std::uint32_t saat = 7;
+  for (char& c : gross) {
+    saat = saat * 1103515245u + 12345u;
+    c = static_cast<char>(saat >> 16);
+  }
+  test::schreibeDatei(quelle / "ovstr_us.txt", gross);
+  test::schreibeDatei(quelle / "ovhost.txt", "neu\n");
+  test::schreibeDatei(quelle / "hinweise.txt", "Die Inseln heißen jetzt wie im Original.\n");
+  const std::string url =
+      releases.paket("gross", privat,
+                     {"--release", "2026.12", "--hinweise", (quelle / "hinweise.txt").string(),
+                      (quelle / "ovstr_us.txt").string(), (quelle / "ovhost.txt").string()});
+  // The ZIP goes out at about 1.25 MiB a second, 64 KiB at a time.
+  fs::path zip;
+  for (const auto& eintrag : fs::directory_iterator(releases.ordner("gross"))) {
+    if (eintrag.path().extension() == ".zip") zip = eintrag.path();
+  }
+  ASSERT_FALSE(zip.empty());
+  const std::string inhalt = test::leseDatei(zip);
+  fs::remove(zip);
+  releases.server().server().Get("/gross/" + zip.filename().string(), [inhalt](const httplib::Request&,
+                                                                               httplib::Response& r) {
+    r.set_content_provider(
+        inhalt.size(), "application/zip", [inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          return s.write(inhalt.data() + offset, std::min<std::size_t>(65536, inhalt.size() - offset));
+        });
+  });
+
+  test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
+  ASSERT_TRUE(wd.bereit()) << wd.fehler();
+  ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+  fortschrittMitschreiben(wd);
+  wd.klicke("#btn-ordner");
+  ASSERT_TRUE(aktiv(wd, "btn-aktualisieren")) << wd.text("#meldung");
+  wd.klicke("#btn-aktualisieren");
+  ASSERT_TRUE(wd.warteAuf("return window.__fortschritt.some(f => f.rest > 0 && f.geladen > f.gesamt / 3);"))
+      << wd.text("#meldung");
+  const std::string text = wd.skript("return document.getElementById('fortschritt-text').textContent;");
+  EXPECT_TRUE(std::regex_match(
+      text, std::regex(R"([0-9,]+ MB von [0-9,]+ MB \([0-9]+ %\) · [0-9,.]+ (KB|MB)/s · noch 0:0[0-9])")))
+      << text;
+  foto(wd, xvfb.anzeige(), "seite-download");
+  ASSERT_TRUE(aktiv(wd, "btn-rueckgaengig")) << wd.text("#meldung");
+  EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovstr_us.txt"), gross);
 }
 
 // The player cancels an update whose download has stalled half-way: the page
@@ -438,6 +524,7 @@ TEST_F(FensterSpielerweg, PatcherOfferReplacesTheProgramAndRestartsIt) {
   const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
   ASSERT_NE(neu, nullptr) << "braucht den neueren Patcher in KELVORA_TEST_NEUER_PATCHER";
   const std::string neueVersion = test::versionVon(neu);
+  releases.setzeHinweise("", "Zeigt beim Laden die Restzeit.\n");
   const std::string url = releases.veroeffentliche("r1", privat, test::PatcherAngebot{neu, neueVersion});
   // A copy of its own, as the replacement changes the executable's file.
   const fs::path exe = heim / "kelvora-patcher";
@@ -450,6 +537,8 @@ TEST_F(FensterSpielerweg, PatcherOfferReplacesTheProgramAndRestartsIt) {
   ASSERT_TRUE(aktiv(wd, "btn-patcher")) << wd.text("#meldung");
   EXPECT_NE(wd.text("#patcher-update-text").find("Neue Patcher-Version " + neueVersion), std::string::npos)
       << wd.text("#patcher-update-text");
+  EXPECT_EQ(wd.text("#patcher-neuigkeiten-titel"), "Neu in Version " + neueVersion + ":");
+  EXPECT_EQ(wd.text("#patcher-neuigkeiten-text"), "Zeigt beim Laden die Restzeit.");
   foto(wd, xvfb.anzeige(), "8-patcher-angebot");
   wd.klicke("#btn-patcher");
 
@@ -460,6 +549,9 @@ TEST_F(FensterSpielerweg, PatcherOfferReplacesTheProgramAndRestartsIt) {
   EXPECT_EQ(test::fuehreAus(exe, {"--version"}).aus,
             std::string(kern::ProbeAntwortPraefix) + neueVersion + "\n");
   EXPECT_EQ(test::leseDatei(exe), test::leseDatei(neu));
+  // Told so at its start, the new version names itself once on its page.
+  EXPECT_TRUE(warte([&] { return laeuftMit(exe, "--nach-selbst-update"); }));
+  bildDerAnzeige(xvfb.anzeige(), "9-nach-selbst-update");
   EXPECT_TRUE(warte([&] { return !fs::exists(exe.string() + ".alt"); }));
   EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
 
@@ -600,6 +692,29 @@ TEST_F(FensterE2E, WithoutWebKitAMessageSaysWhatIsMissing) {
   EXPECT_TRUE(box);
   EXPECT_EQ(lauf.code, 3);
   EXPECT_NE(lauf.fehler.find("libwebkit2gtk-4.1.so.0 nicht ladbar"), std::string::npos) << lauf.fehler;
+}
+
+// Where the web view cannot keep its data (a file lies where its folder
+// belongs), the window says that WebKitGTK failed, in a box and on standard
+// error, and the run ends with an error.
+TEST_F(FensterE2E, AWebViewThatCannotBeEmbeddedIsNamedWebKitGTK) {
+  fs::create_directories(heim / "konfig" / "KelvoraGermany");
+  test::schreibeDatei(heim / "konfig" / "KelvoraGermany" / "webkitgtk", "");
+  std::vector<std::string> args = {"-i"};
+  for (const auto& [name, wert] : umgebung) args.push_back(name + "=" + wert);
+  args.insert(args.end(), {"PATH=/usr/bin:/bin", KELVORA_PATCHER_EXE});
+  test::Lauf lauf;
+  std::thread start([&] { lauf = test::fuehreAus("/usr/bin/env", args); });
+  const bool box = warte([&] { return test::fensterDa(xvfb.anzeige(), "Kelvora-Patcher"); });
+  if (box) {
+    EXPECT_TRUE(test::bitteSchliessen(xvfb.anzeige(), "Kelvora-Patcher"));
+  }
+  start.join();
+  EXPECT_TRUE(box);
+  EXPECT_EQ(lauf.code, 2);
+  EXPECT_NE(lauf.fehler.find("WebKitGTK konnte nicht eingebettet werden: "), std::string::npos)
+      << lauf.fehler;
+  EXPECT_EQ(lauf.fehler.find("WebView2"), std::string::npos) << lauf.fehler;
 }
 
 // Without the window's libraries the window run says what to install and

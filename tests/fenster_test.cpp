@@ -1,10 +1,12 @@
 // The window's pure parts: its size and place on a screen, the answers the
 // page's requests get, which message sources count as the page, the queue to
-// the window thread, the command tasks' owner, and the content filter's rules.
+// the window thread, the command tasks' owner, the content filter's rules,
+// and where the folder picker opens.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -14,9 +16,12 @@
 
 #include "assets/assets.hpp"
 #include "fenster/befehlsaufgaben.hpp"
+#include "fenster/bruecke.hpp"
 #include "fenster/groesse.hpp"
 #include "fenster/seite.hpp"
+#include "fenster/startordner.hpp"
 #include "fenster/warteschlange.hpp"
+#include "hilfe/temp_ordner.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/json.hpp"
 
@@ -25,6 +30,30 @@ namespace {
 
 // A scheme the page is not served under on this system.
 const std::string fremdesSchema = SeitenSchema == "https" ? "kelvora" : "https";
+
+TEST(Startordner, TheRememberedFolderWhileItExistsElseHome) {
+  test::TempOrdner t;
+  const std::string spiel = (t / "spiel").string();
+  const std::string datei = (t / "datei.txt").string();
+  std::filesystem::create_directories(spiel);
+  test::schreibeDatei(datei, "");
+  const std::string heim = (t / "heim").string();
+  struct Fall {
+    const char* was;
+    std::string gemerkt;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {"a remembered folder", spiel, spiel},
+      {"nothing remembered", "", heim},
+      {"a remembered folder that is gone", (t / "weg").string(), heim},
+      {"a file where the folder was", datei, heim},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    EXPECT_EQ(Startordner(f.gemerkt, heim), f.erwartet);
+  }
+}
 
 TEST(FensterPlatz, ScaledClampedAndCentred) {
   struct Fall {
@@ -135,6 +164,29 @@ TEST(VonEigenerSeite, OnlyThePagesOrigin) {
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.quelle);
     EXPECT_EQ(vonEigenerSeite(f.quelle), f.erwartet);
+  }
+}
+
+// The new version gets this run's arguments and, once, the switch that has
+// it name its version.
+TEST(Bruecke, RestartArgumentsKeepTheRunsOwnAndAddTheSwitchOnce) {
+  struct Fall {
+    const char* was;
+    std::vector<std::string> args;
+    std::vector<std::string> erwartet;
+  };
+  const Fall faelle[] = {
+      {"no arguments", {}, {"--nach-selbst-update"}},
+      {"the run's own options",
+       {"--konfig", "/k/patcher.json", "-pruefen"},
+       {"--nach-selbst-update", "--konfig", "/k/patcher.json", "-pruefen"}},
+      {"after an earlier self-update",
+       {"--nach-selbst-update", "-nach-selbst-update=true", "--manifest-url", "https://x/manifest.json"},
+       {"--nach-selbst-update", "--manifest-url", "https://x/manifest.json"}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    EXPECT_EQ(NeustartArgumente(f.args), f.erwartet);
   }
 }
 

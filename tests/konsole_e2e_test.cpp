@@ -39,8 +39,10 @@
 namespace kelvora {
 namespace {
 
+using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 using Dateien = std::vector<std::pair<std::string, std::string>>;
@@ -420,6 +422,11 @@ TEST_F(KonsoleE2E, ProgressShowsOnATerminalWhileATrickleArrives) {
   ASSERT_GE(zeilen.size(), 3u) << lauf.aus;
   EXPECT_THAT(zeilen.front(), StartsWith("Download: 25 % ("));
   EXPECT_THAT(zeilen.back(), StartsWith("Download: 100 % (" + gesamt + " von " + gesamt + ", "));
+  // Once half a second has passed, the rate and the time left are there.
+  EXPECT_THAT(
+      zeilen,
+      Contains(MatchesRegex(
+          R"(Download: 75 % \([0-9]+ Bytes von [0-9]+ Bytes, [0-9.,]+ (Bytes|KB)/s, noch 0:0[0-9]\))")));
   // The lines the run prints are those of a pipe, the progress blanked out before them.
   EXPECT_THAT(lauf.aus, HasSubstr(" \rZIP geprüft, Dateien werden entpackt und geprüft.\r\n"));
   EXPECT_THAT(lauf.aus, HasSubstr("Fertig: Stand " + release + " installiert.\r\n"));

@@ -63,11 +63,51 @@ TEST(Drucken, BlocksAreExact) {
   aus.str("");
   druckeAngebot(aus, std::nullopt);
   EXPECT_EQ(aus.str(), "");
-  druckeAngebot(aus, kern::PatcherDatei{"1.2.0", "kelvora-patcher-1.2.0.exe", "", 1});
-  EXPECT_EQ(aus.str(),
-            "Neue Patcher-Version 1.2.0 verfügbar (diese Version: " + std::string(kern::PatcherVersion) +
-                "). Aktualisieren mit --konsole --selbst-update (die Clientdateien sind davon "
-                "unabhängig).\n");
+  druckeAngebot(aus, kern::PatcherDatei{"1.2.0", "kelvora-patcher-1.2.0.exe", "", 1, ""});
+  const std::string angebot =
+      "Neue Patcher-Version 1.2.0 verfügbar (diese Version: " + std::string(kern::PatcherVersion) +
+      "). Aktualisieren mit --konsole --selbst-update (die Clientdateien sind davon "
+      "unabhängig).\n";
+  EXPECT_EQ(aus.str(), angebot);
+  aus.str("");
+  druckeAngebot(aus,
+                kern::PatcherDatei{"1.2.0", "kelvora-patcher-1.2.0.exe", "", 1, "Schneller.\n\nLeiser."});
+  EXPECT_EQ(aus.str(), angebot + "Neu in Version 1.2.0:\n  Schneller.\n\n  Leiser.\n");
+}
+
+// What a publisher says is new in a release stands in the check while the
+// release is still to be installed, after the files and before the notes.
+TEST(Drucken, ReleaseNotesWhileAnUpdateIsDue) {
+  kern::Pruefung p;
+  p.Manifest.Release = "2026.12";
+  p.Manifest.Created = "2026-12-01T10:00:00+01:00";
+  p.Signatur = kern::Rolle::Haupt;
+  p.Dateien = {{"ovhost.txt", kern::Zustand::UpdateVerfuegbar, "", 0, {}}};
+  p.Hinweise = {"Hinweis: eins"};
+  const std::string kopf =
+      "Installiert: 2026.11, auf dem Server: 2026.12 (erstellt 2026-12-01T10:00:00+01:00)\n"
+      "Signatur: gültig (Hauptschlüssel)\n"
+      "  ovhost.txt     Update verfügbar\n";
+  struct Fall {
+    const char* was;
+    bool updateNoetig;
+    std::string notes;
+    std::string mitte;
+  };
+  const Fall faelle[] = {
+      {"notes of a release to install", true, "Neue Namen für die Inseln.\nTippfehler behoben.",
+       "Neu in 2026.12:\n  Neue Namen für die Inseln.\n  Tippfehler behoben.\n"},
+      {"no notes", true, "", ""},
+      {"notes of the release already there", false, "Neue Namen für die Inseln.", ""},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    p.UpdateNoetig = f.updateNoetig;
+    p.Manifest.Notes = f.notes;
+    std::ostringstream aus;
+    druckePruefung(aus, p, "2026.11");
+    EXPECT_EQ(aus.str(), kopf + f.mitte + "Hinweis: eins\n");
+  }
 }
 
 class KonsoleTest : public ::testing::Test {

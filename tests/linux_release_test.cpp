@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -97,6 +98,164 @@ TEST_F(LinuxRelease, ChecksAndUpdatesInARootWithOnlyGlibc) {
   EXPECT_EQ(update.code, 0) << update.aus << update.fehler;
   // The one client file every release of Releaseserver carries.
   EXPECT_EQ(leseDatei(aussen / "client" / "ovhost.txt"), "login.kelvora.example 7000\n");
+}
+
+// A player's session in the root for one: a user who is not root, a home
+// folder of their own, and /proc and /dev as on any system, mounted in a
+// mount namespace of this run only.
+class LinuxReleaseSitzung : public LinuxRelease {
+ protected:
+  static constexpr const char* Nutzer = "4242:4242";
+
+  void SetUp() override {
+    LinuxRelease::SetUp();
+    if (HasFatalFailure()) return;
+    spieler = KELVORA_SPIELER_WURZEL;
+    ASSERT_TRUE(fs::exists(spieler / "usr" / "bin" / "bash"))
+        << spieler << " holds no shell: scripts/test-linux-release makes it (the fixture LinuxRelease)";
+    std::string muster = (spieler / "sitzung-XXXXXX").string();
+    ASSERT_NE(mkdtemp(muster.data()), nullptr);
+    sitzung = muster;
+    sitzungInnen = "/" + sitzung.filename().string();
+    heimInnen = sitzungInnen + "/heim";
+    fs::create_directories(sitzung / "heim");
+    fs::create_directories(sitzung / "konfig");
+    schreibeDatei(sitzung / "ca.pem", vertrauteTestCA().pem());
+  }
+  void TearDown() override {
+    if (!sitzung.empty()) fs::remove_all(sitzung);
+    LinuxRelease::TearDown();
+  }
+
+  // What the player owns from here on.
+  void gibDemSpieler() { ASSERT_EQ(fuehreAus("/bin/chown", {"-R", Nutzer, sitzung.string()}).code, 0); }
+
+  // Runs `befehl` in the root as the player, with the home folder and the test CA.
+  Lauf alsSpieler(const std::vector<std::string>& befehl) {
+    std::vector<std::string> args = {
+        "--mount",
+        "--propagation",
+        "private",
+        "/bin/sh",
+        "-c",
+        "mount --bind /proc \"$0/proc\" && mount --bind /dev \"$0/dev\" && exec /usr/sbin/chroot "
+        "--userspec=" +
+            std::string(Nutzer) + " \"$0\" /usr/bin/env -i \"$@\"",
+        spieler.string(),
+        "HOME=" + heimInnen,
+        "PATH=/usr/bin",
+        "SSL_CERT_FILE=" + sitzungInnen + "/ca.pem",
+        "ASAN_OPTIONS=detect_leaks=0"};
+    args.insert(args.end(), befehl.begin(), befehl.end());
+    return fuehreAus("/usr/bin/unshare", args);
+  }
+
+  // The program the menu entry at `eintrag` starts: its Exec key's one
+  // argument, unquoted by the desktop entry's rules.
+  static std::string execPfad(const fs::path& eintrag) {
+    std::string wert;
+    for (const std::string& zeile : zeilenVon(leseDatei(eintrag))) {
+      if (zeile.starts_with("Exec=")) wert = zeile.substr(5);
+    }
+    std::string text;  // the value's string escapes undone
+    for (std::size_t i = 0; i < wert.size(); ++i) {
+      if (wert[i] == '\\' && i + 1 < wert.size() && wert[i + 1] == '\\') ++i;
+      text += wert[i];
+    }
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+      return "Exec ist nicht ein Argument: " + wert;
+    std::string pfad;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+      if (text[i] == '\\') ++i;
+      if (text[i] == '%') ++i;  // "%%"
+      pfad += text[i];
+    }
+    return pfad;
+  }
+
+  static std::vector<std::string> zeilenVon(const std::string& text) {
+    std::vector<std::string> zeilen;
+    std::size_t anfang = 0;
+    for (std::size_t ende; (ende = text.find('\n', anfang)) != std::string::npos; anfang = ende + 1)
+      zeilen.push_back(text.substr(anfang, ende - anfang));
+    return zeilen;
+  }
+
+  // Every entry below `ordner`, relative to it, sorted.
+  static std::vector<std::string> inhalt(const fs::path& ordner) {
+    std::vector<std::string> namen;
+    for (const auto& e : fs::recursive_directory_iterator(ordner)) {
+      namen.push_back(fs::relative(e.path(), ordner).string());
+    }
+    std::sort(namen.begin(), namen.end());
+    return namen;
+  }
+
+  fs::path spieler;
+  fs::path sitzung;
+  std::string sitzungInnen;
+  std::string heimInnen;
+};
+
+// Unpacked into the home folder and installed as LIESMICH.txt says, the
+// patcher starts from the menu, replaces itself there with a newer version,
+// and the install's undo leaves the home folder as the unpacking left it.
+TEST_F(LinuxReleaseSitzung, InstallsIntoTheMenuUpdatesItselfThereAndLeavesNothingBehind) {
+  const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
+  ASSERT_NE(neu, nullptr) << "needs the newer patcher in KELVORA_TEST_NEUER_PATCHER";
+  const std::string ordnerName = "Kelvora-Patcher-" + version + "-linux-x86_64";
+  const fs::path archiv = fs::path(release).parent_path() / (ordnerName + ".tar.gz");
+  ASSERT_EQ(fuehreAus("/bin/tar", {"-xzf", archiv.string(), "-C", (sitzung / "heim").string()}).code, 0);
+  gibDemSpieler();
+  const std::vector<std::string> entpackt = inhalt(sitzung / "heim");
+  const std::string installieren = heimInnen + "/" + ordnerName + "/installieren";
+
+  const Lauf installiert = alsSpieler({installieren});
+  ASSERT_EQ(installiert.code, 0) << installiert.aus << installiert.fehler;
+  EXPECT_NE(installiert.aus.find("Installiert: " + heimInnen + "/.local/bin/kelvora-patcher\n"),
+            std::string::npos)
+      << installiert.aus;
+
+  // The menu entry is valid, and it names the installed program by its path.
+  const fs::path eintrag = sitzung / "heim" / ".local/share/applications/kelvora-patcher.desktop";
+  const Lauf gueltig = fuehreAus("/usr/bin/desktop-file-validate", {eintrag.string()});
+  EXPECT_EQ(gueltig.code, 0) << gueltig.aus << gueltig.fehler;
+  const std::string exe = execPfad(eintrag);
+  EXPECT_EQ(exe, heimInnen + "/.local/bin/kelvora-patcher");
+  const Lauf antwort = alsSpieler({exe, "--version"});
+  EXPECT_EQ(antwort.code, 0) << antwort.fehler;
+  EXPECT_EQ(antwort.aus, "Kelvora-Patcher " + version + "\n");
+  for (const char* groesse : {"48x48", "128x128", "256x256"}) {
+    SCOPED_TRACE(groesse);
+    const std::string symbol = std::string("icons/hicolor/") + groesse + "/apps/kelvora-patcher.png";
+    EXPECT_EQ(leseDatei(sitzung / "heim" / ".local/share" / symbol),
+              leseDatei(sitzung / "heim" / ordnerName / symbol));
+  }
+
+  // Its self-update replaces the installed program, which the entry then starts.
+  const std::string url =
+      releases.veroeffentliche("r", privat, PatcherAngebot{neu, versionVon(neu), kern::Zielsystem::Linux});
+  const Lauf selbst = alsSpieler({exe, "--konsole", "--selbst-update", "--manifest-url", url, "--konfig",
+                                  sitzungInnen + "/konfig/patcher.json"});
+  EXPECT_EQ(selbst.code, 0) << selbst.aus << selbst.fehler;
+  const Lauf danach = alsSpieler({execPfad(eintrag), "--version"});
+  EXPECT_EQ(danach.aus, "Kelvora-Patcher " + versionVon(neu) + "\n") << danach.fehler;
+
+  // A folder of the player's choice whose name the entry must quote.
+  const std::string eigener = heimInnen + "/Spiele & $Werkzeuge \"neu\" 100%";
+  const Lauf dort = alsSpieler({installieren, "--ordner", eigener});
+  ASSERT_EQ(dort.code, 0) << dort.aus << dort.fehler;
+  EXPECT_EQ(fuehreAus("/usr/bin/desktop-file-validate", {eintrag.string()}).code, 0);
+  EXPECT_EQ(execPfad(eintrag), eigener + "/kelvora-patcher");
+  EXPECT_EQ(alsSpieler({execPfad(eintrag), "--version"}).aus, "Kelvora-Patcher " + version + "\n");
+  const Lauf dortWeg = alsSpieler({installieren, "--entfernen", "--ordner", eigener});
+  EXPECT_EQ(dortWeg.code, 0) << dortWeg.aus << dortWeg.fehler;
+
+  // The undo takes program, leftovers of the self-update, entry, icons and
+  // the folders made for them; the unpacked archive stays.
+  const Lauf entfernt = alsSpieler({installieren, "--entfernen"});
+  EXPECT_EQ(entfernt.code, 0) << entfernt.aus << entfernt.fehler;
+  EXPECT_EQ(inhalt(sitzung / "heim"), entpackt);
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ std::string patcher(std::string_view version, std::int64_t size = 1000) {
                 hashB, size);
 }
 
+// The offer with a "notes" member of raw JSON.
+std::string patcherMitNotes(std::string_view version, std::string_view notes) {
+  std::string p = patcher(version);
+  p.pop_back();
+  return p + R"(,"notes":)" + std::string(notes) + "}";
+}
+
+std::string wiederholt(std::string_view text, std::size_t mal) {
+  std::string ergebnis;
+  for (std::size_t i = 0; i < mal; ++i) ergebnis += text;
+  return ergebnis;
+}
+
 // `tiefe` arrays, one inside the other.
 std::string verschachtelt(std::size_t tiefe) { return std::string(tiefe, '[') + std::string(tiefe, ']'); }
 
@@ -231,6 +244,32 @@ TEST(ParseManifest, RulesAndTheirMessages) {
       {"nesting one level too deep", manifestMit({{"tief", verschachtelt(json::MaxTiefe)}}), zuTief},
       // Within the size limit a document nests about 32,000 levels deep.
       {"nesting 32000 levels deep", verschachtelt(32000), zuTief},
+      // What is new, for the players: plain text of bounded length, for the
+      // release and for an offered patcher alike.
+      {"notes absent", manifestMit({{"notes", std::nullopt}}), ""},
+      {"notes with line breaks, umlauts and quotes",
+       manifestMit({{"notes", R"("Neue Inselnamen.\nÄnderungen an „Zan5“ & Tippfehler – behoben.")"}}), ""},
+      {"notes of 2000 umlauts", manifestMit({{"notes", "\"" + wiederholt("ä", 2000) + "\""}}), ""},
+      {"notes one character too long", manifestMit({{"notes", "\"" + wiederholt("ä", 2001) + "\""}}),
+       "Manifest: Hinweise sind länger als 2000 Zeichen"},
+      {"notes with a tab", manifestMit({{"notes", R"("a\tb")"}}),
+       "Manifest: Hinweise enthalten das nicht druckbare Zeichen U+0009"},
+      {"notes with a carriage return", manifestMit({{"notes", R"("a\r\nb")"}}),
+       "Manifest: Hinweise enthalten das nicht druckbare Zeichen U+000D"},
+      {"notes with an escape sequence", manifestMit({{"notes", R"("\u001b[31mrot")"}}),
+       "Manifest: Hinweise enthalten das nicht druckbare Zeichen U+001B"},
+      {"notes with a bidi override", manifestMit({{"notes", R"("a\u202eb")"}}),
+       "Manifest: Hinweise enthalten das nicht druckbare Zeichen U+202E"},
+      {"notes with markup", manifestMit({{"notes", R"("<b>neu</b>")"}}),
+       "Manifest: Hinweise enthalten Markup (< oder >)"},
+      {"notes not a text", manifestMit({{"notes", "[]"}}), std::string(keinJson)},
+      {"patcher notes too long",
+       manifestMit({{angebot, patcherMitNotes("1.2.0", "\"" + wiederholt("x", 2001) + "\"")}}),
+       "Manifest: Patcher-Hinweise sind länger als 2000 Zeichen"},
+      {"patcher notes with a control character",
+       manifestMit({{angebot, patcherMitNotes("1.2.0", R"("a\u0007")")}}),
+       "Manifest: Patcher-Hinweise enthalten das nicht druckbare Zeichen U+0007"},
+      {"patcher notes", manifestMit({{angebot, patcherMitNotes("1.2.0", R"("Schneller.")")}}), ""},
       {"offer nested 32000 levels deep for a too old patcher",
        manifestMit({{"min_patcher", "\"" + naechsteVersion() + "\""}, {angebot, verschachtelt(32000)}}),
        zuTief},
@@ -265,6 +304,13 @@ TEST(ParseManifest, FillsEveryFieldInOrder) {
   EXPECT_EQ(m->Files[1], (Datei{"ovlex_us.txt", hashB, 20}));
   ASSERT_TRUE(m->Angebot().has_value());
   EXPECT_EQ(*m->Angebot(), (PatcherDatei{"1.2.0", PatcherName("1.2.0"), hashB, 1000}));
+  EXPECT_EQ(m->Notes, "");
+
+  auto mitNotes = ParseManifest(
+      manifestMit({{"notes", R"("Neu.\nMehr.")"}, {angebot, patcherMitNotes("1.2.0", R"("Schneller.")")}}));
+  ASSERT_TRUE(mitNotes.has_value()) << mitNotes.fehler().text();
+  EXPECT_EQ(mitNotes->Notes, "Neu.\nMehr.");
+  EXPECT_EQ(mitNotes->Angebot()->Notes, "Schneller.");
 
   auto [gefunden, da] = m->Datei("ovlex_us.txt");
   EXPECT_TRUE(da);

@@ -75,12 +75,18 @@ class OnlinePruefung : public ::testing::Test {
   // with `release`, offering the patcher 1.2.0 for Windows and for Linux and
   // demanding `mindest`: by default 1.2.0, above this build's own version,
   // which is the publisher's choice and must not count against the release.
+  // `hinweise`, when given, are the notes for the players of release and patchers.
   std::string veroeffentliche(const std::string& name, const std::string& release,
                               const Schluesseldatei& schluessel, const std::string& mindest = "1.2.0",
-                              const std::string& linuxVersion = "1.2.0") {
+                              const std::string& linuxVersion = "1.2.0", const std::string& hinweise = "") {
     const fs::path ordner = quellen / release;
     fs::create_directories(ordner);
     std::vector<std::string> args = {"--release", release, "--mindest", mindest};
+    if (!hinweise.empty()) {
+      schreibeDatei(ordner / "hinweise.txt", hinweise);
+      args.insert(args.end(), {"--hinweise", (ordner / "hinweise.txt").string(), "--patcher-hinweise",
+                               (ordner / "hinweise.txt").string()});
+    }
     for (kern::Zielsystem system : {kern::Zielsystem::Windows, kern::Zielsystem::Linux}) {
       const std::string version = system == kern::Zielsystem::Linux ? linuxVersion : "1.2.0";
       const std::vector<std::string> angebot = angebotsoptionen({patcherDatei(system), version, system});
@@ -193,7 +199,8 @@ class OnlinePruefung : public ::testing::Test {
 
 TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   schreibePatcher();
-  const std::string adresse = veroeffentliche("gut");
+  const std::string adresse =
+      veroeffentliche("gut", "2026.12", haupt, "1.2.0", "1.2.0", "Neue Inselnamen.\n");
   // Two keys, the signing one second: the line names the one that signed.
   Lauf lauf = pruefe({"--schluessel", fremd.oeffentlich, "--schluessel", haupt.oeffentlich,
                       "--vorige-erstellt", "2026-01-01T00:00:00Z", adresse});
@@ -216,7 +223,7 @@ TEST_F(OnlinePruefung, GoodDeploymentPassesEveryCheck) {
   }
   EXPECT_NE(ok[1].find("Schlüssel-ID " + schluesselID(haupt.oeffentlich)), std::string::npos) << ok[1];
   EXPECT_NE(ok[6].find("alle 4 Dateien"), std::string::npos) << ok[6];
-  EXPECT_NE(ok[2].find("min_patcher 1.2.0"), std::string::npos) << ok[2];
+  EXPECT_NE(ok[2].find("min_patcher 1.2.0, mit Hinweisen (16 Bytes): gültig"), std::string::npos) << ok[2];
   EXPECT_NE(ok[7].find("Kelvora-Patcher-1.2.0.exe geladen"), std::string::npos) << ok[7];
   EXPECT_NE(ok[8].find("Kelvora-Patcher-1.2.0-linux-x86_64 geladen"), std::string::npos) << ok[8];
   // Stand-ins carry no record of address and keys: said, and not held against them.
@@ -408,6 +415,22 @@ TEST_F(OnlinePruefung, EachBrokenDeploymentFailsNamingItsFault) {
        "Manifest: Patcher-Datei \"Kelvora-Patcher-1.2.0-linux\" muss Kelvora-Patcher-1.2.0-linux-x86_64 "
        "heißen",
        6},
+      // Notes no player's patcher shows, signed by hand.
+      {"hinweise-mit-markup",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         aendereManifest(name, "\"release\": \"2026.12\"",
+                         "\"release\": \"2026.12\", \"notes\": \"<script>neu</script>\"");
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
+       "Manifest", "Manifest: Hinweise enthalten Markup (< oder >)", 6},
+      {"patcher-hinweise-mit-steuerzeichen",
+       [&](const std::string& name) {
+         const std::string adresse = veroeffentliche(name);
+         aendereManifest(name, "\"version\": \"1.2.0\"", "\"version\": \"1.2.0\", \"notes\": \"a\\u0007\"");
+         return std::vector<std::string>{"--schluessel", testschluessel.text(), adresse};
+       },
+       "Manifest", "Manifest: Patcher-Hinweise enthalten das nicht druckbare Zeichen U+0007", 6},
       // The release tool refuses to build these; signed by hand they still reach the server.
       {"angebot-zu-alt", mindestAngehoben("1.2.0", "1.3.0", "1.3.0"), "Patcher für Windows",
        "das Angebot 1.2.0 ist älter als min_patcher 1.3.0", 0},

@@ -116,6 +116,7 @@ TEST(Optionen, DefaultsAndHowValuesAreWritten) {
        "",
        [](const Optionen& o) { EXPECT_TRUE(o.Rueckgaengig && o.Spielen); }},
       {{"--konsole", "--selbst-update"}, "", [](const Optionen& o) { EXPECT_TRUE(o.SelbstUpdate); }},
+      {{"--nach-selbst-update"}, "", [](const Optionen& o) { EXPECT_TRUE(o.NachSelbstUpdate); }},
       {{"--version"}, "", [](const Optionen& o) { EXPECT_TRUE(o.Version); }},
   };
   for (const char* an : {"1", "t", "T", "TRUE", "true", "True"}) {

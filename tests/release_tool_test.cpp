@@ -486,6 +486,30 @@ TEST_F(Paket, BuildsACompleteSignedReleaseFolder) {
   }
 }
 
+// What is new, for the players, comes from text files as an editor on any
+// system saves them: line ends become line feeds, the last ones go.
+TEST_F(Paket, TakesTheNotesForThePlayersFromTextFiles) {
+  schreibeDatei(ordner / "hinweise.txt", "Neue Inselnamen.\r\n\r\nTippfehler in „Almerund“ behoben.\r\n");
+  schreibeDatei(ordner / "patcher-hinweise.txt", "Zeigt die Restzeit.\n\n");
+  Lauf l = paket({"--release", "r1", "--hinweise", "hinweise.txt", "--patcher", "Kelvora-Patcher.exe",
+                  "--patcher-version", "1.2.0", "--patcher-linux", "kelvora-patcher",
+                  "--patcher-linux-version", "1.2.0", "--ohne-versionseintrag", "--unsigniert",
+                  "--patcher-hinweise", "patcher-hinweise.txt", "client/ovhost.txt"});
+  ASSERT_EQ(l.code, 0) << l.fehler;
+  const std::string text = leseDatei(ordner / "aus" / "manifest.json");
+  for (kern::Zielsystem system : {kern::Zielsystem::Windows, kern::Zielsystem::Linux}) {
+    auto m = kern::ParseManifestFuer(text, kern::HoechsteVersion, system);
+    ASSERT_TRUE(m) << m.error().text();
+    EXPECT_EQ(m->Notes, "Neue Inselnamen.\n\nTippfehler in „Almerund“ behoben.");
+    ASSERT_TRUE(m->Angebot(system));
+    EXPECT_EQ(m->Angebot(system)->Notes, "Zeigt die Restzeit.");
+  }
+
+  // Without the options the manifest has no notes at all.
+  ASSERT_EQ(paket({"--release", "r2", "client/ovhost.txt"}, "ohne").code, 0);
+  EXPECT_EQ(leseDatei(ordner / "ohne" / "manifest.json").find("notes"), std::string::npos);
+}
+
 TEST_F(Paket, DefaultsToMinimumOneAndLeavesThePatcherOut) {
   Lauf l = paket({"--release", "r1", "client/ovhost.txt"});
   ASSERT_EQ(l.code, 0) << l.fehler;
@@ -525,6 +549,10 @@ TEST_F(Paket, ShortensTheReleasePartOfALongZipName) {
 TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
   schreibeDatei(ordner / "client" / "OVHOST.TXT", "x");
   schreibeDatei(ordner / "client" / "ovlex_us.txt", "");
+  schreibeDatei(ordner / "markup.txt", "Neu: <b>alles</b>\n");
+  schreibeDatei(ordner / "lang.txt", std::string(2001, 'x') + "\n");
+  schreibeDatei(ordner / "steuer.txt", "\x1b[31mrot\n");
+  schreibeDatei(ordner / "neu.txt", "Schneller.\n");
   fs::create_directory(ordner / "zweit");
   schreibeDatei(ordner / "zweit" / "ovhost.txt", "y");
   schreibeDatei(ordner / "offen.pem", leseDatei(ordner / "privat.pem"));
@@ -558,6 +586,18 @@ TEST_F(Paket, RefusesWhatThePatcherWouldRejectAndWritesNothing) {
         "client/ovhost.txt"},
        "Datei fehlt gibt es nicht"},
       {{"--release", "r", "client/ovrun_us.txt"}, "Datei client/ovrun_us.txt gibt es nicht"},
+      {{"--release", "r", "--hinweise", "markup.txt", "client/ovhost.txt"},
+       "Manifest: Hinweise enthalten Markup (< oder >)"},
+      {{"--release", "r", "--hinweise", "lang.txt", "client/ovhost.txt"},
+       "Manifest: Hinweise sind länger als 2000 Zeichen"},
+      {{"--release", "r", "--hinweise", "steuer.txt", "client/ovhost.txt"},
+       "Manifest: Hinweise enthalten das nicht druckbare Zeichen U+001B"},
+      {{"--release", "r", "--hinweise", "fehlt.txt", "client/ovhost.txt"}, "Datei fehlt.txt gibt es nicht"},
+      {{"--release", "r", "--patcher-hinweise", "neu.txt", "client/ovhost.txt"},
+       "--patcher-hinweise braucht ein Patcher-Angebot (--patcher oder --patcher-linux)"},
+      {{"--release", "r", "--patcher", "Kelvora-Patcher.exe", "--patcher-version", "1.2.0",
+        "--ohne-versionseintrag", "--unsigniert", "--patcher-hinweise", "markup.txt", "client/ovhost.txt"},
+       "Manifest: Patcher-Hinweise enthalten Markup (< oder >)"},
       {{"--release", "r"}, "CLIENTDATEI fehlt"},
       {{"client/ovhost.txt"}, "Option --release fehlt"},
   };

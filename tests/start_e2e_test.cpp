@@ -25,6 +25,8 @@ const std::string nutzung =
     "    \tAdresse von manifest.json (https:// oder für Tests file://) (default " +
     kern::quote(kern::StandardManifestURL) +
     ")\n"
+    "  -nach-selbst-update\n"
+    "    \tFenster: einmal die neue Version nennen (setzt der Patcher nach seinem Selbst-Update)\n"
     "  -ordner string\n"
     "    \tOrvandel-Ordner (sonst gemerkter Ordner bzw. Ordnerdialog)\n"
     "  -pruefen\n"

@@ -62,6 +62,10 @@ TEST(Nachrichten, JsonOfRepliesAndProgressLeavesOutWhatIsEmpty) {
   EXPECT_EQ(json(Fortschritt{.Text = "Lade r1.zip", .Geladen = 0, .Gesamt = 0}),
             R"({"text":"Lade r1.zip","geladen":0,"gesamt":0})");
   EXPECT_EQ(json(Fortschritt{.Text = "", .Geladen = 5, .Gesamt = 10}), R"({"geladen":5,"gesamt":10})");
+  EXPECT_EQ(json(Fortschritt{.Text = "", .Geladen = 5, .Gesamt = 10, .Rate = 2, .Rest = 3}),
+            R"({"geladen":5,"gesamt":10,"rate":2,"rest":3})");
+  EXPECT_EQ(json(Fortschritt{.Text = "", .Geladen = 5, .Gesamt = 10, .Rate = 0, .Rest = -1}),
+            R"({"geladen":5,"gesamt":10,"rate":0})");
 }
 
 TEST(Nachrichten, OnlyTheFolderDialogRunsOnTheWindowThread) {
@@ -120,6 +124,31 @@ TEST(Fortschritt, OneReportPerWholePercentPlusTheFirstAndTheFinal) {
     for (const auto& r : gesendet(f.berichte)) geladen.push_back(r.Geladen);
     EXPECT_EQ(geladen, f.geladen);
   }
+}
+
+// The page learns the rate and the time left from the reports it gets, but
+// they are measured from every report of the core in between.
+TEST(Fortschritt, ReportsCarryTheRateAndTheTimeLeftOnceKnown) {
+  using namespace std::chrono_literals;
+  auto jetzt = std::chrono::steady_clock::time_point{} + 1h;
+  std::vector<Fortschritt> aus;
+  auto melde = gedrosseltAn([&](const Fortschritt& f) { aus.push_back(f); }, [&] { return jetzt; });
+  // 100 KB per second in steps of a tenth of a second, 1 MB in all.
+  const std::int64_t gesamt = 1'024'000;
+  for (std::int64_t geladen = 0; geladen <= gesamt; geladen += 10'240) {
+    melde(geladen, gesamt);
+    jetzt += 100ms;
+  }
+  ASSERT_EQ(aus.size(), 101u);
+  // Too early to tell for the first half second.
+  EXPECT_EQ(aus[0].Rate, -1);
+  EXPECT_EQ(aus[0].Rest, -1);
+  EXPECT_EQ(aus[4].Rate, -1);
+  EXPECT_EQ(aus[5].Rate, 102'400);
+  EXPECT_EQ(aus[5].Rest, 10);  // 9.5 s, rounded up
+  EXPECT_EQ(aus[50].Rest, 5);
+  EXPECT_EQ(aus.back().Rate, 102'400);
+  EXPECT_EQ(aus.back().Rest, 0);
 }
 
 TEST(Fortschritt, EachRunCountsFromTheStartAndNothingGoesWithoutASink) {

@@ -36,7 +36,7 @@ TEST_F(SteuerungTest, StartWithoutARememberedFolder) {
   auto a = frage("start");
   ASSERT_TRUE(a.ok()) << a.fehler();
   EXPECT_THAT(a.schluessel(), ElementsAre("version", "nur_pruefen", "ordner", "ordner_ok", "installiert",
-                                          "manifest_url", "sicherung"));
+                                          "manifest_url", "sicherung", "system", "codesigniert"));
   EXPECT_EQ(a.text("version"), "1.0.0");
   EXPECT_FALSE(a.wahr("nur_pruefen"));
   EXPECT_EQ(a.text("ordner"), "");
@@ -44,6 +44,22 @@ TEST_F(SteuerungTest, StartWithoutARememberedFolder) {
   EXPECT_EQ(a.text("installiert"), "");
   EXPECT_EQ(a.text("manifest_url"), "https://127.0.0.1:1/x/manifest.json");
   EXPECT_FALSE(a.wahr("sicherung"));
+  // This tree builds for Linux and signs nothing: the page must not warn of
+  // a Windows start.
+  EXPECT_EQ(a.text("system"), "linux");
+  EXPECT_FALSE(a.wahr("codesigniert"));
+}
+
+// The first start after a self-update says so; a page loaded again later
+// (after its process crashed, say) does not.
+TEST_F(SteuerungTest, StartSaysOnceThatASelfUpdateBroughtThisVersion) {
+  st.NachSelbstUpdate = true;
+  auto erste = frage("start");
+  ASSERT_TRUE(erste.ok()) << erste.fehler();
+  EXPECT_TRUE(erste.wahr("selbst_aktualisiert"));
+  auto zweite = frage("start");
+  ASSERT_TRUE(zweite.ok()) << zweite.fehler();
+  EXPECT_THAT(zweite.schluessel(), ::testing::Not(::testing::Contains("selbst_aktualisiert")));
 }
 
 TEST_F(SteuerungTest, StartShowsTheRememberedFolder) {

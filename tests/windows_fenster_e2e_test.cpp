@@ -597,6 +597,9 @@ TEST_F(WindowsFensterSpielerweg, StartCheckUpdateUndoPlayClose) {
   EXPECT_EQ(a["ok"], true) << a.dump();
   EXPECT_EQ(a["daten"]["ordner"], test::patcherPfad(spiel));
   EXPECT_EQ(a["daten"]["ordner_ok"], true);
+  // The test tree's Windows build is not made to be signed: the page warns.
+  EXPECT_EQ(a["daten"]["system"], "windows");
+  EXPECT_EQ(a["daten"]["codesigniert"], false);
 
   nachricht(2, "pruefen");
   a = warteAufAntwort(2);

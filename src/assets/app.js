@@ -34,6 +34,14 @@
     lizenz: el("lizenz"),
     lizenzText: el("lizenz-text"),
     lizenzSchliessen: el("lizenz-schliessen"),
+    signaturhinweis: el("signaturhinweis"),
+    aktualisiert: el("aktualisiert"),
+    neuigkeiten: el("neuigkeiten"),
+    neuigkeitenTitel: el("neuigkeiten-titel"),
+    neuigkeitenText: el("neuigkeiten-text"),
+    patcherNeuigkeiten: el("patcher-neuigkeiten"),
+    patcherNeuigkeitenTitel: el("patcher-neuigkeiten-titel"),
+    patcherNeuigkeitenText: el("patcher-neuigkeiten-text"),
   };
 
   // ---------- state ----------
@@ -84,13 +92,25 @@
     const anteil = Math.min(100, Math.round((geladen / f.gesamt) * 100));
     e.fortschritt.hidden = false;
     e.balken.style.width = anteil + "%";
-    e.fortschrittText.textContent = groesse(geladen) + " von " + groesse(f.gesamt) + " (" + anteil + " %)";
+    let text = groesse(geladen) + " von " + groesse(f.gesamt) + " (" + anteil + " %)";
+    if (typeof f.rate === "number" && f.rate >= 0) text += " · " + groesse(f.rate) + "/s";
+    if (typeof f.rest === "number" && f.rest >= 0 && geladen < f.gesamt) text += " · " + restText(f.rest);
+    e.fortschrittText.textContent = text;
   };
+
+  // The bar stands below the files; during a patcher download it stands in
+  // the offer the player clicked, where the eye is.
+  const fortschrittPlatz = { eltern: e.fortschritt.parentNode, danach: e.fortschritt.nextSibling };
+
+  function fortschrittBeimAngebot() {
+    e.patcherUpdateKnoepfe.before(e.fortschritt);
+  }
 
   function verbirgFortschritt() {
     e.fortschritt.hidden = true;
     e.balken.style.width = "0%";
     e.fortschrittText.textContent = "";
+    fortschrittPlatz.eltern.insertBefore(e.fortschritt, fortschrittPlatz.danach);
   }
 
   // ---------- formatting ----------
@@ -103,6 +123,15 @@
     if (n >= 1048576) return mbFormat.format(n / 1048576) + " MB";
     if (n >= 1024) return kbFormat.format(n / 1024) + " KB";
     return String(n) + " Bytes";
+  }
+
+  // "noch 1:05": minutes and seconds; from an hour on "noch 1:02:05".
+  function restText(sekunden) {
+    const zwei = (n) => String(n).padStart(2, "0");
+    const s = Math.floor(sekunden) % 60;
+    const m = Math.floor(sekunden / 60) % 60;
+    const h = Math.floor(sekunden / 3600);
+    return "noch " + (h > 0 ? h + ":" + zwei(m) : String(m)) + ":" + zwei(s);
   }
 
   function datum(s) {
@@ -197,7 +226,20 @@
     return td;
   }
 
+  // What the publisher says is new, under its title; hidden without a text.
+  function zeigeNeuigkeiten(kasten, titel, text, ueberschrift, notes) {
+    const da = typeof notes === "string" && notes !== "";
+    kasten.hidden = !da;
+    titel.textContent = da ? ueberschrift : "";
+    text.textContent = da ? notes : "";
+  }
+
   function setzeDateien(p, installiert) {
+    // The notes of a release belong to the offer of it: shown while it is
+    // still to be installed.
+    const m = p && p.manifest ? p.manifest : {};
+    zeigeNeuigkeiten(e.neuigkeiten, e.neuigkeitenTitel, e.neuigkeitenText, "Neu in " + m.release + ":",
+      p && p.dateien && p.update_noetig === true ? m.notes : "");
     if (!p || !p.dateien) {
       const tr = document.createElement("tr");
       tr.className = "leerzeile";
@@ -221,7 +263,6 @@
       return tr;
     });
     e.dateien.replaceChildren(...zeilen);
-    const m = p.manifest || {};
     let stand =
       "Installiert: " + (installiert || "unbekannt") + " · Server: " + m.release + " vom " + datum(m.created);
     if (p.signatur) stand += " · signiert (" + p.signatur + ")";
@@ -235,11 +276,14 @@
   function setzeAngebot(p, zuAlt) {
     if (!p || !p.version) {
       patcherAngebot = null;
+      zeigeNeuigkeiten(e.patcherNeuigkeiten, e.patcherNeuigkeitenTitel, e.patcherNeuigkeitenText, "", "");
       knoepfe();
       return;
     }
     patcherAngebot = p;
     const neu = String(p.version);
+    zeigeNeuigkeiten(e.patcherNeuigkeiten, e.patcherNeuigkeitenTitel, e.patcherNeuigkeitenText,
+      "Neu in Version " + neu + ":", p.notes);
     e.patcherUpdateText.textContent = zustand.nur_pruefen
       ? "Neue Patcher-Version " + neu + " verfügbar (diese Version: " + version +
         "). Im Nur-Prüfen-Modus bleiben Clientdateien und Patcher unverändert."
@@ -267,6 +311,17 @@
     if (geaendert) zeilen.push("Bereits geändert:\n" + geaendert);
     if (d.hinweis) zeilen.push(String(d.hinweis));
     return zeilen.join("\n");
+  }
+
+  // What the footer can truly say about this file: only an unsigned Windows
+  // build makes Windows warn at the first start.
+  function signaturhinweis(system, codesigniert) {
+    if (system === "windows") {
+      return codesigniert
+        ? "Mit Code-Signing-Zertifikat (Authenticode) signiert."
+        : "Ohne Code-Signing-Zertifikat: Windows kann beim ersten Start warnen.";
+    }
+    return "Unter Linux prüft das System die Herkunft dieser Datei nicht.";
   }
 
   // ---------- operations ----------
@@ -339,6 +394,7 @@
 
   async function patcherAktualisieren() {
     zeigeMeldung("Lade Patcher " + (patcherAngebot ? patcherAngebot.version : "") + " …", "info");
+    fortschrittBeimAngebot();
     abbrechbar = true;
     knoepfe();
     const d = await rufe("patcher_aktualisieren");
@@ -401,6 +457,11 @@
     e.version.textContent = version ? "Version " + version : "";
     zustand.nur_pruefen = d.nur_pruefen === true;
     e.nurpruefen.hidden = !zustand.nur_pruefen;
+    e.signaturhinweis.textContent = signaturhinweis(d.system, d.codesigniert === true);
+    // The first start after a self-update names the version it brought; it
+    // stays while this window is open, above whatever the check then says.
+    e.aktualisiert.textContent = d.selbst_aktualisiert === true ? "Patcher auf Version " + version + " aktualisiert." : "";
+    e.aktualisiert.hidden = d.selbst_aktualisiert !== true;
     setzeOrdner(d);
     knoepfe();
     if (zustand.ordner_ok) await mitSperre(() => pruefen(false));

@@ -23,6 +23,19 @@ void sendeFortschritt(const steuerung::Fortschritt& fortschritt) {
   sende("window.patcherFortschritt", s.ergebnis());
 }
 
+std::vector<std::string> NeustartArgumente(const std::vector<std::string>& args) {
+  std::vector<std::string> neu = {"--nach-selbst-update"};
+  for (const std::string& a : args) {
+    const std::string_view name = std::string_view(a).substr(a.starts_with("--")  ? 2
+                                                             : a.starts_with("-") ? 1
+                                                                                  : 0);
+    if (a.starts_with("-") && (name == "nach-selbst-update" || name.starts_with("nach-selbst-update=")))
+      continue;
+    neu.push_back(a);
+  }
+  return neu;
+}
+
 void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
                      std::function<Besitzer()> besitzer) {
   steuerung::Plattform& p = f.Steuerung.P;
@@ -34,8 +47,7 @@ void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
   p.OeffneLink = [](const std::string& adresse) {
     return imFensterThreadWarten([adresse] { return oeffneLink(adresse); });
   };
-  // The new version after a self-update gets the same arguments.
-  p.Neustart = kern::Neustarter(args);
+  p.Neustart = kern::Neustarter(NeustartArgumente(args));
   p.Beenden = [] { imFensterThread(schliesse); };
   f.Steuerung.Fortschritt = sendeFortschritt;
 }

@@ -24,10 +24,16 @@ std::string skriptAufruf(std::string_view funktion, std::string_view json);
 // Sends one progress record to the page.
 void sendeFortschritt(const steuerung::Fortschritt& fortschritt);
 
+// The arguments of the new version a self-update starts: this run's `args`,
+// so it works on the same settings, folder and manifest, and in front the
+// switch that has it say once which version it now is (that switch of this
+// run itself left out, so it does not pile up).
+std::vector<std::string> NeustartArgumente(const std::vector<std::string>& args);
+
 // Fills the controller's platform callbacks and progress sink: the folder
 // dialog owned by the window `besitzer` names, opened at the remembered
-// folder; links opened on the window thread; the restart with the same
-// `args`; closing from any task.
+// folder; links opened on the window thread; the restart with
+// NeustartArgumente(`args`); closing from any task.
 void fuellePlattform(FensterZustand& f, const std::vector<std::string>& args,
                      std::function<Besitzer()> besitzer);
 

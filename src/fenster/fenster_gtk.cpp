@@ -142,6 +142,8 @@ int Starte(steuerung::Steuerung& st, const std::vector<std::string>& args) {
     return kern::alsZahl(kern::Ausgangscode::Fehler);
   }
   if (auto s = erzeugeWebView(*f); !s) {
+    // Started from a terminal, the reason stays readable after the box.
+    std::cerr << s.error().text() << std::endl;
     Meldung(reinterpret_cast<GtkWindow*>(f->Hauptfenster), s.error().text(), true);
     return kern::alsZahl(kern::Ausgangscode::Fehler);
   }

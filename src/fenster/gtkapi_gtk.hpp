@@ -19,7 +19,7 @@ namespace kelvora::fenster {
   X(g_free) X(g_error_free) X(g_idle_add) X(g_object_new) X(g_object_unref) X(g_object_ref)         \
   X(g_signal_connect_data) X(g_bytes_new_static) X(g_bytes_unref) X(g_utf8_validate)                \
   X(g_utf8_make_valid) X(g_main_context_iteration) X(g_memory_input_stream_new_from_bytes)           \
-  X(g_app_info_launch_default_for_uri)                                                              \
+  X(g_app_info_launch_default_for_uri) X(g_get_home_dir)                                            \
   /* GDK and GTK */                                                                                 \
   X(gtk_init_check) X(gtk_main) X(gtk_main_quit) X(gtk_window_new) X(gtk_window_set_title)          \
   X(gtk_window_set_default_size) X(gtk_window_move) X(gtk_window_set_icon_name) X(gtk_window_set_position) \

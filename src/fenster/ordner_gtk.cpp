@@ -1,8 +1,7 @@
 #include "fenster/ordner.hpp"
 
-#include <filesystem>
-
 #include "fenster/gtkapi_gtk.hpp"
+#include "fenster/startordner.hpp"
 #include "kern/grundlagen/format.hpp"
 
 namespace kelvora::fenster {
@@ -22,13 +21,9 @@ kern::Resultat<std::string> WaehleOrdner(Besitzer besitzer, std::string_view sta
   if (dialog == nullptr) return kern::Fehler::neu("Ordnerdialog nicht verfügbar (kein Dialogobjekt)");
   auto* waehler = reinterpret_cast<GtkFileChooser*>(dialog);
 
-  // A start folder that no longer exists is skipped: the dialog then opens
-  // where the desktop decides.
-  std::error_code ec;
-  const std::string anfang = systemText(start);
-  if (!start.empty() && std::filesystem::is_directory(anfang, ec)) {
-    api.gtk_file_chooser_set_current_folder(waehler, anfang.c_str());
-  }
+  const char* heim = api.g_get_home_dir();
+  const std::string anfang = systemText(Startordner(start, heim != nullptr ? heim : ""));
+  if (!anfang.empty()) api.gtk_file_chooser_set_current_folder(waehler, anfang.c_str());
 
   const gint antwort = api.gtk_native_dialog_run(reinterpret_cast<GtkNativeDialog*>(dialog));
   kern::Resultat<std::string> ergebnis = std::string();

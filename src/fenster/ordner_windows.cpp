@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "fenster/com_windows.hpp"
+#include "fenster/startordner.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/utf16_windows.hpp"
 
@@ -20,9 +21,18 @@ namespace {
 
 std::uint32_t code(HRESULT hr) { return static_cast<std::uint32_t>(hr); }
 
-// Opens the dialog in `start`; a folder that no longer exists leaves the
-// choice to the system.
-void oeffneIn(IFileOpenDialog* dialog, std::string_view start) {
+// The player's profile folder, where Explorer's own windows open.
+std::string profilordner() {
+  wchar_t puffer[MAX_PATH + 1];
+  const DWORD laenge = GetEnvironmentVariableW(L"USERPROFILE", puffer, MAX_PATH + 1);
+  if (laenge == 0 || laenge > MAX_PATH) return {};
+  return kern::schmal(std::wstring_view(puffer, laenge));
+}
+
+// Opens the dialog in the remembered folder `gemerkt` while it exists, else
+// in the profile folder.
+void oeffneIn(IFileOpenDialog* dialog, std::string_view gemerkt) {
+  const std::string start = Startordner(gemerkt, profilordner());
   if (start.empty()) return;
   ComZeiger<IShellItem> ordner;
   if (SUCCEEDED(SHCreateItemFromParsingName(kern::breit(start).c_str(), nullptr, IID_IShellItem,

@@ -211,8 +211,9 @@ WebKitUserContentManager* inhalte(const GtkApi& api, Fenster& f) {
 
 kern::Status erzeugeWebView(Fenster& f) {
   const GtkApi& api = gtk();
-  // Beside the settings this run uses, also those named with --konfig.
-  const std::string ordner = kern::verbinde(kern::ordnerVon(f.Steuerung.Parameter.KonfigPfad), "webview2");
+  // Beside the settings this run uses, also those named with --konfig; named
+  // for the web view that keeps its data there.
+  const std::string ordner = kern::verbinde(kern::ordnerVon(f.Steuerung.Parameter.KonfigPfad), "webkitgtk");
 
   // The context comes first: it is the one the process's automation and
   // inspector settings belong to. The view follows before the main loop runs
@@ -225,7 +226,7 @@ kern::Status erzeugeWebView(Fenster& f) {
   api.g_object_unref(kontext);
   if (ansicht == nullptr) {
     api.g_object_unref(inhalt);
-    return kern::Fehler::neu("WebView2 konnte nicht eingebettet werden");
+    return kern::Fehler::neu("WebKitGTK konnte nicht eingebettet werden");
   }
   f.WebView = ansicht;
 
@@ -248,7 +249,7 @@ kern::Status erzeugeWebView(Fenster& f) {
   auto filter = inhaltsfilter(kern::verbinde(ordner, "inhaltsfilter"));
   if (!filter) {
     api.g_object_unref(inhalt);
-    return kern::fehler("WebView2 konnte nicht eingebettet werden: %w", filter.error());
+    return kern::fehler("WebKitGTK konnte nicht eingebettet werden: %w", filter.error());
   }
   api.webkit_user_content_manager_add_filter(inhalt, *filter);
   api.webkit_user_content_filter_unref(*filter);

@@ -16,6 +16,7 @@ int fensterStarten(const Optionen& o, const std::vector<std::string>& args) {
   kern::Laufparameter parameter = o.Lauf;
   parameter.Ordner.clear();
   steuerung::Steuerung st(std::move(parameter));
+  st.NachSelbstUpdate = o.NachSelbstUpdate;
   st.Exe = eigeneExe();
   return fenster::Starte(st, args);
 }

@@ -33,6 +33,8 @@ Flaggen optionsTabelle(Optionen& o) {
   f.schalter(
       "selbst-update", &o.SelbstUpdate,
       "Konsole: nur den Patcher auf die im signierten Manifest angebotene neuere Version aktualisieren");
+  f.schalter("nach-selbst-update", &o.NachSelbstUpdate,
+             "Fenster: einmal die neue Version nennen (setzt der Patcher nach seinem Selbst-Update)");
   return f;
 }
 

@@ -20,6 +20,8 @@ struct Optionen {
   bool Spielen = false;
   bool Version = false;
   bool SelbstUpdate = false;
+  // Set by the patcher on the new version it starts after a self-update.
+  bool NachSelbstUpdate = false;
   // What every run of the process works on; after liesOptionen its folder is
   // absolute and cleaned and its settings path is set.
   kern::Laufparameter Lauf;

@@ -90,6 +90,8 @@ void schreibeJson(kern::json::Schreiber& s, const Fortschritt& f) {
   if (!f.Text.empty()) s.schluessel("text").text(f.Text);
   s.schluessel("geladen").zahl(f.Geladen);
   s.schluessel("gesamt").zahl(f.Gesamt);
+  if (f.Rate >= 0) s.schluessel("rate").zahl(f.Rate);
+  if (f.Rest >= 0) s.schluessel("rest").zahl(f.Rest);
   s.objektEnde();
 }
 

@@ -29,15 +29,20 @@ struct Antwort {
   std::string Fehler;  // the error's full text when OK is false
 };
 
-// A message of the core (Text) or a download progress report (Geladen, Gesamt).
+// A message of the core (Text) or a download progress report (Geladen,
+// Gesamt), with the rate in bytes per second and the seconds left once they
+// can be told (else -1).
 struct Fortschritt {
   std::string Text;
   std::int64_t Geladen = 0;
   std::int64_t Gesamt = 0;
+  std::int64_t Rate = -1;
+  std::int64_t Rest = -1;
 };
 
 // JSON forms for the page: "id", "ok", "daten" (left out when absent),
-// "fehler" (left out when empty); "text" (left out when empty), "geladen", "gesamt".
+// "fehler" (left out when empty); "text" (left out when empty), "geladen",
+// "gesamt", "rate" and "rest" (both left out while unknown).
 void schreibeJson(kern::json::Schreiber& s, const Antwort& a);
 void schreibeJson(kern::json::Schreiber& s, const Fortschritt& f);
 

@@ -33,7 +33,11 @@ Antwortdaten ordnerDaten(const Steuerung& s, const kern::Konfig& k) {
 }  // namespace
 
 Ausgang start(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& lauf) {
-  return ordnerDaten(s, lauf.Einstellungen());
+  // What the page may say about the file itself depends on the build.
+  Antwortdaten d = ordnerDaten(s, lauf.Einstellungen());
+  d.text("system", kern::Bausystem).wahrheit("codesigniert", kern::Codesigniert);
+  if (s.NachSelbstUpdate.exchange(false)) d.wahrheit("selbst_aktualisiert", true);
+  return d;
 }
 
 Ausgang ordnerWaehlen(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::Lauf& lauf) {

@@ -5,6 +5,7 @@
 // shows what each run did to the settings file.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,6 +54,9 @@ class Steuerung {
   // that change files.
   kern::Laufparameter Parameter;
 
+  // This process is the new version a self-update started: the next "start"
+  // says so, once, and a page loaded again after a crash does not.
+  mutable std::atomic<bool> NachSelbstUpdate{false};
   kern::Lader Lader;
   std::string Exe;  // the running executable; "" when unknown
   Plattform P;

@@ -61,8 +61,21 @@ std::string Releaseserver::veroeffentliche(std::string_view name, const std::str
   // Stand-ins carry no version of their own; a real build's version is still checked.
   if (!angebote.empty()) args.insert(args.end(), {"--ohne-versionseintrag", "--unsigniert"});
   if (!mindest.empty()) args.insert(args.end(), {"--mindest", std::string(mindest)});
+  if (!hinweise_.empty()) {
+    schreibeDatei(quellen_ / "hinweise.txt", hinweise_);
+    args.insert(args.end(), {"--hinweise", (quellen_ / "hinweise.txt").string()});
+  }
+  if (!patcherHinweise_.empty() && !angebote.empty()) {
+    schreibeDatei(quellen_ / "patcher-hinweise.txt", patcherHinweise_);
+    args.insert(args.end(), {"--patcher-hinweise", (quellen_ / "patcher-hinweise.txt").string()});
+  }
   args.push_back((quellen_ / "ovhost.txt").string());
   return paket(name, privat, args);
+}
+
+void Releaseserver::setzeHinweise(std::string release, std::string patcher) {
+  hinweise_ = std::move(release);
+  patcherHinweise_ = std::move(patcher);
 }
 
 std::string Releaseserver::paket(std::string_view name, const std::string& privat,

@@ -53,6 +53,9 @@ class Releaseserver {
   // Returns the manifest address.
   std::string paket(std::string_view name, const std::string& privat,
                     const std::vector<std::string>& weitere);
+  // The notes for the players that the releases published from now on carry,
+  // for the release and for each patcher offered; none while empty.
+  void setzeHinweise(std::string release, std::string patcher = {});
   // The folder served under /<name>/.
   std::filesystem::path ordner(std::string_view name) const { return wurzel_ / name; }
   HttpsServer& server() { return server_; }
@@ -61,6 +64,8 @@ class Releaseserver {
   TempOrdner wurzel_;
   TempOrdner quellen_;
   HttpsServer server_;
+  std::string hinweise_;
+  std::string patcherHinweise_;
 };
 
 }  // namespace kelvora::test

@@ -35,6 +35,16 @@ test("an update shows its progress, then its result, and the bar goes away", asy
     [{ geladen: 1572864, gesamt: 3145728 }, "50%", "1,5 MB von 3 MB (50 %)"],
     [{ geladen: 4000000, gesamt: 3145728 }, "100%", "3,8 MB von 3 MB (100 %)"],
     [{ geladen: 3145728, gesamt: 3145728 }, "100%", "3 MB von 3 MB (100 %)"],
+    // Rate and time left, once the program can tell them; none left at the end.
+    [{ geladen: 3355443, gesamt: 12319511, rate: 1468006, rest: 7 }, "27%",
+      "3,2 MB von 11,7 MB (27 %) · 1,4 MB/s · noch 0:07"],
+    [{ geladen: 3355443, gesamt: 12319511, rate: 40960, rest: 65 }, "27%",
+      "3,2 MB von 11,7 MB (27 %) · 40 KB/s · noch 1:05"],
+    [{ geladen: 3355443, gesamt: 12319511, rate: 0 }, "27%", "3,2 MB von 11,7 MB (27 %) · 0 Bytes/s"],
+    [{ geladen: 12, gesamt: 12319511, rate: 3, rest: 4106500 }, "0%",
+      "12 Bytes von 11,7 MB (0 %) · 3 Bytes/s · noch 1140:41:40"],
+    [{ geladen: 12319511, gesamt: 12319511, rate: 1468006, rest: 0 }, "100%",
+      "11,7 MB von 11,7 MB (100 %) · 1,4 MB/s"],
   ];
   for (const [f, breite, text] of schritte) {
     await s.fortschritt(f);
@@ -175,9 +185,17 @@ test("the patcher offer: update the patcher, and the offer rules on replies", as
   const laufend = await s.erwarte("patcher_aktualisieren");
   assert.equal((await s.meldung()).text, "Lade Patcher 1.1.0 …");
   assert.equal((await s.knopfZustaende())["btn-abbrechen"], "frei");
+  // The download's bar stands in the offer the player clicked.
+  await s.fortschritt({ geladen: 1048576, gesamt: 4194304, rate: 524288, rest: 6 });
+  const platz = () => s.page.evaluate(() => document.getElementById("fortschritt").closest("section").id);
+  assert.equal(await platz(), "patcher-update");
+  assert.equal(await s.text("#fortschritt-text"), "1 MB von 4 MB (25 %) · 512 KB/s · noch 0:06");
   await s.antworte(laufend, { ok: true, daten: { patcher: { version: "1.1.0", neugestartet: true } } });
   assert.deepEqual(await s.meldung(), { sichtbar: true, art: "ok",
     text: "Patcher auf Version 1.1.0 aktualisiert; die neue Version startet." });
+  // Afterwards it is back below the files for the next download.
+  assert.equal(await s.page.evaluate(() => document.getElementById("fortschritt").closest("section").id), "");
+  assert.equal(await s.page.evaluate(() => document.getElementById("fortschritt").nextElementSibling.id), "meldung");
 
   // "kein_patcher_update" clears the offer; a failure carrying an offer sets it.
   await s.klicke("btn-patcher");
@@ -199,6 +217,45 @@ test("the patcher offer: update the patcher, and the offer rules on replies", as
   await s.klicke("btn-pruefen");
   await s.ok("pruefen", { pruefung: beispiel.pruefung() });
   assert.equal((await s.knopfZustaende())["patcher-update"], "verborgen");
+});
+
+test("what is new: a release's notes below its files while it is to be installed, a patcher's in its offer", async () => {
+  const notes = "Neue Inselnamen.\n\nTippfehler in „Almerund“ behoben.";
+  const neuigkeiten = (s, id) => s.page.evaluate((id) => {
+    const k = document.getElementById(id);
+    return { sichtbar: k.checkVisibility(), titel: k.querySelector(".neuigkeiten-titel").textContent,
+      text: k.querySelector(".neuigkeiten-text").textContent,
+      umbruch: getComputedStyle(k.querySelector(".neuigkeiten-text")).whiteSpace };
+  }, id);
+  const angebot = { version: "1.1.0", name: "x", sha256: "cd".repeat(32), size: 4, notes: "Zeigt die Restzeit." };
+  const s = await geprueft(b.browser, b.dateien, { pruefen: {
+    patcher_update: angebot,
+    pruefung: beispiel.pruefung({ manifest: { ...beispiel.pruefung().manifest, notes } }),
+  } });
+  assert.deepEqual(await neuigkeiten(s, "neuigkeiten"),
+    { sichtbar: true, titel: "Neu in 2026.12:", text: notes, umbruch: "pre-wrap" });
+  assert.deepEqual(await neuigkeiten(s, "patcher-neuigkeiten"),
+    { sichtbar: true, titel: "Neu in Version 1.1.0:", text: "Zeigt die Restzeit.", umbruch: "pre-wrap" });
+
+  // An offer without notes, a release already installed, a release without
+  // notes, a failed check: nothing is shown.
+  const faelle = [
+    { was: "installed", pruefung: beispiel.pruefung({ update_noetig: false,
+      manifest: { ...beispiel.pruefung().manifest, notes } }), angebot: { ...angebot, notes: "" } },
+    { was: "no notes", pruefung: beispiel.pruefung(), angebot: { ...angebot, notes: undefined } },
+  ];
+  for (const f of faelle) {
+    await s.klicke("btn-pruefen");
+    await s.ok("pruefen", { pruefung: f.pruefung, patcher_update: f.angebot });
+    assert.equal((await neuigkeiten(s, "neuigkeiten")).sichtbar, false, f.was);
+    assert.equal((await neuigkeiten(s, "patcher-neuigkeiten")).sichtbar, false, f.was);
+  }
+  await s.klicke("btn-pruefen");
+  await s.ok("pruefen", { pruefung: beispiel.pruefung({ manifest: { ...beispiel.pruefung().manifest, notes } }) });
+  assert.equal((await neuigkeiten(s, "neuigkeiten")).sichtbar, true);
+  await s.klicke("btn-pruefen");
+  await s.fehlschlag("pruefen", "Das Manifest ist nicht gültig signiert", { signaturfehler: true });
+  assert.equal((await neuigkeiten(s, "neuigkeiten")).sichtbar, false);
 });
 
 test("choosing a folder: cancelled changes nothing, a bad one empties the table, a good one is checked", async () => {

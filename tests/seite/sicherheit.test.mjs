@@ -30,9 +30,9 @@ test("markup in program values shows literally and runs nothing", async () => {
   await s.ok("pruefen", {
     installiert: boese("installiert"),
     hinweise: [boese("hinweis")],
-    patcher_update: { version: boese("angebot") },
+    patcher_update: { version: boese("angebot"), notes: boese("patcher-notes") },
     pruefung: beispiel.pruefung({
-      manifest: { release: boese("release"), created: boese("created") },
+      manifest: { release: boese("release"), created: boese("created"), notes: boese("notes") },
       signatur: boese("signatur"),
       dateien: [datei(boese("name"), boese("zustand"), 1)],
     }),
@@ -41,6 +41,8 @@ test("markup in program values shows literally and runs nothing", async () => {
   assert.equal(await s.text("#stand"), `Installiert: ${boese("installiert")} · Server: ${boese("release")} vom ` +
     `${boese("created")} · signiert (${boese("signatur")})`);
   assert.match(await s.text("#patcher-update-text"), /^Neue Patcher-Version <img src=x onerror=/);
+  assert.equal(await s.text("#neuigkeiten-text"), boese("notes"));
+  assert.equal(await s.text("#patcher-neuigkeiten-text"), boese("patcher-notes"));
   assert.match((await s.meldung()).text, /\n<img src=x onerror=.*'hinweis'\)">$/);
   await nichtsLief(s);
 

@@ -33,6 +33,40 @@ test("the page loads its own files only, under its policy, with picture and font
   await s.schliesse();
 });
 
+test("the first start after a self-update names the new version, and only that start", async () => {
+  for (const [selbst, sichtbar] of [[true, true], [false, false], [undefined, false]]) {
+    const s = await oeffneSeite(b.browser, b.dateien);
+    await s.ok("start", beispiel.start({ version: "1.0.1", selbst_aktualisiert: selbst }));
+    assert.equal(await s.sichtbar("aktualisiert"), sichtbar, String(selbst));
+    if (sichtbar) {
+      assert.equal(await s.text("#aktualisiert"), "Patcher auf Version 1.0.1 aktualisiert.");
+      // The check that follows has its own message; the banner stays.
+      await s.ok("pruefen", { pruefung: beispiel.pruefung() });
+      assert.equal(await s.sichtbar("aktualisiert"), true);
+    }
+  }
+});
+
+test("the footer says what is true of the file for each build", async () => {
+  const faelle = [
+    { bau: "Linux", system: "linux", codesigniert: false,
+      satz: "Unter Linux prüft das System die Herkunft dieser Datei nicht." },
+    { bau: "unsigned Windows", system: "windows", codesigniert: false,
+      satz: "Ohne Code-Signing-Zertifikat: Windows kann beim ersten Start warnen." },
+    { bau: "signed Windows", system: "windows", codesigniert: true,
+      satz: "Mit Code-Signing-Zertifikat (Authenticode) signiert." },
+  ];
+  for (const f of faelle) {
+    const s = await oeffneSeite(b.browser, b.dateien);
+    await s.ok("start", beispiel.start({ ordner: "", ordner_ok: false, system: f.system, codesigniert: f.codesigniert }));
+    const fuss = await s.text("footer p");
+    assert.ok(fuss.startsWith(`${f.satz} Prüfsumme dieser Datei und Quelltext: ${webdomain} · Quelltext.`),
+      `${f.bau}: ${fuss}`);
+    const andere = faelle.filter((g) => g.satz !== f.satz);
+    for (const g of andere) assert.ok(!fuss.includes(g.satz), `${f.bau} must not say: ${g.satz}`);
+  }
+});
+
 test("the start reply fills the page and a check follows by itself", async () => {
   const s = await oeffneSeite(b.browser, b.dateien);
   const { text } = await s.naechsteNachricht();

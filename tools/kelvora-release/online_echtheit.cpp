@@ -46,9 +46,13 @@ Befund pruefeManifest(Einsatz& e) {
   auto m = liesWieDiePatcher(e.Paar->Manifest, kern::HoechsteVersion);
   if (!m) return gescheitert(m.error().text());
   e.Manifest = std::move(*m);
+  // The notes passed the same rules; how long they are tells the publisher
+  // that the ones meant went up.
+  const std::string hinweise =
+      e.Manifest->Notes.empty() ? "" : kern::format(", mit Hinweisen (%d Bytes)", e.Manifest->Notes.size());
   return bestanden(
-      kern::format("Release %s, erstellt %s, min_patcher %s: gültig nach den Regeln des Patchers",
-                   e.Manifest->Release, e.Manifest->Created, e.Manifest->MinPatcher));
+      kern::format("Release %s, erstellt %s, min_patcher %s%s: gültig nach den Regeln des Patchers",
+                   e.Manifest->Release, e.Manifest->Created, e.Manifest->MinPatcher, hinweise));
 }
 
 Befund pruefeClientDateien(Einsatz& e) {

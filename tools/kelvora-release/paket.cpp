@@ -12,6 +12,7 @@
 #include "authenticode.hpp"
 #include "fremde_dateien.hpp"
 #include "kern/echtheit/manifest.hpp"
+#include "kern/echtheit/neuigkeiten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/zeit.hpp"
 #include "kern/spielordner/dateien.hpp"
@@ -103,6 +104,26 @@ Status uebernimmHash(const std::string& pfad, std::string& sha256, std::int64_t&
   return kern::ok();
 }
 
+// The players' notes from the file `pfad`, as a text editor leaves them: the
+// line ends of any system become line feeds, and those at the end go; the
+// patchers' rules then judge the text in the manifest.
+Resultat<std::string> neuigkeiten(const std::string& pfad) {
+  // Room for the longest notes in four-byte characters, and their line ends.
+  const std::size_t hoechstens = static_cast<std::size_t>(kern::MaxNeuigkeitenZeichen) * 8;
+  const std::string roh = KELVORA_TRY(leseGanz(pfad, hoechstens));
+  std::string text;
+  for (std::size_t i = 0; i < roh.size(); ++i) {
+    if (roh[i] == '\r') {
+      text += '\n';
+      if (i + 1 < roh.size() && roh[i + 1] == '\n') ++i;
+    } else {
+      text += roh[i];
+    }
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 // Reads the options into a manifest whose hashes are still placeholders and
 // whose sizes come from the file system, so that every name, version and
 // size is judged before anything is written.
@@ -132,9 +153,16 @@ Resultat<kern::Manifest> entwurf(const Aufruf& aufruf, Auftrag& auftrag) {
     const std::string version = aufruf.wahlweise(o.Version);
     const std::int64_t size = KELVORA_TRY(groesse(pfad));
     m.Angebot(o.System) =
-        kern::PatcherDatei{version, kern::PatcherName(version, o.System), VorlaeufigerHash, size};
+        kern::PatcherDatei{version, kern::PatcherName(version, o.System), VorlaeufigerHash, size, ""};
+    if (aufruf.hat("patcher-hinweise")) {
+      m.Angebot(o.System)->Notes = KELVORA_TRY(neuigkeiten(aufruf.wahlweise("patcher-hinweise")));
+    }
     auftrag.Patcher.push_back({&o, pfad});
   }
+  if (aufruf.hat("patcher-hinweise") && auftrag.Patcher.empty()) {
+    return fehler("--patcher-hinweise braucht ein Patcher-Angebot (--patcher oder --patcher-linux)");
+  }
+  if (aufruf.hat("hinweise")) m.Notes = KELVORA_TRY(neuigkeiten(aufruf.wahlweise("hinweise")));
   KELVORA_PRUEFE(pruefeWiePatcher(manifestText(m)));
   return m;
 }
@@ -212,11 +240,11 @@ void nenneFremde(const std::string& ordner, const std::vector<std::string>& eige
 }  // namespace
 
 Status befehlPaket(Argumente args, std::ostream& aus) {
-  Aufruf aufruf =
-      KELVORA_TRY(leseAufruf(args,
-                             {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version",
-                              "patcher-linux", "patcher-linux-version", "signatur-ca"},
-                             {"unsigniert", "ohne-versionseintrag"}));
+  Aufruf aufruf = KELVORA_TRY(
+      leseAufruf(args,
+                 {"privat", "release", "ausgabe", "mindest", "patcher", "patcher-version", "patcher-linux",
+                  "patcher-linux-version", "signatur-ca", "hinweise", "patcher-hinweise"},
+                 {"unsigniert", "ohne-versionseintrag"}));
   Auftrag auftrag;
   auftrag.Privat = KELVORA_TRY(aufruf.pflicht("privat"));
   auftrag.Ausgabe = KELVORA_TRY(aufruf.pflicht("ausgabe"));

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "kelvora/konstanten.hpp"
+#include "kern/echtheit/neuigkeiten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/zeit.hpp"
 
@@ -88,6 +89,7 @@ Status liesDatei(const json::Wert& w, std::string_view wo, kern::Datei& d) {
 Status liesPatcherDatei(const json::Wert& w, std::string_view schluessel, PatcherDatei& p) {
   KELVORA_PRUEFE(json::erwarteObjekt(w, schluessel));
   KELVORA_PRUEFE(json::lies(w, "version", p.Version));
+  KELVORA_PRUEFE(json::lies(w, "notes", p.Notes));
   return liesDateiFelder(w, p);
 }
 
@@ -122,6 +124,7 @@ Status liesManifest(const json::Wert& w, Zielsystem system, Manifest& m) {
   KELVORA_PRUEFE(json::lies(w, "release", m.Release));
   KELVORA_PRUEFE(json::lies(w, "created", m.Created));
   KELVORA_PRUEFE(json::lies(w, "client", m.Client));
+  KELVORA_PRUEFE(json::lies(w, "notes", m.Notes));
   // A repeated "zip" object fills in the same entry, member by member; a
   // repeated "files" list replaces the earlier one.
   KELVORA_PRUEFE(
@@ -159,7 +162,7 @@ Status pruefe(const PatcherDatei& p, Zielsystem system) {
   }
   if (!istHex64(p.SHA256)) return Fehler::neu("Manifest: Prüfsumme des Patchers ist kein SHA-256");
   if (!istGroesse(p.Size, MaxPatcherBytes)) return fehler("Manifest: ungültige Patcher-Größe %d", p.Size);
-  return ok();
+  return PruefeNeuigkeiten(p.Notes, "Patcher-Hinweise");
 }
 
 Status pruefeDateien(const std::vector<kern::Datei>& dateien) {
@@ -191,7 +194,8 @@ Status pruefe(const Manifest& m) {
     return Fehler::neu("Manifest: ZIP-Prüfsumme ist kein SHA-256 (64 Kleinbuchstaben-Hexziffern)");
   }
   if (!istGroesse(m.Zip.Size, MaxZipBytes)) return fehler("Manifest: ungültige ZIP-Größe %d", m.Zip.Size);
-  return pruefeDateien(m.Files);
+  KELVORA_PRUEFE(pruefeDateien(m.Files));
+  return PruefeNeuigkeiten(m.Notes, "Hinweise");
 }
 
 }  // namespace
@@ -357,7 +361,9 @@ void schreibeJson(json::Schreiber& s, const kern::Datei& d) {
 
 void schreibeJson(json::Schreiber& s, const PatcherDatei& p) {
   s.objektAnfang().schluessel("version").text(p.Version).schluessel("name").text(p.Name);
-  s.schluessel("sha256").text(p.SHA256).schluessel("size").zahl(p.Size).objektEnde();
+  s.schluessel("sha256").text(p.SHA256).schluessel("size").zahl(p.Size);
+  if (!p.Notes.empty()) s.schluessel("notes").text(p.Notes);
+  s.objektEnde();
 }
 
 void schreibeJson(json::Schreiber& s, const Manifest& m) {
@@ -374,6 +380,7 @@ void schreibeJson(json::Schreiber& s, const Manifest& m) {
       schreibeJson(s, *angebot);
     }
   }
+  if (!m.Notes.empty()) s.schluessel("notes").text(m.Notes);
   s.objektEnde();
 }
 

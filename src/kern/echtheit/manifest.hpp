@@ -39,6 +39,7 @@ struct PatcherDatei {
   std::string Name;
   std::string SHA256;
   std::int64_t Size = 0;
+  std::string Notes = {};  // "notes": what is new in this version, for the players; optional
 
   bool operator==(const PatcherDatei&) const = default;
 };
@@ -53,6 +54,7 @@ struct Manifest {
   std::vector<kern::Datei> Files;
   std::optional<PatcherDatei> Patcher;       // "patcher": the Windows executable
   std::optional<PatcherDatei> PatcherLinux;  // "patcher_linux": the Linux executable
+  std::string Notes = {};  // "notes": what is new in this release, for the players; optional
 
   // The offer for `system`'s patcher.
   const std::optional<PatcherDatei>& Angebot(Zielsystem system = EigenesZielsystem) const;
@@ -112,7 +114,7 @@ bool istHex64(std::string_view s);
 bool istSchluesselID(std::string_view s);
 bool istErlaubt(std::string_view name);
 
-// JSON writing form, keys in field order; an absent offer is left out.
+// JSON writing form, keys in field order; an absent offer and empty notes are left out.
 void schreibeJson(json::Schreiber& s, const kern::Datei& d);
 void schreibeJson(json::Schreiber& s, const PatcherDatei& p);
 void schreibeJson(json::Schreiber& s, const Manifest& m);

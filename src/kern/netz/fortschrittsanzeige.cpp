@@ -13,21 +13,8 @@ constexpr std::chrono::milliseconds ZeichenAbstand{250};
 
 }  // namespace
 
-std::string groesseText(std::int64_t bytes) {
-  if (bytes < 1024) return format("%d Bytes", bytes);
-  constexpr const char* einheiten[] = {"KiB", "MiB", "GiB", "TiB"};
-  std::int64_t einheit = 1024;
-  std::size_t i = 0;
-  while (i + 1 < std::size(einheiten) && bytes >= einheit * 1024) {
-    einheit *= 1024;
-    ++i;
-  }
-  const std::int64_t zehntel = bytes * 10 / einheit;
-  return format("%d,%d %s", zehntel / 10, zehntel % 10, einheiten[i]);
-}
-
 Fortschrittsanzeige::Fortschrittsanzeige(std::ostream& ziel, bool terminal, std::string_view was, Uhr uhr)
-    : ziel_(ziel), terminal_(terminal), was_(was), uhr_(std::move(uhr)), beginn_(uhr_()) {}
+    : ziel_(ziel), terminal_(terminal), was_(was), uhr_(std::move(uhr)), durchsatz_(uhr_()) {}
 
 Fortschrittsanzeige::Fortschrittsanzeige(std::string_view was)
     : Fortschrittsanzeige(std::cerr, fehlerausgabeIstTerminal(), was) {}
@@ -47,15 +34,17 @@ void Fortschrittsanzeige::raeume() {
 
 void Fortschrittsanzeige::zeige(std::int64_t geladen, std::int64_t gesamt) {
   const auto jetzt = uhr_();
+  durchsatz_.Melde(jetzt, geladen);
   const int prozent = gesamt > 0 ? static_cast<int>(geladen * 100 / gesamt) : 100;
   // A new per cent, the end, or time for a fresh rate.
   if (prozent == prozent_ && geladen != gesamt && jetzt - gezeichnet_ < ZeichenAbstand) return;
   prozent_ = prozent;
   gezeichnet_ = jetzt;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(jetzt - beginn_).count();
-  const std::int64_t rate = ms > 0 ? geladen * 1000 / ms : geladen;
-  zeichne(format("%s: %d %% (%s von %s, %s/s)", was_, prozent, groesseText(geladen), groesseText(gesamt),
-                 groesseText(rate)));
+  std::string mengen = format("%s von %s", GroesseText(geladen), GroesseText(gesamt));
+  if (const auto rate = durchsatz_.Rate()) mengen += format(", %s/s", GroesseText(*rate));
+  if (const auto rest = durchsatz_.RestSekunden(gesamt); rest && geladen < gesamt)
+    mengen += ", " + RestText(*rest);
+  zeichne(format("%s: %d %% (%s)", was_, prozent, mengen));
 }
 
 void Fortschrittsanzeige::zeichne(const std::string& text) {

@@ -1,6 +1,6 @@
 // Download progress for a person at a terminal: one line on standard error,
-// redrawn in place, with per cent, bytes and rate, so that a slow server shows
-// itself instead of a silent wait. Where standard error is no terminal (a
+// redrawn in place, with per cent, bytes, rate and the time left, so that a
+// slow server shows itself instead of a silent wait. Where standard error is no terminal (a
 // pipe, a file, a script reading the lines), nothing is drawn at all.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "kern/netz/durchsatz.hpp"
 #include "kern/netz/laden.hpp"
 
 namespace kelvora::kern {
@@ -44,7 +45,7 @@ class Fortschrittsanzeige {
   bool terminal_;
   std::string was_;
   Uhr uhr_;
-  std::chrono::steady_clock::time_point beginn_;
+  Durchsatz durchsatz_;
   std::chrono::steady_clock::time_point gezeichnet_{};
   int prozent_ = -1;
   std::size_t breite_ = 0;  // of the line on screen; 0 when there is none
@@ -52,8 +53,5 @@ class Fortschrittsanzeige {
 
 // Standard error is a terminal (on Windows: a console).
 bool fehlerausgabeIstTerminal();
-
-// "708 Bytes", "1,5 KiB", "200,0 MiB", "3,2 GiB": one decimal, German comma.
-std::string groesseText(std::int64_t bytes);
 
 }  // namespace kelvora::kern
