@@ -112,7 +112,7 @@ kern::Resultat<kern::Ausgangscode> ausfuehren(const kern::Kontext& ctx, const Au
   // A check only reports, so it never stops to ask.
   if (ordner.empty() && h.OrdnerWaehlen && !a.Lauf.NurPruefen) ordner = KELVORA_TRY(h.OrdnerWaehlen());
   if (ordner.empty()) return kern::Fehler::neu("kein Orvandel-Ordner bekannt; bitte mit --ordner angeben");
-  zeigeNichtGemerkt(aus, KELVORA_TRY(l.Lauf.NimmOrdner(ordner, !a.Lauf.NurPruefen)),
+  zeigeNichtGemerkt(aus, KELVORA_TRY(l.Lauf.NimmOrdner(ordner, !a.Lauf.NurPruefen)).NichtGemerkt,
                     "Hinweis: Ordner konnte nicht gemerkt werden: %v\n");
   aus << kern::format("Ordner:   %s\n", kern::anzeigbar(ordner));
   if (a.Rueckgaengig) return rueckgaengig(l);

@@ -52,7 +52,9 @@ Ausgang ordnerWaehlen(const Steuerung& s, Abbruch&, const kern::Kontext&, kern::
     nurOrdner.Ordner = *gewaehlt;
     return ordnerDaten(s, nurOrdner);
   }
-  if (*genommen) return kern::fehler("Ordner konnte nicht gemerkt werden: %w", *genommen);
+  if (genommen->NichtGemerkt) {
+    return kern::fehler("Ordner konnte nicht gemerkt werden: %w", genommen->NichtGemerkt);
+  }
   return ordnerDaten(s, lauf.Einstellungen());
 }
 

@@ -83,6 +83,8 @@ const T* finde(const Fehler& f) {
 template <class T>
 class [[nodiscard]] Resultat : public std::expected<T, Fehler> {
   using Basis = std::expected<T, Fehler>;
+  // A Fehler as the value would read as the error: `return Fehler();` would fail.
+  static_assert(!std::is_same_v<std::remove_cv_t<T>, Fehler>, "a Fehler is never a result's value");
 
  public:
   using Basis::Basis;

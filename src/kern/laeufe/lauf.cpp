@@ -37,12 +37,12 @@ Resultat<Lauf> Lauf::Beginne(Ablauf a) {
 
 std::string Lauf::Installiert() const { return Einstellungen().InstalliertIn(ablauf_.Ordner); }
 
-Resultat<Fehler> Lauf::NimmOrdner(std::string ordner, bool merken) {
+Resultat<Ordnerwahl> Lauf::NimmOrdner(std::string ordner, bool merken) {
   KELVORA_PRUEFE(PruefeOrdner(ordner));
   ablauf_.Ordner = ordner;
-  if (!merken || ordner == Einstellungen().Ordner) return Fehler();
+  if (!merken || ordner == Einstellungen().Ordner) return Ordnerwahl{};
   einstellungen_.MerkeOrdner(std::move(ordner));
-  return einstellungen_.Speichere().fehler();
+  return Ordnerwahl{einstellungen_.Speichere().fehler()};
 }
 
 void Lauf::SetzeVorDemErsetzen(std::function<bool()> frage) { ablauf_.VorDemErsetzen = std::move(frage); }

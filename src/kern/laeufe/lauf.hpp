@@ -22,6 +22,13 @@
 
 namespace kelvora::kern {
 
+// What taking a folder did to the settings.
+struct Ordnerwahl {
+  // Why the folder could not be remembered; empty when it was, or when
+  // nothing was to be saved.
+  kern::Fehler NichtGemerkt;
+};
+
 class Lauf {
  public:
   // The only way to a run: the settings at a.KonfigPfad are read now, and the
@@ -41,9 +48,8 @@ class Lauf {
   // Takes `ordner`, which the player chose or named, as the run's folder. It
   // must be a client folder: otherwise that error, and the run is unchanged.
   // With `merken`, a folder other than the remembered one is remembered at
-  // once, so the choice holds even when the run fails later; the value is
-  // why that failed (empty when it did not, or when nothing was to be saved).
-  Resultat<Fehler> NimmOrdner(std::string ordner, bool merken);
+  // once, so the choice holds even when the run fails later.
+  Resultat<Ordnerwahl> NimmOrdner(std::string ordner, bool merken);
 
   // Asks `frage` for the go-ahead right before files are replaced.
   void SetzeVorDemErsetzen(std::function<bool()> frage);
