@@ -512,15 +512,17 @@ TEST_F(EchteServerE2E, WeakLinesAndLoginPages) {
     EXPECT_EQ(leitung.gebrochen(), 2);
     const std::vector<std::string> alle = zipAnfragen();
     const std::vector<std::string> neu(alle.begin() + static_cast<std::ptrdiff_t>(vorher), alle.end());
-    // Manifest, signature, the ZIP, and the ZIP's rest twice with the first answer's ETag.
+    // Manifest, signature, the ZIP, and the ZIP's rest twice with the first
+    // answer's ETag (nginx logs its quotes as \x22).
     ASSERT_EQ(neu.size(), 5u) << test::leseWennDa(bereiche);
     EXPECT_TRUE(neu[2].starts_with("200|-|-")) << neu[2];
     for (std::size_t i = 3; i < 5; ++i) {
-      EXPECT_TRUE(std::regex_match(neu[i], std::regex("206\\|bytes=[0-9]+-\\|\".+\""))) << neu[i];
+      EXPECT_TRUE(std::regex_match(neu[i], std::regex("206\\|bytes=[0-9]+-\\|\\\\x22.+\\\\x22"))) << neu[i];
     }
   }
 
-  test::Trennstelle immerKaputt(p.langsam, 40000, 100);
+  // Four pieces of this size do not make the ZIP.
+  test::Trennstelle immerKaputt(p.langsam, 20000, 100);
   const auto portal = [&](const std::string& pfad) { return url(p.portal, pfad); };
   const Zeile zeilen[] = {
       {"a line that keeps breaking", immerKaputt.adresse("/r/manifest.json"), "", "", nullptr,
