@@ -1,7 +1,5 @@
 #include "hilfe/trennstelle.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,31 +9,6 @@
 #include "hilfe/lokaler_lauscher.hpp"
 
 namespace kelvora::test {
-
-namespace {
-
-int verbindeLokal(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in adr{};
-  adr.sin_family = AF_INET;
-  adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  adr.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&adr), sizeof adr) == 0) return fd;
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
-bool sendeAlles(int fd, const char* daten, std::size_t n) {
-  while (n > 0) {
-    const ssize_t k = ::send(fd, daten, n, MSG_NOSIGNAL);
-    if (k <= 0) return false;
-    daten += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
-}  // namespace
 
 Trennstelle::Trennstelle(int zielPort, std::int64_t nachBytes, int brueche, std::function<void()> danach)
     : zielPort_(zielPort), nachBytes_(nachBytes), brueche_(brueche), danach_(std::move(danach)) {

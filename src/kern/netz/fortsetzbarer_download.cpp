@@ -55,7 +55,7 @@ Status FortsetzbarerDownload::setzeFort(const Fehler& bruch) {
   Fehler letzter = bruch;
   while (versuche_ < std::size(FortsetzungsPausen)) {
     if (!auftrag_.Ctx.warte(FortsetzungsPausen[versuche_])) {
-      return Fehler::umhuellt("der Vorgang wurde abgebrochen", auftrag_.Ctx.grund());
+      return kontextEnde(auftrag_.Ctx.grund());
     }
     ++versuche_;
     if (auftrag_.Lebenszeichen) auftrag_.Lebenszeichen();

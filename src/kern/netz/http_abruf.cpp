@@ -49,7 +49,14 @@ std::string ohnePort(std::string_view host) {
   return std::string(host.substr(0, host.find(':')));
 }
 
-constexpr std::string_view NochmalVersuchen = "bitte die Internetverbindung prüfen und erneut versuchen.";
+// A failure of libcurl itself, before or beside any transfer.
+Fehler bibliotheksFehler(CURLcode code, std::string text) {
+  Transportlage l;
+  l.Code = code;
+  l.CurlText = std::move(text);
+  l.Jetzt = jetzt();
+  return transportFehler(l);
+}
 
 }  // namespace
 
@@ -94,13 +101,7 @@ Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const {
   return ursache;
 }
 
-Fehler HttpAbruf::kontextFehler(const Fehler& grund) const {
-  if (ist(grund, ErrKontextFrist)) {
-    return abrufFehler(
-        Fehler::umhuellt("keine Antwort in der vorgesehenen Zeit; " + std::string(NochmalVersuchen), grund));
-  }
-  return abrufFehler(Fehler::umhuellt("der Vorgang wurde abgebrochen", grund));
-}
+Fehler HttpAbruf::kontextFehler(const Fehler& grund) const { return abrufFehler(kontextEnde(grund)); }
 
 Fehler HttpAbruf::transferFehler(int code) const {
   Transportlage l;
@@ -127,7 +128,9 @@ Status HttpAbruf::start() {
   curlEinmalStarten();
   curl_->Multi = curl_multi_init();
   curl_->Easy = curl_easy_init();
-  if (curl_->Multi == nullptr || curl_->Easy == nullptr) return abrufFehler(Fehler::neu("out of memory"));
+  if (curl_->Multi == nullptr || curl_->Easy == nullptr) {
+    return abrufFehler(bibliotheksFehler(CURLE_OUT_OF_MEMORY, "out of memory"));
+  }
   const std::string agent = "User-Agent: Kelvora-Patcher/" + std::string(PatcherVersion);
   curl_->Kopf = curl_slist_append(curl_->Kopf, agent.c_str());
   curl_->Kopf = curl_slist_append(curl_->Kopf, "Cache-Control: no-cache");
@@ -166,7 +169,9 @@ Status HttpAbruf::start() {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpAbruf::empfange);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  if (curl_multi_add_handle(curl_->Multi, e) != CURLM_OK) return abrufFehler(Fehler::neu("out of memory"));
+  if (const CURLMcode mc = curl_multi_add_handle(curl_->Multi, e); mc != CURLM_OK) {
+    return abrufFehler(bibliotheksFehler(CURLE_FAILED_INIT, curl_multi_strerror(mc)));
+  }
 
   beginn_ = std::chrono::steady_clock::now();
   KELVORA_PRUEFE(warte([this] { return kopfFertig_; }));
@@ -219,7 +224,7 @@ Resultat<std::size_t> HttpAbruf::lies(std::span<char> ziel) {
 Status HttpAbruf::schritt() {
   int laufend = 0;
   if (const CURLMcode mc = curl_multi_perform(curl_->Multi, &laufend); mc != CURLM_OK) {
-    return abrufFehler(Fehler::neu(curl_multi_strerror(mc)));
+    return abrufFehler(bibliotheksFehler(CURLE_FAILED_INIT, curl_multi_strerror(mc)));
   }
   int rest = 0;
   while (CURLMsg* m = curl_multi_info_read(curl_->Multi, &rest)) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kern/grundlagen/format.hpp"
+#include "kern/grundlagen/kontext.hpp"
 
 namespace kelvora::kern {
 
@@ -96,6 +97,11 @@ std::string text(Netzart art, const Transportlage& l) {
       return l.KopfDa ? "Zeitüberschreitung, der Server sendet nicht weiter; " + std::string(NochmalVersuchen)
                       : "Zeitüberschreitung beim Verbindungsaufbau; " + std::string(NochmalVersuchen);
     case Netzart::Abbruch:
+      if (!l.KopfDa) {
+        return "der Server hat die Verbindung ohne Antwort beendet; bitte die Internetverbindung prüfen und "
+               "es "
+               "später erneut versuchen.";
+      }
       return abbruchText(l.Empfangen, l.Erwartet);
     case Netzart::Zertifikat:
       return zertifikatText(l);
@@ -143,6 +149,14 @@ std::string text(Netzart art, const Transportlage& l) {
 Fehler transportFehler(const Transportlage& lage) {
   const Netzart art = artVon(lage);
   return Fehler::mitDaten(text(art, lage), Transportfehler{art, lage.Code, lage.CurlText});
+}
+
+Fehler kontextEnde(const Fehler& grund) {
+  if (ist(grund, ErrKontextFrist)) {
+    return Fehler::umhuellt("keine Antwort in der vorgesehenen Zeit; " + std::string(NochmalVersuchen),
+                            grund);
+  }
+  return Fehler::umhuellt("der Vorgang wurde abgebrochen", grund);
 }
 
 Fehler abbruchNach(const Fehler& ursache, std::int64_t empfangen, std::int64_t erwartet) {

@@ -48,6 +48,10 @@ struct Transportfehler {
 // The German error for a failed transfer.
 Fehler transportFehler(const Transportlage& lage);
 
+// A transfer whose context ended: its deadline ran out (German, with the
+// next step) or the caller cancelled. `grund` stays findable.
+Fehler kontextEnde(const Fehler& grund);
+
 // The same broken transfer, counted over the whole file: "after X of Y bytes".
 // `ursache` stays findable.
 Fehler abbruchNach(const Fehler& ursache, std::int64_t empfangen, std::int64_t erwartet);
