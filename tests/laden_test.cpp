@@ -235,15 +235,20 @@ TEST_F(LadenTest, ServerRedirects) {
       continue;
     }
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().text(),
-              format("Verbindung zu %s fehlgeschlagen: Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)",
-                     f.host, f.abgelehnt, f.host));
+    EXPECT_EQ(
+        r.error().text(),
+        format("Verbindung zu %s fehlgeschlagen: Weiterleitung nach %s abgelehnt (nur HTTPS auf %s). Oft "
+               "leitet so ein WLAN mit Anmeldeseite um (etwa im Hotel oder im Zug): bitte im Browser "
+               "anmelden und erneut versuchen; sonst bitte später erneut versuchen.",
+               f.host, f.abgelehnt, f.host));
   }
 
   auto fuenfte = lader.ladeKlein(ctx, server.adresse("/kette/4"), 100);
   ASSERT_FALSE(fuenfte.has_value());
-  EXPECT_EQ(fuenfte.error().text(),
-            format("Verbindung zu %s fehlgeschlagen: zu viele Weiterleitungen", server.host()));
+  EXPECT_EQ(
+      fuenfte.error().text(),
+      format("Verbindung zu %s fehlgeschlagen: zu viele Weiterleitungen; bitte später erneut versuchen.",
+             server.host()));
 }
 
 TEST_F(LadenTest, EveryRequestCarriesBothHeaders) {

@@ -42,7 +42,14 @@ Resultat<std::unique_ptr<HttpAbruf>> sendeGet(const Kontext& ctx, const Adresse&
     }
     Adresse ziel = loeseAuf(aktuell, *ref);
     ziel.Fragment.reset();
-    if (auto erlaubt = pruefeWeiterleitung(ziel, via); !erlaubt) return erlaubt.error();
+    if (auto erlaubt = pruefeWeiterleitung(ziel, via); !erlaubt) {
+      if (via.size() >= MaxAnfragen) return fehler("%w; bitte später erneut versuchen.", erlaubt.error());
+      // A network's login page catches every request this way until the player signs in.
+      return fehler(
+          "%w. Oft leitet so ein WLAN mit Anmeldeseite um (etwa im Hotel oder im Zug): bitte im "
+          "Browser anmelden und erneut versuchen; sonst bitte später erneut versuchen.",
+          erlaubt.error());
+    }
     aktuell = std::move(ziel);
   }
 }
