@@ -1,5 +1,6 @@
 #include "kern/netz/laden.hpp"
 
+#include <brotli/encode.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -639,6 +640,43 @@ TEST_F(LadenTest, ACompressedAnswerCountsUnpacked) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text(), "ZIP passt nicht zum Manifest: 1001 Bytes geladen, Manifest nennt 1000");
   EXPECT_EQ(b.daten.size(), 1001u);
+}
+
+// Servers and CDNs that compress with brotli or zstd whatever the request
+// said: the file still arrives as itself, counted unpacked.
+TEST_F(LadenTest, BrotliAndZstdSentUnaskedAreRead) {
+  std::string text;
+  while (text.size() < 300000) text += "Zeile " + std::to_string(text.size()) + ": übersetzt\n";
+  const auto zstd = [&] {
+    test::schreibeDatei(ordner / "zstd", text);
+    const test::Lauf lauf = test::fuehreAus("/usr/bin/zstd", {"-q", "-c", (ordner / "zstd").string()});
+    EXPECT_EQ(lauf.code, 0) << lauf.fehler;
+    return lauf.aus;
+  };
+  const auto brotli = [&] {
+    std::string aus(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+    std::size_t laenge = aus.size();
+    EXPECT_EQ(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                                    text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &laenge,
+                                    reinterpret_cast<std::uint8_t*>(aus.data())),
+              BROTLI_TRUE);
+    aus.resize(laenge);
+    return aus;
+  };
+  const Datei erwartet{"r.zip", sha256Hex(text), static_cast<std::int64_t>(text.size())};
+  for (const auto& [kodierung, koerper] :
+       {std::pair<std::string, std::string>{"br", brotli()}, {"zstd", zstd()}}) {
+    SCOPED_TRACE(kodierung);
+    ASSERT_LT(koerper.size(), text.size() / 4);
+    const test::RoherHttpsServer server(
+        test::vertrauteTestCA(), "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Encoding: " +
+                                     kodierung + "\r\nContent-Length: " + std::to_string(koerper.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + koerper);
+    Empfang e;
+    auto r = lader.LadeZip(ctx, server.adresse("/r.zip"), erwartet, e.ziel(), e.melder());
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_TRUE(e.daten == text);
+  }
 }
 
 TEST_F(LadenTest, PatcherMismatchAndWriteFailure) {
