@@ -27,6 +27,7 @@
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/squid.hpp"
 #include "hilfe/temp_ordner.hpp"
+#include "hilfe/trennstelle.hpp"
 #include "hilfe/vertrauen.hpp"
 #include "kelvora/konstanten.hpp"
 #include "kern/echtheit/manifest.hpp"
@@ -74,6 +75,8 @@ struct Ports {
   int anmeldung = test::freierPort();    // squid: basic authentication
   int ohneConnect = test::freierPort();  // squid: refuses CONNECT
   int tot = test::freierPort();          // nothing listens here
+  int langsam = test::freierPort();      // nginx: slow, without compression, ranges welcome
+  int portal = test::freierPort();       // nginx: a network's login page, an empty answer, a busy server
 };
 
 // The user's password holds what an address must encode: "@", ":" and an umlaut.
@@ -118,8 +121,9 @@ class EchteServerE2E : public ::testing::Test {
       }
       fs::copy(neue.ordner, wurzel / "direkt" / "r");
       fs::copy(vorige.ordner, wurzel / "ursprung" / "r");
-      nginx = std::make_unique<test::Nginx>(test::vertrauteTestCA(), nginxKonfig(),
-                                            std::vector{ports.direkt, ports.ursprung, ports.cache});
+      nginx = std::make_unique<test::Nginx>(
+          test::vertrauteTestCA(), nginxKonfig(),
+          std::vector{ports.direkt, ports.ursprung, ports.cache, ports.langsam, ports.portal});
       test::schreibeDatei(squidOrdner / "passwoerter",
                           benutzer + ":" + ausfuehren("/usr/bin/openssl", {"passwd", "-apr1", passwort}));
       test::freigebenZumLesen(squidOrdner.pfad());
@@ -167,6 +171,24 @@ class EchteServerE2E : public ::testing::Test {
           "    listen 127.0.0.1:{ursprung};\n"
           "    root {www}/ursprung;\n"
           "  }\n"
+          "  log_format bereiche '$status|$http_range|$http_if_range';\n"
+          "  server {\n"
+          "    listen 127.0.0.1:{langsam} ssl;\n"
+          "    root {www}/direkt;\n"
+          "    gzip off;\n"
+          "    limit_rate 256k;\n"
+          "    access_log {ordner}/bereiche.log bereiche;\n"
+          "  }\n"
+          "  server {\n"
+          "    listen 127.0.0.1:{portal} ssl;\n"
+          "    location /leer/ { return 200 ''; }\n"
+          "    location /besetzt/ { add_header Retry-After 300 always; return 503; }\n"
+          "    location / {\n"
+          "      default_type text/html;\n"
+          "      return 200 '<!DOCTYPE html><html><head><title>WLAN-Anmeldung</title></head>"
+          "<body><form method=\"post\">Bitte Zimmernummer eingeben</form></body></html>';\n"
+          "    }\n"
+          "  }\n"
           "  server {\n"
           "    listen 127.0.0.1:{cache} ssl http2;\n"
           "    gzip off;\n"
@@ -181,6 +203,8 @@ class EchteServerE2E : public ::testing::Test {
           {{"direkt", std::to_string(ports.direkt)},
            {"ursprung", std::to_string(ports.ursprung)},
            {"cache", std::to_string(ports.cache)},
+           {"langsam", std::to_string(ports.langsam)},
+           {"portal", std::to_string(ports.portal)},
            {"www", wurzel.pfad().string()}});
     }
 
@@ -293,9 +317,9 @@ class Umgebung {
   std::map<std::string, std::optional<std::string>> alt_;
 };
 
-// curl says how long a refused connection took; the rest is fixed.
+// How far a broken download got depends on the timing; the rest is fixed.
 std::string ohneDauer(const std::string& text) {
-  return std::regex_replace(text, std::regex("after [0-9]+ ms"), "after … ms");
+  return std::regex_replace(text, std::regex("nach [0-9]+ von"), "nach … von");
 }
 
 void pruefeZeile(const Zeile& z) {
@@ -405,18 +429,25 @@ TEST_F(EchteServerE2E, ProxiesAndTheirExceptions) {
   };
   const auto ueber = [&](int port, const std::string& ursache) {
     return "Manifest nicht geladen: Verbindung zu " + host +
-           " fehlgeschlagen: über Proxy 127.0.0.1:" + std::to_string(port) + ": Get \"" + ziel +
-           "\": " + ursache;
+           " fehlgeschlagen: über Proxy 127.0.0.1:" + std::to_string(port) + ": " + ursache;
   };
-  const std::string tot = "Failed to connect to 127.0.0.1 port " + std::to_string(p.tot) +
-                          " after … ms: Couldn't connect to server";
+  const std::string tot =
+      "keine Verbindung zum Proxy; bitte prüfen, ob er läuft und in HTTPS_PROXY richtig eingetragen ist.";
   const Zeile zeilen[] = {
       {"squid with basic authentication", ziel, proxy(p.anmeldung, benutzer + ":" + passwortKodiert + "@"),
        "", &s_->neue, ""},
       {"squid with a wrong password", ziel, proxy(p.anmeldung, benutzer + ":falsch%40x@"), "", nullptr,
-       ueber(p.anmeldung, "CONNECT tunnel failed, response 407")},
+       ueber(p.anmeldung,
+             "der Proxy verlangt eine Anmeldung, und Benutzername oder Passwort fehlen oder stimmen nicht; "
+             "bitte "
+             "in HTTPS_PROXY als http://benutzer:passwort@host:port angeben, Sonderzeichen prozentkodiert (@ "
+             "als "
+             "%40).")},
       {"squid refusing CONNECT", ziel, proxy(p.ohneConnect), "", nullptr,
-       ueber(p.ohneConnect, "CONNECT tunnel failed, response 403")},
+       ueber(p.ohneConnect,
+             "der Proxy lässt die Verbindung nicht zu (Antwort 403); bitte den Betreiber des Netzes fragen "
+             "oder "
+             "die Einstellung in HTTPS_PROXY prüfen.")},
       {"proxy down", ziel, proxy(p.tot), "", nullptr, ueber(p.tot, tot)},
       {"NO_PROXY names the host", url(p.direkt, "/r/manifest.json", "localhost"), proxy(p.tot), "localhost",
        &s_->neue, ""},
@@ -427,9 +458,93 @@ TEST_F(EchteServerE2E, ProxiesAndTheirExceptions) {
   };
   for (const Zeile& z : zeilen) pruefeZeile(z);
 
+  // A password typed as it is: the run stops before any connection and shows
+  // nothing of the address, only how to write it.
+  const std::string hinweis =
+      ". Sonderzeichen in Benutzername oder Passwort müssen prozentkodiert geschrieben werden: @ als %40, "
+      "# als %23, : als %3A, / als %2F, % als %25, ein Leerzeichen als %20";
+  const auto unlesbar = [&](const std::string& was) {
+    return "Manifest nicht geladen: Verbindung zu " + host +
+           " fehlgeschlagen: die Proxy-Adresse in HTTPS_PROXY " + was + hinweis;
+  };
+  const std::string anmeldung = "@127.0.0.1:" + std::to_string(p.anmeldung);
+  const Zeile getippt[] = {
+      {"password with @", ziel, "http://" + benutzer + ":geh@im:1" + anmeldung, "", nullptr,
+       unlesbar("ist nicht lesbar")},
+      {"password with #", ziel, "http://" + benutzer + ":geh#im" + anmeldung, "", nullptr,
+       unlesbar("ist nicht lesbar")},
+      {"password with a blank", ziel, "http://" + benutzer + ":geh im" + anmeldung, "", nullptr,
+       unlesbar("ist nicht lesbar")},
+      {"bad port", ziel, "http://" + benutzer + ":geheim@127.0.0.1:99999", "", nullptr,
+       unlesbar("hat keinen gültigen Port (eine Zahl von 1 bis 65535)")},
+  };
+  const std::string vorherSquid = s_->squid->zugriffe();
+  for (const Zeile& z : getippt) {
+    pruefeZeile(z);
+  }
+  EXPECT_EQ(s_->squid->zugriffe(), vorherSquid) << "no request reached the proxy";
+
   // The one request that authenticated went through squid, as the user.
   const std::string zugriffe = s_->squid->zugriffe();
   EXPECT_NE(zugriffe.find("CONNECT " + host + " " + benutzer), std::string::npos) << zugriffe;
+}
+
+// What players on a weak line or in a hotel meet: a download broken off
+// mid-way goes on and installs; a line that keeps breaking, a login page in
+// place of the manifest, an empty answer and a busy server stop the run with
+// German words and a next step, and the folder stays as it was.
+TEST_F(EchteServerE2E, WeakLinesAndLoginPages) {
+  const Ports& p = s_->ports;
+  const std::string zip = s_->neue.manifest.Zip.Name;
+  const fs::path bereiche = s_->nginx->ordner() / "bereiche.log";
+  const auto zipAnfragen = [&] {
+    std::vector<std::string> zeilen;
+    std::istringstream log(test::leseWennDa(bereiche));
+    for (std::string zeile; std::getline(log, zeile);) zeilen.push_back(zeile);
+    return zeilen;
+  };
+
+  {
+    const std::size_t vorher = zipAnfragen().size();
+    test::Trennstelle leitung(p.langsam, 40000, 2);
+    pruefeZeile(
+        {"ZIP download broken off twice", leitung.adresse("/r/manifest.json"), "", "", &s_->neue, ""});
+    EXPECT_EQ(leitung.gebrochen(), 2);
+    const std::vector<std::string> alle = zipAnfragen();
+    const std::vector<std::string> neu(alle.begin() + static_cast<std::ptrdiff_t>(vorher), alle.end());
+    // Manifest, signature, the ZIP, and the ZIP's rest twice with the first
+    // answer's ETag (nginx logs its quotes as \x22).
+    ASSERT_EQ(neu.size(), 5u) << test::leseWennDa(bereiche);
+    EXPECT_TRUE(neu[2].starts_with("200|-|-")) << neu[2];
+    for (std::size_t i = 3; i < 5; ++i) {
+      EXPECT_TRUE(std::regex_match(neu[i], std::regex("206\\|bytes=[0-9]+-\\|\\\\x22.+\\\\x22"))) << neu[i];
+    }
+  }
+
+  // Four pieces of this size do not make the ZIP.
+  test::Trennstelle immerKaputt(p.langsam, 20000, 100);
+  const auto portal = [&](const std::string& pfad) { return url(p.portal, pfad); };
+  const Zeile zeilen[] = {
+      {"a line that keeps breaking", immerKaputt.adresse("/r/manifest.json"), "", "", nullptr,
+       "ZIP-Download abgebrochen: die Verbindung ist nach … von " +
+           std::to_string(s_->neue.manifest.Zip.Size) +
+           " Bytes abgebrochen; bitte die Internetverbindung prüfen und erneut versuchen. Es wurde nichts "
+           "geändert"},
+      {"a hotel's login page", portal("/r/manifest.json"), "", "", nullptr,
+       "Manifest nicht geladen: statt des Manifests kam eine Webseite. Meist ist das die Anmeldeseite eines "
+       "WLANs, etwa im Hotel, im Zug oder am Bahnhof: bitte im Browser eine beliebige Seite öffnen, dort "
+       "anmelden und dann erneut versuchen. Es wurde nichts geändert."},
+      {"an empty answer", portal("/leer/manifest.json"), "", "", nullptr,
+       "Manifest nicht geladen: statt des Manifests kam eine leere Antwort. Das kann an einem WLAN mit "
+       "Anmeldeseite liegen (dann bitte im Browser anmelden) oder an einer Störung beim Server; bitte später "
+       "erneut versuchen. Es wurde nichts geändert."},
+      {"a busy server", portal("/besetzt/manifest.json"), "", "", nullptr,
+       "Manifest nicht geladen: " + portal("/besetzt/manifest.json") +
+           " antwortet mit 503 Service Temporarily Unavailable; der Server ist gerade ausgelastet, bitte in "
+           "5 "
+           "Minuten erneut versuchen."},
+  };
+  for (const Zeile& z : zeilen) pruefeZeile(z);
 }
 
 }  // namespace

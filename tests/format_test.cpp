@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace kelvora::kern {
 namespace {
@@ -110,6 +111,31 @@ TEST(Format, WrapKeepsCauseFindable) {
   Fehler tief = fehler("a: %w", fehler("b: %w", fehler("c: %w", ErrSignatur)));
   EXPECT_TRUE(ist(tief, ErrSignatur));
   EXPECT_EQ(tief.text(), "a: b: c: Das Manifest ist nicht gültig signiert");
+}
+
+// A cause that ends its own sentence is followed by the pattern's next
+// sentence, not by a second full stop; everything else stays as written.
+TEST(Format, ACauseEndingItsSentenceGetsNoSecondFullStop) {
+  const Fehler satz = Fehler::neu("keine Verbindung; bitte erneut versuchen.");
+  const Fehler kurz = Fehler::neu("keine Verbindung");
+  const Fehler auslassung = Fehler::neu("lädt..");
+  struct Fall {
+    std::string text;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {fehler("%w. Es wurde nichts geändert", satz).text(),
+       "keine Verbindung; bitte erneut versuchen. Es wurde nichts geändert"},
+      {fehler("%v. Es wurde nichts geändert", satz).text(),
+       "keine Verbindung; bitte erneut versuchen. Es wurde nichts geändert"},
+      {fehler("%w. Es wurde nichts geändert", kurz).text(), "keine Verbindung. Es wurde nichts geändert"},
+      {fehler("ZIP: %w.", satz).text(), "ZIP: keine Verbindung; bitte erneut versuchen."},
+      {fehler("(%v); weiter.", satz).text(), "(keine Verbindung; bitte erneut versuchen.); weiter."},
+      {fehler("%q.", satz).text(), "\"keine Verbindung; bitte erneut versuchen.\"."},
+      {fehler("%s. Ende", std::string("a.")).text(), "a.. Ende"},
+      {fehler("%w. Ende", auslassung).text(), "lädt... Ende"},
+  };
+  for (const Fall& f : faelle) EXPECT_EQ(f.text, f.erwartet);
 }
 
 }  // namespace

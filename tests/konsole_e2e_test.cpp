@@ -43,6 +43,7 @@ using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 using ::testing::StartsWith;
 namespace fs = std::filesystem;
 using Dateien = std::vector<std::pair<std::string, std::string>>;
@@ -481,14 +482,15 @@ TEST_F(KonsoleE2E, ServerReasonPhraseIsShownQuoted) {
     EXPECT_EQ(lauf.code, 2);
     EXPECT_EQ(lauf.aus, kopf(adresse) + "FEHLER: Manifest nicht geladen: " + adresse +
                             " antwortet mit \"503 Gestört\\x1b[2J\\x1b[H\\x1b[32mFertig: Stand 2099.1 "
-                            "installiert.\\x1b]0;Kelvora\\a\\x1b[8m\"\n");
+                            "installiert.\\x1b]0;Kelvora\\a\\x1b[8m\"; der Server ist gerade ausgelastet, "
+                            "bitte in einigen Minuten erneut versuchen.\n");
   }
   EXPECT_EQ(test::standVon(ordner), original);
 }
 
 // A certificate from the trusted CA whose subject name holds escape
-// sequences: libcurl's message quotes that name, and it reaches the terminal
-// quoted as well.
+// sequences: libcurl's message quotes that name, but only the patcher's own
+// German words reach the terminal.
 TEST_F(KonsoleE2E, CertificateNamesReachTheTerminalQuoted) {
   const std::string name = "Gestört\x1b[2J\x1b[32mFertig: Stand 2099.1 installiert.\x1b]0;Kelvora\a";
   test::HttpsServer server(test::vertrauteTestCA(), "", name);
@@ -500,10 +502,7 @@ TEST_F(KonsoleE2E, CertificateNamesReachTheTerminalQuoted) {
   EXPECT_TRUE(std::none_of(lauf.aus.begin(), lauf.aus.end(), [](unsigned char c) {
     return c < 0x20 && c != '\n';
   })) << kern::quote(lauf.aus);
-  // OpenSSL's libcurl names the subject in its message; Schannel's does not.
-  if (!test::windowsPatcher()) {
-    EXPECT_THAT(lauf.aus, HasSubstr("\\x1b[2J")) << lauf.aus;
-  }
+  EXPECT_THAT(lauf.aus, Not(HasSubstr("Gestört"))) << lauf.aus;
   EXPECT_EQ(lauf.fehler, "");
   EXPECT_TRUE(server.anfragen().empty());
 }

@@ -1,5 +1,6 @@
 #include "kern/netz/laden.hpp"
 
+#include <brotli/encode.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,14 +10,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "hilfe/connect_proxy.hpp"
+#include "hilfe/dienst.hpp"
 #include "hilfe/https_server.hpp"
+#include "hilfe/lokaler_lauscher.hpp"
 #include "hilfe/programmlauf.hpp"
 #include "hilfe/pruefsumme.hpp"
 #include "hilfe/roher_https_server.hpp"
@@ -25,6 +30,7 @@
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/netz/dateipfad.hpp"
+#include "kern/netz/netzursache.hpp"
 #include "kern/netz/quelle.hpp"
 #include "kern/netz/schreibziel.hpp"
 #include "kern/netz/weiterleitung.hpp"
@@ -232,15 +238,18 @@ TEST_F(LadenTest, ServerRedirects) {
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(
         r.error().text(),
-        format("Verbindung zu %s fehlgeschlagen: Get %q: Weiterleitung nach %s abgelehnt (nur HTTPS auf %s)",
-               f.host, f.abgelehnt, f.abgelehnt, f.host));
+        format("Verbindung zu %s fehlgeschlagen: Weiterleitung nach %s abgelehnt (nur HTTPS auf %s). Oft "
+               "leitet so ein WLAN mit Anmeldeseite um (etwa im Hotel oder im Zug): bitte im Browser "
+               "anmelden und erneut versuchen; sonst bitte später erneut versuchen.",
+               f.host, f.abgelehnt, f.host));
   }
 
   auto fuenfte = lader.ladeKlein(ctx, server.adresse("/kette/4"), 100);
   ASSERT_FALSE(fuenfte.has_value());
-  EXPECT_EQ(fuenfte.error().text(),
-            format("Verbindung zu %s fehlgeschlagen: Get %q: zu viele Weiterleitungen", server.host(),
-                   server.adresse("/daten")));
+  EXPECT_EQ(
+      fuenfte.error().text(),
+      format("Verbindung zu %s fehlgeschlagen: zu viele Weiterleitungen; bitte später erneut versuchen.",
+             server.host()));
 }
 
 TEST_F(LadenTest, EveryRequestCarriesBothHeaders) {
@@ -277,8 +286,11 @@ TEST_F(LadenTest, AnAnswerOtherThanOkIsAStatusError) {
     const char* status;
     bool fehltDatei;
   };
-  for (const Fall& f : {Fall{"/gibtsnicht", 404, "404 Not Found", true},
-                        Fall{"/kaputt", 500, "500 Internal Server Error", false}}) {
+  for (const Fall& f :
+       {Fall{"/gibtsnicht", 404,
+             "404 Not Found; die Datei liegt nicht auf dem Server, bitte später erneut versuchen.", true},
+        Fall{"/kaputt", 500, "500 Internal Server Error; Störung beim Server, bitte später erneut versuchen.",
+             false}}) {
     SCOPED_TRACE(f.pfad);
     auto r = lader.ladeKlein(ctx, server.adresse(f.pfad), 10);
     ASSERT_FALSE(r.has_value());
@@ -343,18 +355,130 @@ TEST_F(LadenTest, SmallReadStopsAfterLimitPlusOne) {
   }
 }
 
-TEST_F(LadenTest, AnUnknownCertificateAuthorityIsRefused) {
+// Every way a connection fails that a player meets, produced for real on
+// 127.0.0.1: the message names the cause in German with what to do next, and
+// libcurl's own words stay in the error's data, out of the text.
+TEST_F(LadenTest, NetworkFailuresSpeakGermanWithANextStep) {
+  server.server().Get("/voll", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 503;
+    res.set_header("Retry-After", "120");
+  });
+  server.server().Get("/zu-viele", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 429;
+    char datum[64];
+    const std::time_t spaeter = std::time(nullptr) + 600;
+    std::strftime(datum, sizeof datum, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&spaeter));
+    res.set_header("Retry-After", datum);
+  });
+  server.server().Get("/wartung", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+  starte();
+
+  const test::TestCA& ca = test::vertrauteTestCA();
   test::TestCA fremd("Fremde CA");
-  test::HttpsServer anderer(fremd);
-  anderer.server().Get(
-      "/daten", [](const httplib::Request&, httplib::Response& res) { res.set_content("da", "text/plain"); });
-  anderer.starte();
-  auto r = lader.ladeKlein(ctx, anderer.adresse("/daten"), 10);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_THAT(r.error().text(), StartsWith(format("Verbindung zu %s fehlgeschlagen: Get %q: ", anderer.host(),
-                                                  anderer.adresse("/daten"))));
-  EXPECT_THAT(r.error().text(), HasSubstr("certificate"));
-  EXPECT_TRUE(anderer.anfragen().empty());
+  test::HttpsServer fremdeCA(fremd);
+  test::HttpsServer abgelaufen(ca.stelleAus("IP:127.0.0.1", "127.0.0.1", {-7200, -3600}));
+  test::HttpsServer kuenftig(ca.stelleAus("IP:127.0.0.1", "127.0.0.1", {3600, 7200}));
+  test::HttpsServer andererName(ca, "DNS:anderer.example", "anderer.example");
+  for (test::HttpsServer* s : {&fremdeCA, &abgelaufen, &kuenftig, &andererName}) {
+    s->server().Get("/daten", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("da", "text/plain");
+    });
+    s->starte();
+  }
+  // Head and 1000 of 5000 bytes, then the connection ends.
+  const test::RoherHttpsServer abgerissen(
+      ca, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + std::string(1000, 'x'));
+  // Takes the connection and never says a word: the TLS handshake waits.
+  const test::LokalerLauscher stumm = test::lauscheLokal("silent server");
+  const int frei = test::freierPort();
+
+  HttpKlient eilig;
+  eilig.TLSFrist = 500ms;
+  const Lader ungeduldig{std::make_shared<const HttpKlient>(eilig), 0s, 0s, nullptr};
+  const std::string nochmal = "bitte die Internetverbindung prüfen und erneut versuchen.";
+  const std::string nichtVertraut =
+      "dem Zertifikat des Servers wird nicht vertraut (es ist für einen anderen Namen ausgestellt oder "
+      "stammt "
+      "von keiner bekannten Stelle). Oft leitet ein Firmen- oder Schulnetz, ein WLAN mit Anmeldeseite oder "
+      "ein "
+      "Virenscanner die Verbindung um; bitte dort anmelden, ein anderes Netz versuchen oder es später erneut "
+      "versuchen.";
+  const std::string uhr =
+      "; bitte Datum und Uhrzeit dieses Computers prüfen \\(er zeigt "
+      "[0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] [0-2][0-9]:[0-5][0-9]\\) und erneut versuchen\\.";
+  const auto verbindung = [](const std::string& host) {
+    return "Verbindung zu " + host + " fehlgeschlagen: ";
+  };
+  const auto exakt = [](const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  };
+
+  struct Fall {
+    std::string name;
+    std::string adresse;
+    std::string muster;          // a regular expression for the whole message
+    bool mitCurlText;            // libcurl said something that must not show
+    const Lader* mit = nullptr;  // the standard downloader unless given
+  };
+  const Fall faelle[] = {
+      {"nobody listens", "https://127.0.0.1:" + std::to_string(frei) + "/m.json",
+       exakt(verbindung("127.0.0.1:" + std::to_string(frei)) +
+             "der Server nimmt keine Verbindung an; bitte die Internetverbindung prüfen und es später erneut "
+             "versuchen."),
+       true},
+      {"name not found", "https://kelvora-test.invalid/m.json",
+       exakt(
+           verbindung("kelvora-test.invalid") +
+           "der Name kelvora-test.invalid wurde nicht gefunden (keine Internetverbindung oder ein Fehler im "
+           "Namensdienst); " +
+           nochmal),
+       true},
+      {"handshake never answered", "https://127.0.0.1:" + std::to_string(stumm.port) + "/m.json",
+       exakt(verbindung("127.0.0.1:" + std::to_string(stumm.port)) +
+             "Zeitüberschreitung beim Verbindungsaufbau; " + nochmal),
+       true, &ungeduldig},
+      {"broken off", abgerissen.adresse("/m.json"),
+       exakt("die Verbindung ist nach 1000 von 5000 Bytes abgebrochen; " + nochmal), true},
+      {"unknown authority", fremdeCA.adresse("/daten"), exakt(verbindung(fremdeCA.host()) + nichtVertraut),
+       true},
+      {"issued for another name", andererName.adresse("/daten"),
+       exakt(verbindung(andererName.host()) + nichtVertraut), true},
+      {"expired", abgelaufen.adresse("/daten"),
+       exakt(verbindung(abgelaufen.host()) + "das Zertifikat des Servers ist abgelaufen") + uhr, true},
+      {"not yet valid", kuenftig.adresse("/daten"),
+       exakt(verbindung(kuenftig.host()) + "das Zertifikat des Servers ist noch nicht gültig") + uhr, true},
+      {"busy for two minutes", server.adresse("/voll"),
+       exakt(server.adresse("/voll") +
+             " antwortet mit 503 Service Unavailable; der Server ist gerade ausgelastet, bitte in 2 Minuten "
+             "erneut versuchen."),
+       false},
+      {"too many requests until a date", server.adresse("/zu-viele"),
+       exakt(server.adresse("/zu-viele") +
+             " antwortet mit 429 Too Many Requests; der Server ist gerade ausgelastet, bitte in 10 Minuten "
+             "erneut versuchen."),
+       false},
+      {"busy without a time", server.adresse("/wartung"),
+       exakt(server.adresse("/wartung") +
+             " antwortet mit 503 Service Unavailable; der Server ist gerade ausgelastet, bitte in einigen "
+             "Minuten erneut versuchen."),
+       false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    auto r = (f.mit != nullptr ? *f.mit : lader).ladeKlein(ctx, f.adresse, 10000);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(std::regex_match(r.error().text(), std::regex(f.muster))) << r.error().text();
+    const auto* roh = finde<Transportfehler>(r.error());
+    ASSERT_EQ(roh != nullptr, f.mitCurlText) << r.error().text();
+    if (roh != nullptr) {
+      EXPECT_FALSE(roh->CurlText.empty());
+      EXPECT_EQ(r.error().text().find(roh->CurlText), std::string::npos) << roh->CurlText;
+    }
+  }
+  ::close(stumm.fd);
+  for (test::HttpsServer* s : {&fremdeCA, &abgelaufen, &kuenftig, &andererName}) {
+    EXPECT_TRUE(s->anfragen().empty()) << "no request reached a server whose certificate was refused";
+  }
 }
 
 // Sets an environment variable for one scope and puts the old value back.
@@ -518,6 +642,43 @@ TEST_F(LadenTest, ACompressedAnswerCountsUnpacked) {
   EXPECT_EQ(b.daten.size(), 1001u);
 }
 
+// Servers and CDNs that compress with brotli or zstd whatever the request
+// said: the file still arrives as itself, counted unpacked.
+TEST_F(LadenTest, BrotliAndZstdSentUnaskedAreRead) {
+  std::string text;
+  while (text.size() < 300000) text += "Zeile " + std::to_string(text.size()) + ": übersetzt\n";
+  const auto zstd = [&] {
+    test::schreibeDatei(ordner / "zstd", text);
+    const test::Lauf lauf = test::fuehreAus("/usr/bin/zstd", {"-q", "-c", (ordner / "zstd").string()});
+    EXPECT_EQ(lauf.code, 0) << lauf.fehler;
+    return lauf.aus;
+  };
+  const auto brotli = [&] {
+    std::string aus(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+    std::size_t laenge = aus.size();
+    EXPECT_EQ(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                                    text.size(), reinterpret_cast<const std::uint8_t*>(text.data()), &laenge,
+                                    reinterpret_cast<std::uint8_t*>(aus.data())),
+              BROTLI_TRUE);
+    aus.resize(laenge);
+    return aus;
+  };
+  const Datei erwartet{"r.zip", sha256Hex(text), static_cast<std::int64_t>(text.size())};
+  for (const auto& [kodierung, koerper] :
+       {std::pair<std::string, std::string>{"br", brotli()}, {"zstd", zstd()}}) {
+    SCOPED_TRACE(kodierung);
+    ASSERT_LT(koerper.size(), text.size() / 4);
+    const test::RoherHttpsServer server(
+        test::vertrauteTestCA(), "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Encoding: " +
+                                     kodierung + "\r\nContent-Length: " + std::to_string(koerper.size()) +
+                                     "\r\nConnection: close\r\n\r\n" + koerper);
+    Empfang e;
+    auto r = lader.LadeZip(ctx, server.adresse("/r.zip"), erwartet, e.ziel(), e.melder());
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_TRUE(e.daten == text);
+  }
+}
+
 TEST_F(LadenTest, PatcherMismatchAndWriteFailure) {
   biete("patcher", zufallsDaten(5000, 3));
   starte();
@@ -624,9 +785,11 @@ TEST_F(LadenTest, TheAnswerHeadMustArriveInTime) {
   const Lader eigenerKlient{std::make_shared<const HttpKlient>(geduldlos), 0s, 0s, nullptr};
   auto r = eigenerKlient.ladeKlein(ctx, server.adresse("/ohne-antwort"), 10);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text(),
-            format("Verbindung zu %s fehlgeschlagen: Get %q: timeout awaiting response headers",
-                   server.host(), server.adresse("/ohne-antwort")));
+  EXPECT_EQ(
+      r.error().text(),
+      format("Verbindung zu %s fehlgeschlagen: der Server hat nicht innerhalb von 200ms geantwortet; bitte "
+             "später erneut versuchen.",
+             server.host()));
 }
 
 TEST_F(LadenTest, ACancelByTheCallerStaysRecognisable) {
@@ -643,7 +806,7 @@ TEST_F(LadenTest, ACancelByTheCallerStaysRecognisable) {
                          });
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(ist(r.error(), ErrKontextAbgebrochen)) << r.error().text();
-  EXPECT_THAT(r.error().text(), StartsWith("ZIP-Download abgebrochen: Get "));
+  EXPECT_EQ(r.error().text(), "ZIP-Download abgebrochen: der Vorgang wurde abgebrochen");
   EXPECT_EQ(e.fortschritt.size(), 1u);
 
   auto vorher = lader.LadeZip(abbrechbar, server.adresse("/stockt"), erwartet, e.ziel(), nullptr);
@@ -704,8 +867,9 @@ TEST_F(LadenTest, CancelWhileWaiting) {
     std::string anfang;
   };
   const Fall faelle[] = {
-      {"/ohne-antwort", "ZIP nicht geladen: Verbindung zu " + server.host() + " fehlgeschlagen: Get "},
-      {"/stockt", "ZIP-Download abgebrochen: Get "},
+      {"/ohne-antwort", "ZIP nicht geladen: Verbindung zu " + server.host() +
+                            " fehlgeschlagen: der Vorgang wurde abgebrochen"},
+      {"/stockt", "ZIP-Download abgebrochen: der Vorgang wurde abgebrochen"},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.pfad);

@@ -112,15 +112,19 @@ TEST_F(LadeManifestTest, MissingOrDamagedFiles) {
   const Fall faelle[] = {
       {"/sig404/manifest.json",
        "Das Manifest ist nicht gültig signiert: manifest.json.sig nicht geladen: " + sig404 +
-           " antwortet mit 404 Not Found",
+           " antwortet mit 404 Not Found; die Datei liegt nicht auf dem Server, bitte später erneut "
+           "versuchen.",
        true, 0},
       {"/sig500/manifest.json",
        "manifest.json.sig nicht geladen: " + sig500 +
-           " antwortet mit 500 Internal Server Error. Es wurde nichts geändert; bitte später erneut "
-           "versuchen",
+           " antwortet mit 500 Internal Server Error; Störung beim Server, bitte später erneut versuchen. Es "
+           "wurde nichts geändert; bitte später erneut versuchen",
        false, 500},
-      {"/nichts/manifest.json", "Manifest nicht geladen: " + fehlt + " antwortet mit 404 Not Found", false,
-       404},
+      {"/nichts/manifest.json",
+       "Manifest nicht geladen: " + fehlt +
+           " antwortet mit 404 Not Found; die Datei liegt nicht auf dem Server, bitte später erneut "
+           "versuchen.",
+       false, 404},
   };
   for (const auto& f : faelle) {
     SCOPED_TRACE(f.pfad);
@@ -158,6 +162,52 @@ TEST_F(LadeManifestTest, SignatureAndManifestAreChecked) {
   auto gesperrt =
       LadeManifest(lader, Kontext::hintergrund(), server.adresse("/gesperrt/manifest.json"), sperren);
   EXPECT_TRUE(ist(gesperrt.Fehler, ErrSignatur)) << gesperrt.Fehler.text();
+}
+
+// A network that answers every address with its login page, or a server that
+// answers with nothing: still refused, but as what it is, without the alarm
+// of a forged signature. Anything else that fails the signature stays one.
+TEST_F(LadeManifestTest, AnAnswerThatIsPlainlyNoManifest) {
+  const std::string webseite =
+      "Manifest nicht geladen: statt des Manifests kam eine Webseite. Meist ist das die Anmeldeseite eines "
+      "WLANs, etwa im Hotel, im Zug oder am Bahnhof: bitte im Browser eine beliebige Seite öffnen, dort "
+      "anmelden und dann erneut versuchen. Es wurde nichts geändert.";
+  const std::string leer =
+      "Manifest nicht geladen: statt des Manifests kam eine leere Antwort. Das kann an einem WLAN mit "
+      "Anmeldeseite liegen (dann bitte im Browser anmelden) oder an einer Störung beim Server; bitte später "
+      "erneut versuchen. Es wurde nichts geändert.";
+  const std::string seite = "<!DOCTYPE html><html><body><form>Zimmernummer</form></body></html>";
+  struct Fall {
+    std::string name;
+    std::string manifest;
+    std::string signatur;
+    std::string meldung;  // empty: the signature's own error
+  };
+  const Fall faelle[] = {
+      {"login page for both files", seite, seite, webseite},
+      {"login page after a byte order mark and blank lines", "\xEF\xBB\xBF\r\n\n  " + seite, seite, webseite},
+      {"empty manifest and signature", "", "", leer},
+      {"blank manifest", " \r\n", seite, leer},
+      {"JSON with a foreign signature", manifestText(), test::Testschluessel().signaturdatei(manifestText()),
+       ""},
+      {"text that is no page", "Wartungsarbeiten", seite, ""},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    const std::string wo = "/" + std::to_string(&f - faelle);
+    biete(wo + "/manifest.json", f.manifest);
+    biete(wo + "/manifest.json.sig", f.signatur);
+    auto r = LadeManifest(lader, Kontext::hintergrund(), server.adresse(wo + "/manifest.json"), keineSperren);
+    ASSERT_TRUE(r.Fehler);
+    EXPECT_EQ(r.Rolle, "");
+    if (f.meldung.empty()) {
+      EXPECT_TRUE(ist(r.Fehler, ErrSignatur)) << r.Fehler.text();
+      EXPECT_THAT(r.Fehler.text(), StartsWith("Das Manifest ist nicht gültig signiert"));
+    } else {
+      EXPECT_EQ(r.Fehler.text(), f.meldung);
+      EXPECT_FALSE(ist(r.Fehler, ErrSignatur));
+    }
+  }
 }
 
 TEST_F(LadeManifestTest, WithoutAKeyringNothingIsFetched) {

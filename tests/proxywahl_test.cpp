@@ -94,17 +94,83 @@ TEST(Proxywahl, EnvironmentDecidesPerRequest) {
   setze("no_proxy", "127.0.0.1:8443");
   const Adresse umgangen = zerlegeAdresse("https://127.0.0.1:8443/manifest.json").value();
   const Adresse standardPort = zerlegeAdresse("https://127.0.0.1/manifest.json").value();
-  EXPECT_EQ(proxyFuer(umgangen), std::nullopt);
-  const std::optional<Proxy> p = proxyFuer(standardPort);
+  EXPECT_EQ(proxyFuer(umgangen).value(), std::nullopt);
+  const std::optional<Proxy> p = proxyFuer(standardPort).value();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->URL, "http://nutzer:kennwort@127.0.0.1:3128");
   EXPECT_EQ(p->Anzeige, "127.0.0.1:3128");
   // The port a request does not write is 443.
   setze("NO_PROXY", "127.0.0.1:443");
-  EXPECT_EQ(proxyFuer(standardPort), std::nullopt);
-  setze("HTTPS_PROXY", "");
+  EXPECT_EQ(proxyFuer(standardPort).value(), std::nullopt);
+  // A bypassed proxy is not read at all, so its faults do not matter.
+  setze("HTTPS_PROXY", "http://nutzer:kenn wort@127.0.0.1:3128");
+  EXPECT_EQ(proxyFuer(standardPort).value(), std::nullopt);
   setze("NO_PROXY", "");
-  EXPECT_EQ(proxyFuer(standardPort), std::nullopt);
+  setze("HTTPS_PROXY", "");
+  setze("https_proxy", "http://nutzer:kenn#wort@127.0.0.1:3128");
+  auto klein = proxyFuer(standardPort);
+  ASSERT_FALSE(klein.has_value());
+  EXPECT_TRUE(klein.error().text().starts_with("die Proxy-Adresse in https_proxy ist nicht lesbar. "))
+      << klein.error().text();
+  setze("https_proxy", "");
+  EXPECT_EQ(proxyFuer(standardPort).value(), std::nullopt);
+}
+
+// A password typed as it is must neither be cut into a wrong host nor shown:
+// every refusal names the variable and how to write special characters, and
+// quotes nothing of the address.
+TEST(Proxywahl, AnUnreadableProxyAddressIsRefusedWithoutShowingIt) {
+  const std::string hinweis =
+      ". Sonderzeichen in Benutzername oder Passwort müssen prozentkodiert geschrieben werden: @ als %40, "
+      "# als %23, : als %3A, / als %2F, % als %25, ein Leerzeichen als %20";
+  const std::string unlesbar = "die Proxy-Adresse in HTTPS_PROXY ist nicht lesbar" + hinweis;
+  const std::string port =
+      "die Proxy-Adresse in HTTPS_PROXY hat keinen gültigen Port (eine Zahl von 1 bis 65535)" + hinweis;
+  struct Fall {
+    const char* url;
+    std::string fehler;  // empty: accepted
+    const char* anzeige;
+  };
+  const Fall faelle[] = {
+      {"http://spieler:geh@im:1@127.0.0.1:13128", unlesbar, ""},
+      {"http://spieler:geh#im@127.0.0.1:13128", unlesbar, ""},
+      {"http://spieler:geh im@127.0.0.1:13128", unlesbar, ""},
+      {"http://spieler:geh/im@127.0.0.1:13128", unlesbar, ""},
+      {"http://spieler:geh?im@127.0.0.1:13128", unlesbar, ""},
+      {"http://spieler:100%ig@127.0.0.1:13128", unlesbar, ""},
+      {"spieler:geh@im@127.0.0.1:13128", unlesbar, ""},
+      {"http://spieler:geheim@127.0.0.1:131280", port, ""},
+      {"http://spieler:geheim@127.0.0.1:0", port, ""},
+      {"http://spieler:geheim@127.0.0.1:zwei", port, ""},
+      {"http://spieler:geheim@127.0.0.1:", port, ""},
+      {"http://spieler:geheim@:3128", "die Proxy-Adresse in HTTPS_PROXY nennt keinen Rechner" + hinweis, ""},
+      {"ftp://spieler:geheim@127.0.0.1:3128",
+       "die Proxy-Adresse in HTTPS_PROXY nennt die Art \"ftp\", möglich sind http, https, socks4, socks4a, "
+       "socks5 und socks5h" +
+           hinweis,
+       ""},
+      // Encoded, as the hint says, they are fine.
+      {"http://spieler:geh%40im%3A1@127.0.0.1:13128", "", "127.0.0.1:13128"},
+      {"http://spieler:geh%23im%20x%2F@127.0.0.1:13128/", "", "127.0.0.1:13128"},
+      {"socks5h://spieler:geheim@[::1]:1080", "", "[::1]:1080"},
+      {"https://proxy.example", "", "proxy.example:443"},
+      {"127.0.0.1:3128", "", "127.0.0.1:3128"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.url);
+    auto p = leseProxy(f.url, "HTTPS_PROXY");
+    if (f.fehler.empty()) {
+      ASSERT_TRUE(p.has_value()) << p.error().text();
+      EXPECT_EQ(p->URL, f.url);
+      EXPECT_EQ(p->Anzeige, f.anzeige);
+      continue;
+    }
+    ASSERT_FALSE(p.has_value());
+    EXPECT_EQ(p.error().text(), f.fehler);
+    for (const char* geheim : {"geh", "geheim", "spieler"}) {
+      EXPECT_EQ(p.error().text().find(geheim), std::string::npos) << geheim;
+    }
+  }
 }
 
 TEST(Statustext, AnswersWithoutReasonReadAsOverHttp11) {

@@ -14,29 +14,6 @@ namespace {
 
 constexpr int pollMillisekunden = 20;
 
-int verbindeLokal(int port) {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in ziel{};
-  ziel.sin_family = AF_INET;
-  ziel.sin_port = htons(static_cast<std::uint16_t>(port));
-  ziel.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s, reinterpret_cast<sockaddr*>(&ziel), sizeof ziel) != 0) {
-    ::close(s);
-    return -1;
-  }
-  return s;
-}
-
-bool sendeAlles(int s, const char* daten, std::size_t n) {
-  while (n > 0) {
-    const ssize_t k = ::send(s, daten, n, MSG_NOSIGNAL);
-    if (k <= 0) return false;
-    daten += k;
-    n -= static_cast<std::size_t>(k);
-  }
-  return true;
-}
-
 }  // namespace
 
 ConnectProxy::ConnectProxy() {

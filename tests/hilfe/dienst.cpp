@@ -1,8 +1,5 @@
 #include "hilfe/dienst.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,14 +17,9 @@ namespace {
 constexpr auto startFrist = std::chrono::seconds(20);
 
 bool nimmtAn(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in adr{};
-  adr.sin_family = AF_INET;
-  adr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  adr.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool verbunden = ::connect(fd, reinterpret_cast<sockaddr*>(&adr), sizeof adr) == 0;
-  ::close(fd);
-  return verbunden;
+  const int fd = verbindeLokal(port);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 std::string ende(const std::filesystem::path& protokoll) {

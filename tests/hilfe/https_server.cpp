@@ -7,7 +7,10 @@
 namespace kelvora::test {
 
 HttpsServer::HttpsServer(const TestCA& ca, const std::string& namen, const std::string& subjekt)
-    : zertifikat_(ca.stelleAus(namen, subjekt)),
+    : HttpsServer(ca.stelleAus(namen, subjekt)) {}
+
+HttpsServer::HttpsServer(Serverzertifikat zertifikat)
+    : zertifikat_(std::move(zertifikat)),
       server_(zertifikat_.zertifikat.get(), zertifikat_.schluessel.get()) {
   if (!server_.is_valid()) throw std::runtime_error("HTTPS test server: TLS setup failed");
   // TLS writes go through write(2), not send(MSG_NOSIGNAL): a client that hangs

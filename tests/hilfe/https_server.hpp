@@ -24,6 +24,8 @@ class HttpsServer {
   // another host.
   explicit HttpsServer(const TestCA& ca, const std::string& namen = "IP:127.0.0.1,DNS:localhost",
                        const std::string& subjekt = "127.0.0.1");
+  // With a certificate of the test's own (one that expired, for example).
+  explicit HttpsServer(Serverzertifikat zertifikat);
   ~HttpsServer();
   HttpsServer(const HttpsServer&) = delete;
   HttpsServer& operator=(const HttpsServer&) = delete;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,30 @@ void nimmAnBis(int lauscher, const std::atomic<bool>& stopp, const std::function
     const int kunde = ::accept4(lauscher, nullptr, nullptr, SOCK_CLOEXEC);
     if (kunde >= 0) bediene(kunde);
   }
+}
+
+int verbindeLokal(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in ziel{};
+  ziel.sin_family = AF_INET;
+  ziel.sin_port = htons(static_cast<std::uint16_t>(port));
+  ziel.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&ziel), sizeof ziel) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sendeAlles(int fd, const char* daten, std::size_t n) {
+  while (n > 0) {
+    const ssize_t k = ::send(fd, daten, n, MSG_NOSIGNAL);
+    if (k <= 0) return false;
+    daten += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return true;
 }
 
 }  // namespace kelvora::test

@@ -1,8 +1,10 @@
 // A listening TCP socket on 127.0.0.1 for the test servers that speak raw
-// bytes, and the loop that takes their connections.
+// bytes, the loop that takes their connections, and the two calls of the
+// relays among them.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -19,5 +21,11 @@ LokalerLauscher lauscheLokal(std::string_view wer);
 // Hands every connection that arrives at `lauscher` to `bediene` until `stopp`
 // is set; `stopp` is looked at every few milliseconds.
 void nimmAnBis(int lauscher, const std::atomic<bool>& stopp, const std::function<void(int kunde)>& bediene);
+
+// A connection to 127.0.0.1:`port`; -1 when nobody takes it.
+int verbindeLokal(int port);
+
+// Sends all `n` bytes; false when the other side is gone.
+bool sendeAlles(int fd, const char* daten, std::size_t n);
 
 }  // namespace kelvora::test

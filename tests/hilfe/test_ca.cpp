@@ -37,7 +37,7 @@ void erweitere(X509* zert, X509* aussteller, int nid, const char* wert) {
   X509_EXTENSION_free(ext);
 }
 
-Zertifikat neuesZertifikat(const std::string& name, EVP_PKEY* oeffentlich) {
+Zertifikat neuesZertifikat(const std::string& name, EVP_PKEY* oeffentlich, Gueltigkeit gueltig = {}) {
   Zertifikat z(X509_new());
   sicher(z != nullptr, "certificate");
   X509_set_version(z.get(), 2);
@@ -47,8 +47,8 @@ Zertifikat neuesZertifikat(const std::string& name, EVP_PKEY* oeffentlich) {
   BIGNUM* bn = BN_bin2bn(seriennummer, sizeof seriennummer, nullptr);
   BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(z.get()));
   BN_free(bn);
-  X509_gmtime_adj(X509_getm_notBefore(z.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(z.get()), 24 * 3600);
+  X509_gmtime_adj(X509_getm_notBefore(z.get()), gueltig.Von);
+  X509_gmtime_adj(X509_getm_notAfter(z.get()), gueltig.Bis);
   X509_NAME* subjekt = X509_get_subject_name(z.get());
   X509_NAME_add_entry_by_txt(subjekt, "CN", MBSTRING_UTF8,
                              reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
@@ -67,9 +67,10 @@ TestCA::TestCA(const std::string& name) : schluessel_(neuerSchluessel()) {
   sicher(X509_sign(zertifikat_.get(), schluessel_.get(), EVP_sha256()) > 0, "signing the CA");
 }
 
-Serverzertifikat TestCA::stelleAus(const std::string& namen, const std::string& subjekt) const {
+Serverzertifikat TestCA::stelleAus(const std::string& namen, const std::string& subjekt,
+                                   Gueltigkeit gueltig) const {
   Serverzertifikat s{nullptr, neuerSchluessel()};
-  s.zertifikat = neuesZertifikat(subjekt, s.schluessel.get());
+  s.zertifikat = neuesZertifikat(subjekt, s.schluessel.get(), gueltig);
   X509_set_issuer_name(s.zertifikat.get(), X509_get_subject_name(zertifikat_.get()));
   erweitere(s.zertifikat.get(), zertifikat_.get(), NID_basic_constraints, "critical,CA:FALSE");
   erweitere(s.zertifikat.get(), zertifikat_.get(), NID_key_usage, "critical,digitalSignature");

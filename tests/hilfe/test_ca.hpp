@@ -21,6 +21,12 @@ struct SchluesselLoeschen {
 using Zertifikat = std::unique_ptr<X509, X509Loeschen>;
 using PrivaterSchluessel = std::unique_ptr<EVP_PKEY, SchluesselLoeschen>;
 
+// When a certificate is valid, in seconds from now.
+struct Gueltigkeit {
+  long Von = -3600;
+  long Bis = 24 * 3600;
+};
+
 struct Serverzertifikat {
   Zertifikat zertifikat;
   PrivaterSchluessel schluessel;
@@ -34,7 +40,7 @@ class TestCA {
   // `namen` (an OpenSSL subjectAltName text) for those names instead, and
   // with none when it is empty; `subjekt` is the subject's common name.
   Serverzertifikat stelleAus(const std::string& namen = "IP:127.0.0.1,DNS:localhost",
-                             const std::string& subjekt = "127.0.0.1") const;
+                             const std::string& subjekt = "127.0.0.1", Gueltigkeit gueltig = {}) const;
   std::string pem() const;
   // Writes the CA certificate to `pfad` and points SSL_CERT_FILE at it.
   void vertraue(const std::filesystem::path& pfad) const;

@@ -204,6 +204,11 @@ std::string formatiere(std::string_view muster, std::span<const Wert> werte) {
       case Art::Fehler: {
         const std::string& t = (w.Fehler != nullptr && *w.Fehler) ? w.Fehler->text() : std::string("<nil>");
         text = verb == 'q' ? quote(t) : t;
+        // A cause that ends its own sentence gets no second full stop from the pattern.
+        if (verb != 'q' && text.ends_with('.') && !text.ends_with("..") && i + 1 < muster.size() &&
+            muster[i + 1] == '.') {
+          ++i;
+        }
         break;
       }
       case Art::Dauer:

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <memory>
 #include <new>
 
 namespace kelvora::kern {
@@ -25,10 +26,12 @@ void Sha256::fuettere(std::span<const char> daten) {
   if (EVP_DigestUpdate(zustand_->Ctx, daten.data(), daten.size()) != 1) zustand_->Kaputt = true;
 }
 
-std::string Sha256::hex() {
+namespace {
+
+std::string hexVon(EVP_MD_CTX* ctx) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int laenge = 0;
-  if (zustand_->Kaputt || EVP_DigestFinal_ex(zustand_->Ctx, digest.data(), &laenge) != 1) return "";
+  if (EVP_DigestFinal_ex(ctx, digest.data(), &laenge) != 1) return "";
   static constexpr char ziffern[] = "0123456789abcdef";
   std::string text;
   text.reserve(2 * laenge);
@@ -37,6 +40,17 @@ std::string Sha256::hex() {
     text += ziffern[digest[i] & 0x0f];
   }
   return text;
+}
+
+}  // namespace
+
+std::string Sha256::hex() { return zustand_->Kaputt ? "" : hexVon(zustand_->Ctx); }
+
+std::string Sha256::zwischenstand() const {
+  if (zustand_->Kaputt) return "";
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> kopie(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!kopie || EVP_MD_CTX_copy_ex(kopie.get(), zustand_->Ctx) != 1) return "";
+  return hexVon(kopie.get());
 }
 
 }  // namespace kelvora::kern

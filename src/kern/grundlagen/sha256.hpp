@@ -18,6 +18,9 @@ class Sha256 {
   // The digest as 64 lower-case hex digits; ends the computation. Empty when
   // the library failed a step: no file and no manifest entry matches that.
   std::string hex();
+  // The digest of what was fed so far, as 64 lower-case hex digits; the
+  // computation goes on. Empty when the library failed a step.
+  std::string zwischenstand() const;
 
  private:
   struct Zustand;

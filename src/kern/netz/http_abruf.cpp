@@ -11,6 +11,7 @@
 
 #include "kelvora/konstanten.hpp"
 #include "kern/grundlagen/format.hpp"
+#include "kern/netz/netzursache.hpp"
 #include "kern/netz/statustext.hpp"
 #include "kern/system/vertrauen.hpp"
 
@@ -42,6 +43,21 @@ std::string_view ohneRand(std::string_view s) {
   return s;
 }
 
+// "name:port" → "name"; "[v6]:port" → "v6".
+std::string ohnePort(std::string_view host) {
+  if (host.starts_with('[')) return std::string(host.substr(1, host.find(']') - 1));
+  return std::string(host.substr(0, host.find(':')));
+}
+
+// A failure of libcurl itself, before or beside any transfer.
+Fehler bibliotheksFehler(CURLcode code, std::string text) {
+  Transportlage l;
+  l.Code = code;
+  l.CurlText = std::move(text);
+  l.Jetzt = jetzt();
+  return transportFehler(l);
+}
+
 }  // namespace
 
 struct HttpAbruf::Curl {
@@ -59,33 +75,73 @@ struct HttpAbruf::Curl {
 };
 
 HttpAbruf::HttpAbruf(const Kontext& ctx, const Adresse& adresse, const HttpKlient& klient,
-                     Warteschritt beiWarten)
+                     Warteschritt beiWarten, std::optional<Fortsetzung> fortsetzung)
     : curl_(std::make_unique<Curl>()),
       ctx_(ctx),
       url_(adresse.text()),
       anzeige_(adresse.verdeckt()),
-      proxy_(proxyFuer(adresse)),
+      hostName_(ohnePort(adresse.Host)),
+      fortsetzung_(std::move(fortsetzung)),
       klient_(klient),
       beiWarten_(std::move(beiWarten)) {
   puffer_.reserve(2 * PufferGrenze);
+  auto proxy = proxyFuer(adresse);
+  if (proxy) {
+    proxy_ = std::move(*proxy);
+  } else {
+    proxyFehler_ = proxy.error();
+  }
 }
 
 HttpAbruf::~HttpAbruf() = default;
 
 Fehler HttpAbruf::abrufFehler(const Fehler& ursache) const {
   // Through a proxy, the proxy may be the one that failed: it is named, its credentials never.
-  if (proxy_) return fehler("über Proxy %s: Get %q: %w", proxy_->Anzeige, anzeige_, ursache);
-  return fehler("Get %q: %w", anzeige_, ursache);
+  if (proxy_) return fehler("über Proxy %s: %w", proxy_->Anzeige, ursache);
+  return ursache;
+}
+
+Fehler HttpAbruf::kontextFehler(const Fehler& grund) const { return abrufFehler(kontextEnde(grund)); }
+
+Fehler HttpAbruf::transferFehler(int code) const {
+  Transportlage l;
+  l.Code = code;
+  l.CurlText =
+      curl_->FehlerText[0] != '\0' ? curl_->FehlerText : curl_easy_strerror(static_cast<CURLcode>(code));
+  curl_easy_getinfo(curl_->Easy, CURLINFO_SSL_VERIFYRESULT, &l.Pruefergebnis);
+  curl_easy_getinfo(curl_->Easy, CURLINFO_HTTP_CONNECTCODE, &l.ProxyAntwort);
+  l.Host = hostName_;
+  if (proxy_) {
+    l.Proxy = proxy_->Anzeige;
+    l.ProxyVariable = proxy_->Variable;
+  }
+  l.Empfangen = empfangen_;
+  l.Erwartet = kopfFertig_ ? laenge() : -1;
+  l.KopfDa = kopfFertig_;
+  l.Jetzt = jetzt();
+  return abrufFehler(transportFehler(l));
 }
 
 Status HttpAbruf::start() {
+  // A proxy address that cannot be read is never guessed at, nor quoted.
+  if (proxyFehler_) return proxyFehler_;
   curlEinmalStarten();
   curl_->Multi = curl_multi_init();
   curl_->Easy = curl_easy_init();
-  if (curl_->Multi == nullptr || curl_->Easy == nullptr) return abrufFehler(Fehler::neu("out of memory"));
+  if (curl_->Multi == nullptr || curl_->Easy == nullptr) {
+    return abrufFehler(bibliotheksFehler(CURLE_OUT_OF_MEMORY, "out of memory"));
+  }
   const std::string agent = "User-Agent: Kelvora-Patcher/" + std::string(PatcherVersion);
   curl_->Kopf = curl_slist_append(curl_->Kopf, agent.c_str());
   curl_->Kopf = curl_slist_append(curl_->Kopf, "Cache-Control: no-cache");
+  if (fortsetzung_) {
+    const std::string bereich = "Range: bytes=" + std::to_string(fortsetzung_->Ab) + "-";
+    curl_->Kopf = curl_slist_append(curl_->Kopf, bereich.c_str());
+    if (!fortsetzung_->Validator.empty()) {
+      const std::string bedingung = "If-Range: " + fortsetzung_->Validator;
+      curl_->Kopf = curl_slist_append(curl_->Kopf, bedingung.c_str());
+    }
+  }
 
   CURL* e = curl_->Easy;
   curl_easy_setopt(e, CURLOPT_URL, url_.c_str());
@@ -95,7 +151,8 @@ Status HttpAbruf::start() {
   curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   // Every transfer compression libcurl can undo is accepted and undone, so a
   // compressed answer (a server's or a cache's choice) arrives as the file itself.
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+  // A range counts bytes of the file itself, so the rest of one is asked for plain.
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, fortsetzung_ ? "identity" : "");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, curl_->Kopf);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -112,12 +169,30 @@ Status HttpAbruf::start() {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpAbruf::empfange);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-  if (curl_multi_add_handle(curl_->Multi, e) != CURLM_OK) return abrufFehler(Fehler::neu("out of memory"));
+  if (const CURLMcode mc = curl_multi_add_handle(curl_->Multi, e); mc != CURLM_OK) {
+    return abrufFehler(bibliotheksFehler(CURLE_FAILED_INIT, curl_multi_strerror(mc)));
+  }
 
   beginn_ = std::chrono::steady_clock::now();
   KELVORA_PRUEFE(warte([this] { return kopfFertig_; }));
-  if (!kopfFertig_) return abrufFehler(Fehler::neu("unexpected end of response"));
+  if (!kopfFertig_) return transferFehler(CURLE_GOT_NOTHING);
   return ok();
+}
+
+std::string HttpAbruf::validator() const {
+  // A weak ETag may not be used in If-Range.
+  if (!etag_.empty() && !etag_.starts_with("W/")) return etag_;
+  return geaendert_;
+}
+
+std::int64_t HttpAbruf::wiederholenNach() const {
+  if (wiederholen_.empty()) return -1;
+  if (std::all_of(wiederholen_.begin(), wiederholen_.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return wiederholen_.size() > 9 ? -1 : std::stoll(wiederholen_);
+  }
+  const time_t wann = curl_getdate(wiederholen_.c_str(), nullptr);
+  if (wann < 0) return -1;
+  return std::max<std::int64_t>(0, static_cast<std::int64_t>(wann) - jetzt().Sekunden);
 }
 
 std::int64_t HttpAbruf::laenge() const {
@@ -130,7 +205,7 @@ std::int64_t HttpAbruf::laenge() const {
 
 Resultat<std::size_t> HttpAbruf::lies(std::span<char> ziel) {
   // A cancelled download stops at once, even with data still buffered.
-  if (Fehler grund = ctx_.grund()) return abrufFehler(grund);
+  if (Fehler grund = ctx_.grund()) return kontextFehler(grund);
   if (gelesen_ == puffer_.size()) {
     puffer_.clear();
     gelesen_ = 0;
@@ -149,7 +224,7 @@ Resultat<std::size_t> HttpAbruf::lies(std::span<char> ziel) {
 Status HttpAbruf::schritt() {
   int laufend = 0;
   if (const CURLMcode mc = curl_multi_perform(curl_->Multi, &laufend); mc != CURLM_OK) {
-    return abrufFehler(Fehler::neu(curl_multi_strerror(mc)));
+    return abrufFehler(bibliotheksFehler(CURLE_FAILED_INIT, curl_multi_strerror(mc)));
   }
   int rest = 0;
   while (CURLMsg* m = curl_multi_info_read(curl_->Multi, &rest)) {
@@ -163,15 +238,12 @@ Status HttpAbruf::schritt() {
 template <class Bereit>
 Status HttpAbruf::warte(Bereit bereit) {
   for (;;) {
-    if (Fehler grund = ctx_.grund()) return abrufFehler(grund);
+    if (Fehler grund = ctx_.grund()) return kontextFehler(grund);
     KELVORA_PRUEFE(schritt());
     if (bereit()) return ok();
     if (fertig_) {
       if (ergebnis_ == CURLE_OK) return ok();
-      const auto code = static_cast<CURLcode>(ergebnis_);
-      // libcurl's text may quote the server's certificate, whose names are the server's to choose.
-      const std::string text = curl_->FehlerText[0] != '\0' ? curl_->FehlerText : curl_easy_strerror(code);
-      return abrufFehler(Fehler::neu(anzeigbar(text)));
+      return transferFehler(ergebnis_);
     }
     if (beiWarten_) beiWarten_();
     if (!kopfFertig_) {
@@ -180,7 +252,9 @@ Status HttpAbruf::warte(Bereit bereit) {
       const auto seitSenden =
           std::chrono::steady_clock::now() - beginn_ - std::chrono::microseconds(gesendet);
       if (gesendet > 0 && seitSenden > klient_.Antwortfrist) {
-        return abrufFehler(Fehler::neu("timeout awaiting response headers"));
+        return abrufFehler(
+            fehler("der Server hat nicht innerhalb von %v geantwortet; bitte später erneut versuchen.",
+                   klient_.Antwortfrist));
       }
     }
     curl_multi_poll(curl_->Multi, nullptr, 0, PollMillisekunden, nullptr);
@@ -196,6 +270,10 @@ std::size_t HttpAbruf::kopfzeile(char* daten, std::size_t groesse, std::size_t a
         leer == std::string_view::npos ? std::string() : std::string(ohneRand(zeile.substr(leer + 1)));
     a->location_.clear();
     a->kodiert_ = false;
+    a->etag_.clear();
+    a->geaendert_.clear();
+    a->bereich_.clear();
+    a->wiederholen_.clear();
     a->code_ = std::atoi(a->status_.c_str());
     // HTTP/2 sends no reason phrase; the status reads as over HTTP/1.1.
     if (!a->status_.empty() && a->status_.find(' ') == std::string::npos) a->status_ = statusText(a->code_);
@@ -204,6 +282,14 @@ std::size_t HttpAbruf::kopfzeile(char* daten, std::size_t groesse, std::size_t a
   } else if (beginntOhneGross(zeile, "content-encoding:")) {
     const std::string_view kodierung = ohneRand(zeile.substr(17));
     a->kodiert_ = !kodierung.empty() && !beginntOhneGross(kodierung, "identity");
+  } else if (beginntOhneGross(zeile, "etag:")) {
+    a->etag_ = std::string(ohneRand(zeile.substr(5)));
+  } else if (beginntOhneGross(zeile, "last-modified:")) {
+    a->geaendert_ = std::string(ohneRand(zeile.substr(14)));
+  } else if (beginntOhneGross(zeile, "content-range:")) {
+    a->bereich_ = std::string(ohneRand(zeile.substr(14)));
+  } else if (beginntOhneGross(zeile, "retry-after:")) {
+    a->wiederholen_ = std::string(ohneRand(zeile.substr(12)));
   } else if (ohneRand(zeile).empty() && a->code_ >= 200) {
     // Interim 1xx answers are followed by the real one.
     a->kopfFertig_ = true;
@@ -218,6 +304,7 @@ std::size_t HttpAbruf::empfange(char* daten, std::size_t groesse, std::size_t an
     return CURL_WRITEFUNC_PAUSE;
   }
   a->puffer_.append(daten, groesse * anzahl);
+  a->empfangen_ += static_cast<std::int64_t>(groesse * anzahl);
   return groesse * anzahl;
 }
 

@@ -6,7 +6,9 @@
 #include "kern/grundlagen/aufschub.hpp"
 #include "kern/grundlagen/format.hpp"
 #include "kern/grundlagen/sha256.hpp"
+#include "kern/netz/fortsetzbarer_download.hpp"
 #include "kern/netz/leerlaufwaechter.hpp"
+#include "kern/netz/netzursache.hpp"
 #include "kern/netz/oeffnen.hpp"
 #include "kern/netz/schreibziel.hpp"
 
@@ -21,7 +23,8 @@ constexpr std::size_t LesePuffer = 65536;
 
 Fehler statusFehler(StatusFehler s) {
   // The reason phrase is the server's to choose, escape sequences included.
-  std::string text = s.Adresse + " antwortet mit " + anzeigbar(s.Status);
+  std::string text =
+      s.Adresse + " antwortet mit " + anzeigbar(s.Status) + statusHinweis(s.Code, s.WiederholenNach);
   return Fehler::mitDaten(std::move(text), std::move(s));
 }
 
@@ -77,21 +80,36 @@ Status Lader::ladeDatei(const Kontext& ctx, std::string_view adresse, const Date
     return f;
   };
 
-  auto geoeffnet = oeffne(*this, download, adresse, [&waechter] { waechter.pruefe(); });
+  Sha256 hash;
+  FortsetzbarerDownload::Auftrag auftrag;
+  auftrag.Quelle = this;
+  auftrag.Ctx = download;
+  auftrag.Adresse = std::string(adresse);
+  auftrag.BeiWarten = [&waechter] { waechter.pruefe(); };
+  auftrag.Groesse = erwartet.Size;
+  auftrag.Abweichung = &abweichung;
+  auftrag.Zwischenstand = [&hash] { return hash.zwischenstand(); };
+  auftrag.Lebenszeichen = [&waechter] { waechter.neustart(); };
+  auto geoeffnet = FortsetzbarerDownload::oeffne(std::move(auftrag));
   if (!geoeffnet) return uebersetze(fehler("%s nicht geladen: %w", art, geoeffnet.error()));
-  Lesestrom& quelle = *geoeffnet;
-  if (quelle.Laenge >= 0 && quelle.Laenge != erwartet.Size) {
-    return fehler("%w: Server meldet %d Bytes, Manifest %d", abweichung, quelle.Laenge, erwartet.Size);
+  FortsetzbarerDownload& quelle = *geoeffnet;
+  if (quelle.laenge() >= 0 && quelle.laenge() != erwartet.Size) {
+    return fehler("%w: Server meldet %d Bytes, Manifest %d", abweichung, quelle.laenge(), erwartet.Size);
   }
 
-  Sha256 hash;
   std::vector<char> puffer(LesePuffer);
   const std::int64_t grenze = erwartet.Size + 1;
   std::int64_t summe = 0;
   while (summe < grenze) {
     const auto wunsch = static_cast<std::size_t>(std::min<std::int64_t>(LesePuffer, grenze - summe));
-    auto gelesen = quelle.Lies(std::span<char>(puffer.data(), wunsch));
-    if (!gelesen) return uebersetze(fehler("%s-Download abgebrochen: %w", art, gelesen.error()));
+    auto gelesen = quelle.lies(std::span<char>(puffer.data(), wunsch));
+    if (!gelesen) {
+      // A file that changed on the server is a mismatch, not a broken download.
+      if (ist(gelesen.error(), abweichung)) return gelesen.error();
+      const Fehler ursache =
+          istAbbruch(gelesen.error()) ? abbruchNach(gelesen.error(), summe, erwartet.Size) : gelesen.error();
+      return uebersetze(fehler("%s-Download abgebrochen: %w", art, ursache));
+    }
     if (*gelesen == 0) break;
     waechter.neustart();
     const std::span<const char> stueck(puffer.data(), *gelesen);

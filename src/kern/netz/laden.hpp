@@ -31,6 +31,7 @@ struct StatusFehler {
   std::string Adresse;  // password hidden
   std::string Status;   // as received: "404 Not Found"
   int Code = 0;
+  std::int64_t WiederholenNach = -1;  // Retry-After in seconds; -1 when none
 };
 Fehler statusFehler(StatusFehler s);
 

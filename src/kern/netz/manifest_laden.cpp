@@ -8,9 +8,34 @@
 namespace kelvora::kern {
 
 namespace {
+
 Manifestladung gescheitert(Fehler f, Rolle rolle = {}) {
   return {Manifest{}, std::move(rolle), std::move(f)};
 }
+
+// What came instead of the manifest when it is plainly none: a web page (a
+// network's login page answers every address until the player signs in) or
+// nothing at all. Empty for anything else, which then reads as the failed
+// signature it is.
+Fehler keinManifest(std::string_view antwort) {
+  if (antwort.starts_with("\xEF\xBB\xBF")) antwort.remove_prefix(3);
+  const auto beginn = antwort.find_first_not_of(" \t\r\n");
+  if (beginn == std::string_view::npos) {
+    return Fehler::neu(
+        "Manifest nicht geladen: statt des Manifests kam eine leere Antwort. Das kann an einem WLAN mit "
+        "Anmeldeseite liegen (dann bitte im Browser anmelden) oder an einer Störung beim Server; bitte "
+        "später "
+        "erneut versuchen. Es wurde nichts geändert.");
+  }
+  if (antwort[beginn] == '<') {
+    return Fehler::neu(
+        "Manifest nicht geladen: statt des Manifests kam eine Webseite. Meist ist das die Anmeldeseite eines "
+        "WLANs, etwa im Hotel, im Zug oder am Bahnhof: bitte im Browser eine beliebige Seite öffnen, dort "
+        "anmelden und dann erneut versuchen. Es wurde nichts geändert.");
+  }
+  return {};
+}
+
 }  // namespace
 
 Resultat<ManifestPaar> ladeManifestPaar(const Lader& lader, const Kontext& ctx,
@@ -47,7 +72,11 @@ Manifestladung LadeManifest(const Lader& lader, const Kontext& ctx, std::string_
   if (!paar) return gescheitert(paar.error());
 
   auto rolle = bund->PruefeSignatur(paar->Manifest, paar->Signatur, gesperrt);
-  if (!rolle) return gescheitert(rolle.error());
+  if (!rolle) {
+    // Still refused; only the words change when the answer was no manifest at all.
+    if (Fehler anderes = keinManifest(paar->Manifest)) return gescheitert(anderes);
+    return gescheitert(rolle.error());
+  }
   // The signature was valid: the role goes back even when the manifest is rejected.
   auto geparst = ParseManifest(paar->Manifest);
   if (!geparst) return gescheitert(geparst.error(), *rolle);

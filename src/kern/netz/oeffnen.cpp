@@ -26,21 +26,33 @@ Resultat<Lesestrom> oeffneLokal(const Adresse& u) {
   if (!fd) return fehler("%s ist keine normale Datei", anzeigbar(pfad));
   auto datei = std::make_shared<OffeneDatei>(*fd, pfad);
   const std::int64_t groesse = KELVORA_TRY(sys::groesse(*fd, pfad));
-  return Lesestrom{groesse,
-                   [datei](std::span<char> ziel) { return sys::lies(datei->fd(), ziel, datei->pfad()); }};
+  Lesestrom strom;
+  strom.Laenge = groesse;
+  strom.Lies = [datei](std::span<char> ziel) { return sys::lies(datei->fd(), ziel, datei->pfad()); };
+  return strom;
 }
 
 }  // namespace
 
 Resultat<Lesestrom> oeffne(const Lader& lader, const Kontext& ctx, std::string_view adresse,
-                           const Warteschritt& beiWarten) {
+                           const Warteschritt& beiWarten, const std::optional<Fortsetzung>& fortsetzung) {
   const Adresse u = KELVORA_TRY(leseQuelle(adresse));
   if (u.Schema == "file") return oeffneLokal(u);
-  auto gesendet = sendeGet(ctx, u, lader.klient(), beiWarten);
+  auto gesendet = sendeGet(ctx, u, lader.klient(), beiWarten, fortsetzung);
   if (!gesendet) return fehler("Verbindung zu %s fehlgeschlagen: %w", anzeigbar(u.Host), gesendet.error());
   std::shared_ptr<HttpAbruf> abruf = std::move(*gesendet);
-  if (abruf->code() != 200) return statusFehler({u.verdeckt(), abruf->status(), abruf->code()});
-  return Lesestrom{abruf->laenge(), [abruf](std::span<char> ziel) { return abruf->lies(ziel); }};
+  const bool teil = fortsetzung && abruf->code() == 206;
+  if (abruf->code() != 200 && !teil) {
+    return statusFehler({u.verdeckt(), abruf->status(), abruf->code(), abruf->wiederholenNach()});
+  }
+  Lesestrom strom;
+  strom.Laenge = abruf->laenge();
+  strom.Validator = abruf->kodiert() ? std::string() : abruf->validator();
+  strom.Teil = teil;
+  strom.Bereich = abruf->bereich();
+  strom.Kodiert = abruf->kodiert();
+  strom.Lies = [abruf](std::span<char> ziel) { return abruf->lies(ziel); };
+  return strom;
 }
 
 }  // namespace kelvora::kern

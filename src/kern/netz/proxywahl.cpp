@@ -11,10 +11,15 @@ namespace kelvora::kern {
 
 namespace {
 
+struct Variable {
+  std::string Name;
+  std::string Wert;  // empty when neither spelling is set
+};
+
 // The first of the variables that is set, upper case first.
-std::string umgebung(const char* gross, const char* klein) {
+Variable umgebung(const char* gross, const char* klein) {
   for (const char* name : {gross, klein}) {
-    if (const char* wert = std::getenv(name); wert != nullptr && *wert != '\0') return wert;
+    if (const char* wert = std::getenv(name); wert != nullptr && *wert != '\0') return {name, wert};
   }
   return {};
 }
@@ -106,26 +111,13 @@ bool ohneProxy(std::string_view liste, std::string_view host, std::string_view p
   return false;
 }
 
-std::string proxyAnzeige(std::string_view proxyURL) {
-  // libcurl takes a proxy without scheme as an http one.
-  const bool mitSchema = proxyURL.find("://") != std::string_view::npos;
-  const std::string text = mitSchema ? std::string(proxyURL) : "http://" + std::string(proxyURL);
-  auto u = zerlegeAdresse(text);
-  if (!u || u->Host.empty()) return "(ungültige Proxy-Adresse)";
-  const HostPort hp = trenne(u->Host);
-  const std::string host = u->Host.starts_with('[') ? "[" + std::string(hp.Host) + "]" : std::string(hp.Host);
-  if (!hp.Port.empty()) return host + ":" + std::string(hp.Port);
-  return host + (u->Schema == "https" ? ":443" : ":1080");
-}
-
-std::optional<Proxy> proxyFuer(const Adresse& ziel) {
-  std::string url = umgebung("HTTPS_PROXY", "https_proxy");
-  if (url.empty()) return std::nullopt;
+Resultat<std::optional<Proxy>> proxyFuer(const Adresse& ziel) {
+  const Variable proxy = umgebung("HTTPS_PROXY", "https_proxy");
+  if (proxy.Wert.empty()) return std::optional<Proxy>();
   const HostPort hp = trenne(ziel.Host);
   const std::string_view port = hp.Port.empty() ? std::string_view("443") : hp.Port;
-  if (ohneProxy(umgebung("NO_PROXY", "no_proxy"), hp.Host, port)) return std::nullopt;
-  std::string anzeige = proxyAnzeige(url);
-  return Proxy{std::move(url), std::move(anzeige)};
+  if (ohneProxy(umgebung("NO_PROXY", "no_proxy").Wert, hp.Host, port)) return std::optional<Proxy>();
+  return std::optional<Proxy>(KELVORA_TRY(leseProxy(proxy.Wert, proxy.Name)));
 }
 
 }  // namespace kelvora::kern

@@ -7,17 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "kern/grundlagen/fehler.hpp"
 #include "kern/netz/adresse.hpp"
+#include "kern/netz/proxyadresse.hpp"
 
 namespace kelvora::kern {
 
-struct Proxy {
-  std::string URL;      // as the environment gives it, credentials included
-  std::string Anzeige;  // host:port, for messages; never the credentials
-};
-
-// The proxy for a request to `ziel` (an https address), or none.
-std::optional<Proxy> proxyFuer(const Adresse& ziel);
+// The proxy for a request to `ziel` (an https address), or none; an error
+// when the variable that names it holds no readable proxy address.
+Resultat<std::optional<Proxy>> proxyFuer(const Adresse& ziel);
 
 // True when the no-proxy list `liste` covers `host` (a name or an IP address,
 // without brackets) on `port`. Entries are separated by commas: "*" for every
@@ -26,10 +24,5 @@ std::optional<Proxy> proxyFuer(const Adresse& ziel);
 // address or name may carry a port (":443", "[::1]:443") and then covers only
 // that port. Names compare without regard to letter case.
 bool ohneProxy(std::string_view liste, std::string_view host, std::string_view port);
-
-// "host:port" of a proxy address, with the port libcurl uses when none is
-// written (443 for an https proxy, 1080 otherwise); user name and password
-// never appear.
-std::string proxyAnzeige(std::string_view proxyURL);
 
 }  // namespace kelvora::kern

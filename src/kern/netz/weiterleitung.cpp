@@ -25,21 +25,30 @@ Status pruefeWeiterleitung(const Adresse& ziel, std::span<const Adresse> via) {
 }
 
 Resultat<std::unique_ptr<HttpAbruf>> sendeGet(const Kontext& ctx, const Adresse& adresse,
-                                              const HttpKlient& klient, const Warteschritt& beiWarten) {
+                                              const HttpKlient& klient, const Warteschritt& beiWarten,
+                                              const std::optional<Fortsetzung>& fortsetzung) {
   std::vector<Adresse> via;
   Adresse aktuell = adresse;
   aktuell.Fragment.reset();
   for (;;) {
-    auto abruf = std::make_unique<HttpAbruf>(ctx, aktuell, klient, beiWarten);
+    auto abruf = std::make_unique<HttpAbruf>(ctx, aktuell, klient, beiWarten, fortsetzung);
     via.push_back(aktuell);
     KELVORA_PRUEFE(abruf->start());
     if (!istWeiterleitung(abruf->code()) || abruf->weiterleitung().empty()) return abruf;
     auto ref = zerlegeAdresse(abruf->weiterleitung());
-    if (!ref) return fehler("Get %q: %w", aktuell.verdeckt(), ref.error());
+    if (!ref) {
+      return Fehler::umhuellt(
+          "der Server leitet auf eine unlesbare Adresse weiter; bitte später erneut versuchen.", ref.error());
+    }
     Adresse ziel = loeseAuf(aktuell, *ref);
     ziel.Fragment.reset();
     if (auto erlaubt = pruefeWeiterleitung(ziel, via); !erlaubt) {
-      return fehler("Get %q: %w", ziel.verdeckt(), erlaubt.error());
+      if (via.size() >= MaxAnfragen) return fehler("%w; bitte später erneut versuchen.", erlaubt.error());
+      // A network's login page catches every request this way until the player signs in.
+      return fehler(
+          "%w. Oft leitet so ein WLAN mit Anmeldeseite um (etwa im Hotel oder im Zug): bitte im "
+          "Browser anmelden und erneut versuchen; sonst bitte später erneut versuchen.",
+          erlaubt.error());
     }
     aktuell = std::move(ziel);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "kern/grundlagen/fehler.hpp"
@@ -17,7 +18,9 @@ Status pruefeWeiterleitung(const Adresse& ziel, std::span<const Adresse> via);
 
 // Sends a GET for `adresse` and follows the redirects the rule allows; the
 // result has its response headers complete.
+// A `fortsetzung` asks every hop for the same range.
 Resultat<std::unique_ptr<HttpAbruf>> sendeGet(const Kontext& ctx, const Adresse& adresse,
-                                              const HttpKlient& klient, const Warteschritt& beiWarten);
+                                              const HttpKlient& klient, const Warteschritt& beiWarten,
+                                              const std::optional<Fortsetzung>& fortsetzung = std::nullopt);
 
 }  // namespace kelvora::kern
