@@ -199,7 +199,7 @@ TEST_F(LadeManifestTest, AnAnswerThatIsPlainlyNoManifest) {
     biete(wo + "/manifest.json.sig", f.signatur);
     auto r = LadeManifest(lader, Kontext::hintergrund(), server.adresse(wo + "/manifest.json"), keineSperren);
     ASSERT_TRUE(r.Fehler);
-    EXPECT_EQ(r.Rolle, "");
+    EXPECT_EQ(r.Rolle, Rolle::Keine);
     if (f.meldung.empty()) {
       EXPECT_TRUE(ist(r.Fehler, ErrSignatur)) << r.Fehler.text();
       EXPECT_THAT(r.Fehler.text(), StartsWith("Das Manifest ist nicht gültig signiert"));
