@@ -304,6 +304,18 @@ class FensterSpielerweg : public FensterE2E {
     return wd.warteAuf("const k = document.getElementById('" + id + "'); return !k.hidden && !k.disabled;");
   }
 
+  // The ZIP of the release under /<name>/, taken out of the served folder so
+  // that a handler of the test's own serves it: its address path and bytes.
+  std::pair<std::string, std::string> zipHeraus(const std::string& name) {
+    for (const auto& eintrag : fs::directory_iterator(releases.ordner(name))) {
+      if (eintrag.path().extension() != ".zip") continue;
+      std::string inhalt = test::leseDatei(eintrag.path());
+      fs::remove(eintrag.path());
+      return {"/" + name + "/" + eintrag.path().filename().string(), inhalt};
+    }
+    return {};
+  }
+
   std::string privat;
   test::Releaseserver releases;
 };
@@ -447,15 +459,9 @@ TEST_F(FensterSpielerweg, ADownloadShowsItsRateAndTimeLeft) {
                      {"--release", "2026.12", "--hinweise", (quelle / "hinweise.txt").string(),
                       (quelle / "ovstr_us.txt").string(), (quelle / "ovhost.txt").string()});
   // The ZIP goes out at about 1.25 MiB a second, 64 KiB at a time.
-  fs::path zip;
-  for (const auto& eintrag : fs::directory_iterator(releases.ordner("gross"))) {
-    if (eintrag.path().extension() == ".zip") zip = eintrag.path();
-  }
-  ASSERT_FALSE(zip.empty());
-  const std::string inhalt = test::leseDatei(zip);
-  fs::remove(zip);
-  releases.server().server().Get("/gross/" + zip.filename().string(), [inhalt](const httplib::Request&,
-                                                                               httplib::Response& r) {
+  const auto [pfad, inhalt] = zipHeraus("gross");
+  ASSERT_FALSE(inhalt.empty());
+  releases.server().server().Get(pfad, [inhalt](const httplib::Request&, httplib::Response& r) {
     r.set_content_provider(
         inhalt.size(), "application/zip", [inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -488,22 +494,16 @@ TEST_F(FensterSpielerweg, CancelWhileTheDownloadStallsChangesNothing) {
   const std::string url = releases.veroeffentliche("r1", privat);
   // The ZIP leaves the served folder; a handler of our own sends half of it
   // and then holds the connection until the server stops.
-  fs::path zip;
-  for (const auto& eintrag : fs::directory_iterator(releases.ordner("r1"))) {
-    if (eintrag.path().extension() == ".zip") zip = eintrag.path();
-  }
-  ASSERT_FALSE(zip.empty());
-  const std::string inhalt = test::leseDatei(zip);
-  fs::remove(zip);
-  releases.server().server().Get(
-      "/r1/" + zip.filename().string(), [&, inhalt](const httplib::Request&, httplib::Response& r) {
-        r.set_content_provider(inhalt.size(), "application/octet-stream",
-                               [&, inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
-                                 if (offset == 0) return s.write(inhalt.data(), inhalt.size() / 2);
-                                 releases.server().warteAufStopp();
-                                 return false;
-                               });
-      });
+  const auto [pfad, inhalt] = zipHeraus("r1");
+  ASSERT_FALSE(inhalt.empty());
+  releases.server().server().Get(pfad, [&, inhalt](const httplib::Request&, httplib::Response& r) {
+    r.set_content_provider(inhalt.size(), "application/octet-stream",
+                           [&, inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
+                             if (offset == 0) return s.write(inhalt.data(), inhalt.size() / 2);
+                             releases.server().warteAufStopp();
+                             return false;
+                           });
+  });
 
   test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
   ASSERT_TRUE(wd.bereit()) << wd.fehler();
