@@ -304,6 +304,18 @@ class FensterSpielerweg : public FensterE2E {
     return wd.warteAuf("const k = document.getElementById('" + id + "'); return !k.hidden && !k.disabled;");
   }
 
+  // The ZIP of the release under /<name>/, taken out of the served folder so
+  // that a handler of the test's own serves it: its address path and bytes.
+  std::pair<std::string, std::string> zipHeraus(const std::string& name) {
+    for (const auto& eintrag : fs::directory_iterator(releases.ordner(name))) {
+      if (eintrag.path().extension() != ".zip") continue;
+      std::string inhalt = test::leseDatei(eintrag.path());
+      fs::remove(eintrag.path());
+      return {"/" + name + "/" + eintrag.path().filename().string(), inhalt};
+    }
+    return {};
+  }
+
   std::string privat;
   test::Releaseserver releases;
 };
@@ -376,6 +388,58 @@ TEST_F(FensterSpielerweg, ClosingDuringTheCheckCancelsAndCloses) {
   EXPECT_EQ(test::leseDatei(heim / "spiel" / "ovhost.txt"), "alt\n");
 }
 
+// On a laptop's 1366 x 768 and on 800 x 600 the window fits the screen, the
+// header keeps its title and picture at a lower height, and every button of
+// the longest page (a patcher offer and a release, both with notes) can be
+// scrolled to and is the element found at its own centre.
+TEST_F(FensterSpielerweg, OnSmallScreensEveryButtonIsReachable) {
+  const char* neu = std::getenv("KELVORA_TEST_NEUER_PATCHER");
+  ASSERT_NE(neu, nullptr) << "braucht den neueren Patcher in KELVORA_TEST_NEUER_PATCHER";
+  releases.setzeHinweise("Neue Namen für die Inseln vor Almerund.\nTippfehler behoben.\nEine dritte Zeile.\n",
+                         "Zeigt beim Laden die Restzeit.\n");
+  const std::string url =
+      releases.veroeffentliche("r1", privat, test::PatcherAngebot{neu, test::versionVon(neu)});
+  for (const auto& [breite, hoehe] : {std::pair{1366, 768}, std::pair{800, 600}}) {
+    const std::string groesse = std::to_string(breite) + "x" + std::to_string(hoehe);
+    SCOPED_TRACE(groesse);
+    test::Xvfb klein(breite, hoehe);
+    ASSERT_FALSE(klein.anzeige().empty());
+    auto hier = umgebung;
+    hier["DISPLAY"] = klein.anzeige();
+    test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, hier);
+    ASSERT_TRUE(wd.bereit()) << wd.fehler();
+    ASSERT_TRUE(aktiv(wd, "btn-ordner"));
+    wd.klicke("#btn-ordner");
+    ASSERT_TRUE(aktiv(wd, "btn-patcher")) << wd.text("#meldung");
+    ASSERT_TRUE(wd.warteAuf("return !document.getElementById('neuigkeiten').hidden;"));
+
+    const json fenster = wd.skript(
+        "return {breite: window.outerWidth, hoehe: window.outerHeight, kopf: "
+        "document.querySelector('.kopf').offsetHeight, titel: "
+        "document.querySelector('.kopf h1').getBoundingClientRect().height > 0};");
+    EXPECT_LE(fenster["breite"].get<int>(), breite) << fenster.dump();
+    EXPECT_LE(fenster["hoehe"].get<int>(), hoehe) << fenster.dump();
+    EXPECT_LT(fenster["kopf"].get<int>(), 210) << fenster.dump();
+    EXPECT_TRUE(fenster["titel"].get<bool>()) << fenster.dump();
+    foto(wd, klein.anzeige(), "klein-" + groesse);
+
+    for (const char* id : {"btn-patcher", "btn-patcher-spaeter", "btn-ordner", "btn-pruefen",
+                           "btn-aktualisieren", "btn-rueckgaengig", "btn-spielen", "lizenz-link"}) {
+      SCOPED_TRACE(id);
+      const json erreichbar = wd.skript(
+          // Scrolled by whole pixels, a layout in fractions may leave a pixel below the view.
+          "const k = document.getElementById(arguments[0]); k.scrollIntoView({block: 'nearest'});"
+          "const r = k.getBoundingClientRect();"
+          "const mitte = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);"
+          "return {ok: r.width > 0 && r.top >= 0 && r.bottom <= innerHeight + 2 && r.left >= 0 && "
+          "r.right <= innerWidth && (mitte === k || k.contains(mitte)), oben: r.top, unten: r.bottom, "
+          "hoehe: innerHeight, mitte: mitte ? mitte.id || mitte.className : null, y: scrollY};",
+          {id});
+      EXPECT_EQ(erreichbar["ok"], true) << erreichbar.dump();
+    }
+  }
+}
+
 // A download that takes a few seconds shows, beside the bytes, its rate and
 // the time left, measured by the program and drawn by the page.
 TEST_F(FensterSpielerweg, ADownloadShowsItsRateAndTimeLeft) {
@@ -395,15 +459,9 @@ TEST_F(FensterSpielerweg, ADownloadShowsItsRateAndTimeLeft) {
                      {"--release", "2026.12", "--hinweise", (quelle / "hinweise.txt").string(),
                       (quelle / "ovstr_us.txt").string(), (quelle / "ovhost.txt").string()});
   // The ZIP goes out at about 1.25 MiB a second, 64 KiB at a time.
-  fs::path zip;
-  for (const auto& eintrag : fs::directory_iterator(releases.ordner("gross"))) {
-    if (eintrag.path().extension() == ".zip") zip = eintrag.path();
-  }
-  ASSERT_FALSE(zip.empty());
-  const std::string inhalt = test::leseDatei(zip);
-  fs::remove(zip);
-  releases.server().server().Get("/gross/" + zip.filename().string(), [inhalt](const httplib::Request&,
-                                                                               httplib::Response& r) {
+  const auto [pfad, inhalt] = zipHeraus("gross");
+  ASSERT_FALSE(inhalt.empty());
+  releases.server().server().Get(pfad, [inhalt](const httplib::Request&, httplib::Response& r) {
     r.set_content_provider(
         inhalt.size(), "application/zip", [inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -436,22 +494,16 @@ TEST_F(FensterSpielerweg, CancelWhileTheDownloadStallsChangesNothing) {
   const std::string url = releases.veroeffentliche("r1", privat);
   // The ZIP leaves the served folder; a handler of our own sends half of it
   // and then holds the connection until the server stops.
-  fs::path zip;
-  for (const auto& eintrag : fs::directory_iterator(releases.ordner("r1"))) {
-    if (eintrag.path().extension() == ".zip") zip = eintrag.path();
-  }
-  ASSERT_FALSE(zip.empty());
-  const std::string inhalt = test::leseDatei(zip);
-  fs::remove(zip);
-  releases.server().server().Get(
-      "/r1/" + zip.filename().string(), [&, inhalt](const httplib::Request&, httplib::Response& r) {
-        r.set_content_provider(inhalt.size(), "application/octet-stream",
-                               [&, inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
-                                 if (offset == 0) return s.write(inhalt.data(), inhalt.size() / 2);
-                                 releases.server().warteAufStopp();
-                                 return false;
-                               });
-      });
+  const auto [pfad, inhalt] = zipHeraus("r1");
+  ASSERT_FALSE(inhalt.empty());
+  releases.server().server().Get(pfad, [&, inhalt](const httplib::Request&, httplib::Response& r) {
+    r.set_content_provider(inhalt.size(), "application/octet-stream",
+                           [&, inhalt](std::size_t offset, std::size_t, httplib::DataSink& s) {
+                             if (offset == 0) return s.write(inhalt.data(), inhalt.size() / 2);
+                             releases.server().warteAufStopp();
+                             return false;
+                           });
+  });
 
   test::WebDriver wd(KELVORA_FENSTER_TESTLAUF, {"--manifest-url", url}, umgebung);
   ASSERT_TRUE(wd.bereit()) << wd.fehler();

@@ -140,9 +140,15 @@ TEST_F(SteuerungLauf, ReplyKeysOfEveryCommand) {
   };
   std::vector<std::string> mitFehler = Ordnerdaten;
   mitFehler.push_back("ordner_fehler");
+  // The start also says what the build is.
+  const auto mitBau = [](std::vector<std::string> schluessel) {
+    schluessel.insert(schluessel.end(), {"system", "codesigniert"});
+    return schluessel;
+  };
   const Fall faelle[] = {
-      {"start", {}, "start", "", true, Ordnerdaten},
-      {"start, folder without the game", [&] { merkeOrdner(tmp / "leer"); }, "start", "", true, mitFehler},
+      {"start", {}, "start", "", true, mitBau(Ordnerdaten)},
+      {"start, folder without the game", [&] { merkeOrdner(tmp / "leer"); }, "start", "", true,
+       mitBau(mitFehler)},
       {"folder dialog cancelled",
        [&] {
          merkeOrdner(client);
