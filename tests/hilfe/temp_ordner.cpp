@@ -1,18 +1,27 @@
 #include "hilfe/temp_ordner.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace kelvora::test {
 
 TempOrdner::TempOrdner() {
-  std::string muster = (std::filesystem::temp_directory_path() / "kelvora-test-XXXXXX").string();
-  if (mkdtemp(muster.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  pfad_ = muster;
+  // A new folder of a random name, made exclusively as mkdtemp does; in
+  // this form it also builds for the tests that run under Wine.
+  static thread_local std::mt19937_64 zufall{std::random_device{}()};
+  const auto basis = std::filesystem::temp_directory_path();
+  for (int versuch = 0; versuch < 100; ++versuch) {
+    auto kandidat = basis / ("kelvora-test-" + std::to_string(zufall() % 1000000000000ULL));
+    if (std::filesystem::create_directory(kandidat)) {
+      std::filesystem::permissions(kandidat, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace);
+      pfad_ = std::move(kandidat);
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder could be made");
 }
 
 TempOrdner::~TempOrdner() {
