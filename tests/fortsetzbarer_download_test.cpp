@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hilfe/dienst.hpp"
@@ -91,6 +92,17 @@ class FortsetzbarerDownloadTest : public ::testing::Test {
       zeilen.erase(zeilen.begin(), zeilen.begin() + static_cast<std::ptrdiff_t>(std::min(ab, zeilen.size())));
       return zeilen;
     }
+    // The same, once `anzahl` requests are logged: nginx writes a request's
+    // line when it is done with it, for one the client dropped a moment
+    // after the client gave up. Bounded; fewer lines then fail the caller.
+    std::vector<std::vector<std::string>> anfragen(int port, std::size_t ab, std::size_t anzahl) const {
+      auto zeilen = anfragen(port, ab);
+      for (int i = 0; i < 100 && zeilen.size() < anzahl; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        zeilen = anfragen(port, ab);
+      }
+      return zeilen;
+    }
 
     std::string inhalt = zufall(1);
     test::TempOrdner www;
@@ -150,7 +162,7 @@ TEST_F(FortsetzbarerDownloadTest, TwoBreaksAndTheFileStillArrivesWhole) {
     ASSERT_FALSE(e.fortschritt.empty());
     EXPECT_EQ(e.fortschritt.back(), static_cast<std::int64_t>(Groesse));
 
-    const auto anfragen = s_->anfragen(f.port, vorher);
+    const auto anfragen = s_->anfragen(f.port, vorher, 3);
     ASSERT_EQ(anfragen.size(), 3u);
     EXPECT_EQ(anfragen[0][1], "-") << "the first request asks for the whole file";
     for (std::size_t i = 1; i < 3; ++i) {
@@ -201,7 +213,7 @@ TEST_F(FortsetzbarerDownloadTest, AFileReplacedMeanwhileIsAMismatch) {
               "ZIP passt nicht zum Manifest: die Datei auf dem Server hat sich während des "
               "Downloads geändert");
     EXPECT_TRUE(ist(r.error(), ErrAbweichung));
-    const auto anfragen = s_->anfragen(port, vorher);
+    const auto anfragen = s_->anfragen(port, vorher, 2);
     ASSERT_EQ(anfragen.size(), 2u);
     EXPECT_EQ(anfragen[1][0], "200");
     test::schreibeDatei(s_->www / "r.zip", s_->inhalt);
