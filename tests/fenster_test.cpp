@@ -264,7 +264,7 @@ TEST(Warteschlange, AClosedQueueDropsWhatWaitsAndWhatComes) {
   bool gelaufen = false;
   auto vorher = std::make_shared<std::promise<int>>();
   auto zukunftVorher = vorher->get_future();
-  w.stelle([vorher, &gelaufen] {
+  w.stelle([vorher = std::move(vorher), &gelaufen] {
     gelaufen = true;
     vorher->set_value(1);
   });

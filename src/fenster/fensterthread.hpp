@@ -29,7 +29,10 @@ void schliesse();
 inline kern::Status imFensterThreadWarten(std::function<kern::Status()> arbeit) {
   auto versprechen = std::make_shared<std::promise<kern::Status>>();
   auto zukunft = versprechen->get_future();
-  imFensterThread([versprechen, arbeit = std::move(arbeit)] { versprechen->set_value(arbeit()); });
+  // The closure holds the only reference: dropped unrun, it breaks the promise.
+  imFensterThread([versprechen = std::move(versprechen), arbeit = std::move(arbeit)] {
+    versprechen->set_value(arbeit());
+  });
   try {
     return zukunft.get();
   } catch (const std::future_error&) {
