@@ -3,13 +3,9 @@
 namespace kelvora::fenster {
 
 void Warteschlange::stelle(std::function<void()> fn) {
-  std::unique_lock sperre(mu_);
-  if (geschlossen_) {
-    // Dropped outside the lock: what it holds may queue work in its destructor.
-    sperre.unlock();
-    return;
-  }
-  liste_.emplace_back(naechste_++, std::move(fn));
+  // Once closed, `fn` is dropped with this call, after the lock is released.
+  std::lock_guard sperre(mu_);
+  if (!geschlossen_) liste_.emplace_back(naechste_++, std::move(fn));
 }
 
 void Warteschlange::schliessen() {
